@@ -1,0 +1,48 @@
+#pragma once
+// The screen in memory, laid out like PC text video memory: a byte of the
+// PC character set and an attribute byte per cell. The services draw here;
+// the renderer brings the terminal to match.
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
+    bool operator==(const Cell&) const = default;
+};
+
+enum class CursorShape : std::uint8_t { underline, block };
+
+// A block of rows moved up by one, recorded so the renderer can let the
+// terminal's own scroll region do the work instead of repainting.
+struct ScrollUp {
+    int first_row;  // 0-based, inclusive
+    int last_row;
+    std::uint8_t attr;  // of the blank row brought in
+};
+
+struct Grid {
+    int width = 80;
+    int height = 25;
+    std::vector<Cell> cells;  // row-major, width * height
+    int cursor_row = 0;       // 0-based, where the visible cursor stands
+    int cursor_col = 0;
+    CursorShape cursor_shape = CursorShape::underline;
+    std::vector<ScrollUp> scrolls;  // since the last render, oldest first
+    // Set by erase_screen: the whole terminal, outside the grid too, is
+    // erased in this attribute's background before the cells are drawn.
+    bool erase_pending = false;
+    std::uint8_t erase_attr = 0x07;
+};
+
+void reset_grid(Grid& grid, int width, int height);
+Cell& cell_at(Grid& grid, int row, int col);
+const Cell& cell_at(const Grid& grid, int row, int col);
+void blank_rows(Grid& grid, int first_row, int last_row, std::uint8_t attr);
+void scroll_up(Grid& grid, int first_row, int last_row, std::uint8_t attr);
+void erase_screen(Grid& grid, std::uint8_t attr);  // every cell, and the terminal beyond
+void place_cursor(Grid& grid, int row, int col);
+
+}  // namespace platform

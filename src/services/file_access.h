@@ -1,0 +1,22 @@
+#pragma once
+// Numbered files: record files read record by record, text output files
+// written line by line. Every failure is a numbered error end.
+#include <cstdint>
+#include <string_view>
+
+#include "services/call_site.h"
+
+namespace services {
+
+void open_record_file(std::string_view name, int file_number, int record_length,
+                      CallSite where = {__builtin_FILE(), __builtin_LINE()});
+void read_record(int file_number, std::int32_t record_number, std::uint8_t* destination,
+                 int length, CallSite where = {__builtin_FILE(), __builtin_LINE()});
+void open_text_output(std::string_view name, int file_number,
+                      CallSite where = {__builtin_FILE(), __builtin_LINE()});
+void write_text_line(int file_number, std::string_view text,
+                     CallSite where = {__builtin_FILE(), __builtin_LINE()});
+void close_file(int file_number, CallSite where = {__builtin_FILE(), __builtin_LINE()});
+void close_all_files(CallSite where = {__builtin_FILE(), __builtin_LINE()});
+
+}  // namespace services

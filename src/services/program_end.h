@@ -1,0 +1,21 @@
+#pragma once
+// Every way the program ends: the normal end, the error end with its report,
+// and the break end. None of them returns.
+#include <string_view>
+
+#include "services/call_site.h"
+
+namespace services {
+
+std::string_view message_text(int message_number);
+
+[[noreturn]] void raise_error(int error_number, CallSite where);
+[[noreturn]] void end_program(CallSite where = {__builtin_FILE(), __builtin_LINE()});
+[[noreturn]] void break_program(CallSite where = {__builtin_FILE(), __builtin_LINE()});
+
+// Ends the run quietly when SIGTERM or SIGHUP has come: files closed, the
+// terminal restored, status 128 + signal. Called wherever the program may
+// block or works for long.
+void end_on_termination_signal();
+
+}  // namespace services
