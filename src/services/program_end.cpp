@@ -9,10 +9,8 @@
 namespace services {
 
 // Placeholder until the error report lands.
-std::string_view message_text(int) { return "Unprintable error"; }
-
 void raise_error(int error_number, CallSite) {
-    platform::host().write_output("error " + std::to_string(error_number) + "\r\n");
+    platform::host().write_output("\r\n" + std::string(message_text(error_number)) + "\r\n");
     close_all_files();
     platform::host().exit_process(error_number);
 }

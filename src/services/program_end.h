@@ -4,10 +4,9 @@
 #include <string_view>
 
 #include "services/call_site.h"
+#include "services/messages.h"
 
 namespace services {
-
-std::string_view message_text(int message_number);
 
 [[noreturn]] void raise_error(int error_number, CallSite where);
 [[noreturn]] void end_program(CallSite where = {__builtin_FILE(), __builtin_LINE()});
