@@ -60,5 +60,7 @@ public:
 
 Host& host();
 void install_host(Host& host);
+// Ends the process through the installed host.
+[[noreturn]] void exit_process(int status);
 
 }  // namespace platform

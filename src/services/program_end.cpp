@@ -12,15 +12,15 @@ namespace services {
 void raise_error(int error_number, CallSite) {
     platform::host().write_output("\r\n" + std::string(message_text(error_number)) + "\r\n");
     close_all_files();
-    platform::host().exit_process(error_number);
+    platform::exit_process(error_number);
 }
 
 void end_program(CallSite) {
     close_all_files();
-    platform::host().exit_process(0);
+    platform::exit_process(0);
 }
 
-void break_program(CallSite) { platform::host().exit_process(130); }
+void break_program(CallSite) { platform::exit_process(130); }
 
 void end_on_termination_signal() {}
 
