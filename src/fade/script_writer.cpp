@@ -1,30 +1,83 @@
 #include "fade/script_writer.h"
 
+#include <charconv>
+#include <cstddef>
+
 #include "services/file_access.h"
+#include "services/program_end.h"
 
 namespace fade {
 
-// Placeholder until the script writer lands.
-std::string number_text(std::int16_t value) { return std::to_string(value); }
+namespace {
 
-std::string colour_line(const ColourSetting& s) {
-    return "set color " + number_text(s.colour) + " " + number_text(s.red) + " " +
-           number_text(s.green) + " " + number_text(s.blue);
+constexpr int k_colours = 16;
+
+void append_number(std::string& line, std::int16_t value) {
+    char digits[8];  // "-32768" is the longest
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    line.append(digits, end);
 }
 
-std::string wait_line(std::string_view wait_text) { return "wait " + std::string(wait_text); }
+// Builds into a line the caller reuses, so the half million lines of the
+// longest fade cost no allocation each.
+void build_colour_line(std::string& line, const ColourSetting& setting) {
+    line.assign("set color ");
+    append_number(line, setting.colour);
+    line += ' ';
+    append_number(line, setting.red);
+    line += ' ';
+    append_number(line, setting.green);
+    line += ' ';
+    append_number(line, setting.blue);
+}
 
-void write_fade_script(const FadeSettings& settings, const Palette& source,
-                       const Palette& target) {
+ColourSetting own_colour(const Palette& palette, int colour) {
+    const auto red = static_cast<std::size_t>(3 * colour);
+    return {static_cast<std::int16_t>(colour), palette.components[red], palette.components[red + 1],
+            palette.components[red + 2]};
+}
+
+}  // namespace
+
+std::string number_text(std::int16_t value) {
+    std::string text;
+    append_number(text, value);
+    return text;
+}
+
+std::string colour_line(const ColourSetting& setting) {
+    std::string line;
+    build_colour_line(line, setting);
+    return line;
+}
+
+std::string wait_line(std::string_view wait_text) {
+    std::string line("wait ");
+    line += wait_text;
+    return line;
+}
+
+void write_fade_script(const FadeSettings& settings, const Palette& source, const Palette& target) {
     services::open_text_output(settings.output_name, 1);
-    for (int j = 1; j <= settings.step_count; ++j) {
-        for (int c = 0; c < 16; ++c)
-            services::write_text_line(1, colour_line(interpolate_colour(source, target, c, j,
-                                                                        settings.step_count)));
-        services::write_text_line(1, wait_line(settings.wait_text));
+    const std::int16_t steps = settings.step_count;
+    const std::string wait = wait_line(settings.wait_text);
+    std::string line;
+    // An int counter, so the loop ends after step 32767 instead of wrapping.
+    for (int j = 1; j <= steps; ++j) {
+        for (int c = 0; c < k_colours; ++c) {
+            build_colour_line(
+                line, interpolate_colour(source, target, c, static_cast<std::int16_t>(j), steps));
+            services::write_text_line(1, line);
+        }
+        services::write_text_line(1, wait);
+        // The longest fade takes a while on a slow device; a request to end
+        // is honoured between steps.
+        services::end_on_termination_signal();
     }
-    for (int c = 0; c < 16; ++c)
-        services::write_text_line(1, colour_line(interpolate_colour(source, target, c, 1, 1)));
+    for (int c = 0; c < k_colours; ++c) {
+        build_colour_line(line, own_colour(target, c));
+        services::write_text_line(1, line);
+    }
 }
 
 }  // namespace fade
