@@ -1,5 +1,7 @@
 #include "fade/script_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 
@@ -12,23 +14,28 @@ namespace {
 
 constexpr int k_colours = 16;
 
-void append_number(std::string& line, std::int16_t value) {
-    char digits[8];  // "-32768" is the longest
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    line.append(digits, end);
+// A colour line at its longest: "set color " and four numbers of up to six
+// characters ("-32768") with a blank between each.
+using LineBuffer = std::array<char, 40>;
+
+char* put_number(char* out, char* end, std::int16_t value) {
+    return std::to_chars(out, end, value).ptr;
 }
 
-// Builds into a line the caller reuses, so the half million lines of the
+// Builds into a buffer the caller reuses, so the half million lines of the
 // longest fade cost no allocation each.
-void build_colour_line(std::string& line, const ColourSetting& setting) {
-    line.assign("set color ");
-    append_number(line, setting.colour);
-    line += ' ';
-    append_number(line, setting.red);
-    line += ' ';
-    append_number(line, setting.green);
-    line += ' ';
-    append_number(line, setting.blue);
+std::string_view build_colour_line(LineBuffer& buffer, const ColourSetting& setting) {
+    constexpr std::string_view prefix = "set color ";
+    char* const end = buffer.data() + buffer.size();
+    char* out = std::copy(prefix.begin(), prefix.end(), buffer.data());
+    out = put_number(out, end, setting.colour);
+    *out++ = ' ';
+    out = put_number(out, end, setting.red);
+    *out++ = ' ';
+    out = put_number(out, end, setting.green);
+    *out++ = ' ';
+    out = put_number(out, end, setting.blue);
+    return {buffer.data(), static_cast<std::size_t>(out - buffer.data())};
 }
 
 ColourSetting own_colour(const Palette& palette, int colour) {
@@ -40,15 +47,13 @@ ColourSetting own_colour(const Palette& palette, int colour) {
 }  // namespace
 
 std::string number_text(std::int16_t value) {
-    std::string text;
-    append_number(text, value);
-    return text;
+    std::array<char, 6> digits;
+    return {digits.data(), put_number(digits.data(), digits.data() + digits.size(), value)};
 }
 
 std::string colour_line(const ColourSetting& setting) {
-    std::string line;
-    build_colour_line(line, setting);
-    return line;
+    LineBuffer buffer;
+    return std::string(build_colour_line(buffer, setting));
 }
 
 std::string wait_line(std::string_view wait_text) {
@@ -61,23 +66,21 @@ void write_fade_script(const FadeSettings& settings, const Palette& source, cons
     services::open_text_output(settings.output_name, 1);
     const std::int16_t steps = settings.step_count;
     const std::string wait = wait_line(settings.wait_text);
-    std::string line;
+    LineBuffer line;
     // An int counter, so the loop ends after step 32767 instead of wrapping.
     for (int j = 1; j <= steps; ++j) {
         for (int c = 0; c < k_colours; ++c) {
-            build_colour_line(
-                line, interpolate_colour(source, target, c, static_cast<std::int16_t>(j), steps));
-            services::write_text_line(1, line);
+            const ColourSetting setting =
+                interpolate_colour(source, target, c, static_cast<std::int16_t>(j), steps);
+            services::write_text_line(1, build_colour_line(line, setting));
         }
         services::write_text_line(1, wait);
         // The longest fade takes a while on a slow device; a request to end
         // is honoured between steps.
         services::end_on_termination_signal();
     }
-    for (int c = 0; c < k_colours; ++c) {
-        build_colour_line(line, own_colour(target, c));
-        services::write_text_line(1, line);
-    }
+    for (int c = 0; c < k_colours; ++c)
+        services::write_text_line(1, build_colour_line(line, own_colour(target, c)));
 }
 
 }  // namespace fade
