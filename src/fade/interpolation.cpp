@@ -1,19 +1,57 @@
 #include "fade/interpolation.h"
 
+#include <cstddef>
+
+#include "services/program_end.h"
+
 namespace fade {
 
-// Placeholder until the fade computation lands.
-std::int16_t interpolate_component(int s, int t, int j, int n) {
-    return static_cast<std::int16_t>(s + (t - s) * j / n);
+namespace {
+
+// N / n rounded to nearest, ties to even, for n > 0 and any sign of N: the
+// remainder of a floor division tells on which side of the half N / n lies.
+std::int64_t divide_rounding_to_even(std::int64_t numerator, std::int64_t divisor) {
+    std::int64_t quotient = numerator / divisor;
+    std::int64_t remainder = numerator % divisor;
+    if (remainder < 0) {
+        remainder += divisor;
+        --quotient;
+    }
+    const std::int64_t twice = 2 * remainder;
+    if (twice > divisor || (twice == divisor && quotient % 2 != 0)) ++quotient;
+    return quotient;
 }
 
-ColourSetting interpolate_colour(const Palette& source, const Palette& target, int colour, int j,
-                                 int n) {
-    auto at = [&](const Palette& p, int k) { return p.components[static_cast<std::size_t>(k)]; };
-    int k = 3 * colour;
-    return {static_cast<std::int16_t>(colour), interpolate_component(at(source, k), at(target, k), j, n),
-            interpolate_component(at(source, k + 1), at(target, k + 1), j, n),
-            interpolate_component(at(source, k + 2), at(target, k + 2), j, n)};
+}  // namespace
+
+std::int16_t interpolate_component(std::int16_t s, std::int16_t t, std::int16_t j, std::int16_t n) {
+    // s + (t - s) * j / n as the fraction N / n with N = s (n - j) + t j: in
+    // 64 bits this is exact for every 16-bit input, so no rounding error can
+    // move a value across a half.
+    std::int64_t numerator = std::int64_t{s} * (n - j) + std::int64_t{t} * j;
+    std::int64_t divisor = n;
+    if (divisor < 0) {
+        numerator = -numerator;
+        divisor = -divisor;
+    }
+    // A fade of no steps has no finite value: the same overflow as a value
+    // beyond 16 bits.
+    const std::int64_t value = divisor == 0 ? 0 : divide_rounding_to_even(numerator, divisor);
+    if (divisor == 0 || value < INT16_MIN || value > INT16_MAX)
+        services::raise_error(6, {__FILE__, __LINE__});
+    return static_cast<std::int16_t>(value);
+}
+
+ColourSetting interpolate_colour(const Palette& source, const Palette& target, int colour,
+                                 std::int16_t j, std::int16_t n) {
+    const auto red = static_cast<std::size_t>(3 * colour);
+    auto component = [&](std::size_t k) {
+        return interpolate_component(source.components[k], target.components[k], j, n);
+    };
+    const std::int16_t r = component(red);
+    const std::int16_t g = component(red + 1);
+    const std::int16_t b = component(red + 2);
+    return {static_cast<std::int16_t>(colour), r, g, b};
 }
 
 }  // namespace fade

@@ -1,5 +1,7 @@
 #include "fade/main_sequence.h"
 
+#include <string_view>
+
 #include "fade/palette.h"
 #include "fade/script_writer.h"
 #include "services/console.h"
@@ -8,7 +10,35 @@
 
 namespace fade {
 
-// Placeholder until the dialogue lands.
+namespace {
+
+constexpr std::string_view k_escape = "\x1b";
+
+// The one-key target choice: "1" asks the target's name, "2" takes white,
+// Esc ends the run; any other key is passed over unseen.
+void choose_target(FadeSettings& settings) {
+    for (;;) {
+        const std::string key = services::poll_key();
+        if (key == "1") {
+            settings.target_name =
+                services::prompt_text("Enter the name of the .PAL file to fade TO: ");
+            return;
+        }
+        if (key == "2") {
+            settings.target_is_white = 1;
+            return;
+        }
+        if (key == k_escape) services::end_program();
+        if (key.empty()) {
+            // Nothing to do until a key comes: wait for it rather than spin.
+            services::wait_for_key();
+            services::end_on_termination_signal();
+        }
+    }
+}
+
+}  // namespace
+
 void run_main_sequence() {
     FadeSettings settings;
     services::clear_screen();
@@ -20,29 +50,23 @@ void run_main_sequence() {
     services::print_line("");
     settings.source_name = services::prompt_text("Enter the name of the .PAL file to fade FROM: ");
     services::print_line("Fade to (1) Another .PAL file or (2) white?");
-    for (;;) {
-        std::string key = services::poll_key();
-        if (key == "1") {
-            settings.target_name =
-                services::prompt_text("Enter the name of the .PAL file to fade TO: ");
-            break;
-        }
-        if (key == "2") {
-            settings.target_is_white = 1;
-            break;
-        }
-        if (key == std::string(1, '\x1b')) services::end_program();
-    }
-    Palette source = load_palette_file(settings.source_name);
-    Palette target = settings.target_is_white ? white_palette() : load_palette_file(settings.target_name);
+    choose_target(settings);
+
+    // No file is touched before the whole target choice is made.
+    const Palette source_palette = load_palette_file(settings.source_name);
+    const Palette target_palette =
+        settings.target_is_white != 0 ? white_palette() : load_palette_file(settings.target_name);
+
     settings.step_count = services::prompt_integer("Enter the number of steps for fading: ");
     settings.wait_text = services::prompt_text("Enter the wait period: ");
     settings.output_name = services::prompt_text("Enter the filename to save in: ");
+    // Refused before the output file is created, so a file of that name is
+    // neither made nor emptied.
     if (settings.step_count == 0) {
         services::print_line("divide by 0");
         services::end_program();
     }
-    write_fade_script(settings, source, target);
+    write_fade_script(settings, source_palette, target_palette);
     services::print_line("");
     services::print_line("done.");
     services::print_line("");

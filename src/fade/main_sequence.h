@@ -5,15 +5,17 @@
 
 namespace fade {
 
+// What the dialogue collects, once per run.
 struct FadeSettings {
     std::string source_name;
     std::int16_t target_is_white = 0;
-    std::string target_name;
+    std::string target_name;  // stays empty for a white target
     std::int16_t step_count = 0;
     std::string wait_text;
     std::string output_name;
 };
 
+// The program's entry; every way out of it ends the program.
 [[noreturn]] void run_main_sequence();
 
 }  // namespace fade

@@ -1,5 +1,7 @@
 #include "fade/palette.h"
 
+#include <cstddef>
+
 #include "services/file_access.h"
 
 namespace fade {
@@ -7,10 +9,10 @@ namespace fade {
 Palette load_palette_file(std::string_view name) {
     Palette palette;
     services::open_record_file(name, 1, 1);
-    for (std::int16_t n = 1; n <= 48; ++n) {
-        std::uint8_t record = 0;
-        services::read_record(1, n, &record, 1);
-        palette.components[static_cast<std::size_t>(n - 1)] = record;
+    for (std::int32_t record = 1; record <= 48; ++record) {
+        std::uint8_t byte = 0;
+        services::read_record(1, record, &byte, 1);
+        palette.components[static_cast<std::size_t>(record - 1)] = byte;
     }
     services::close_file(1);
     return palette;

@@ -1,6 +1,7 @@
 #pragma once
 // Palettes: 16 colours of red, green and blue. A palette file holds them as
-// its first 48 bytes, one byte a component.
+// its first 48 bytes, one byte a component, 0 to 255 unscaled; bytes past the
+// end of a shorter file count as 0.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -12,7 +13,9 @@ struct Palette {
     std::array<std::int16_t, 48> components{};
 };
 
+// Reads the palette through file number 1 and closes it again.
 Palette load_palette_file(std::string_view name);
+// 63 in every component.
 Palette white_palette();
 
 }  // namespace fade

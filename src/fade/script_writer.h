@@ -11,13 +11,16 @@
 
 namespace fade {
 
+// Plain decimal: no blank, no plus sign, no leading zeros.
 std::string number_text(std::int16_t value);
+// "set color C R G B".
 std::string colour_line(const ColourSetting& setting);
+// "wait " and the wait text as typed.
 std::string wait_line(std::string_view wait_text);
 
-// Creates the script as file number 1 and writes it whole; the file stays
-// open for the end of the program to close.
-void write_fade_script(const FadeSettings& settings, const Palette& source,
-                       const Palette& target);
+// Creates the script as file number 1 and writes it whole: a step block for
+// each step 1 to step_count (none when it is below 1), then the target's own
+// colours. The file stays open for the end of the program to close.
+void write_fade_script(const FadeSettings& settings, const Palette& source, const Palette& target);
 
 }  // namespace fade

@@ -1,0 +1,161 @@
+// The longest fade, 32767 steps and 557,055 lines: a whole run of the real
+// program beside dd writing as many bytes in 512-byte blocks to the same disk,
+// and the script writer alone in process.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fade/palette.h"
+#include "fade/script_writer.h"
+#include "platform/host.h"
+#include "services/file_access.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A directory on the temporary disk holding the palettes, the answers and
+// both outputs, removed at exit.
+class Workspace {
+  public:
+    Workspace() {
+        std::string pattern = (fs::temp_directory_path() / "tarnvel-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        write("SRC.PAL", std::string(48, '\0'));
+        write("DST.PAL", std::string(48, '\x3f'));
+        write("answers", "SRC.PAL\r1DST.PAL\r32767\r10\rOUT.TXT\r");
+    }
+    ~Workspace() { fs::remove_all(path_); }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    fs::path operator/(const char* name) const { return path_ / name; }
+
+  private:
+    void write(const char* name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+    fs::path path_;
+};
+
+Workspace& workspace() {
+    static Workspace instance;
+    return instance;
+}
+
+struct Finished {
+    double seconds;
+    long peak_kib;  // resident set, from wait4
+};
+
+// Runs a program with the given standard input in the workspace, standard
+// output and error to /dev/null.
+Finished spawn(const std::vector<std::string>& argv, const fs::path& input) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    const std::string in = input.string();
+    const std::string dir = (workspace() / ".").string();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int stdin_fd = ::open(in.c_str(), O_RDONLY);
+        const int null_fd = ::open("/dev/null", O_WRONLY);
+        if (stdin_fd < 0 || null_fd < 0 || ::dup2(stdin_fd, 0) < 0 || ::dup2(null_fd, 1) < 0 ||
+            ::dup2(null_fd, 2) < 0 || ::chdir(dir.c_str()) != 0)
+            ::_exit(126);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(argv[0] + " failed with status " + std::to_string(status));
+    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+}
+
+void whole_run_beside_dd(benchmark::State& state) {
+    const std::string dd = "/bin/dd";
+    double program_seconds = 0;
+    double dd_seconds = 0;
+    long peak_kib = 0;
+    std::uintmax_t script_bytes = 0;
+    for (auto _ : state) {
+        const Finished run = spawn({TARNVEL_BINARY}, workspace() / "answers");
+        script_bytes = fs::file_size(workspace() / "OUT.TXT");
+        const Finished blocks =
+            spawn({dd, "if=/dev/zero", "of=" + (workspace() / "DD.OUT").string(), "bs=512",
+                   "count=" + std::to_string(script_bytes), "iflag=count_bytes"},
+                  "/dev/null");
+        state.SetIterationTime(run.seconds);
+        program_seconds += run.seconds;
+        dd_seconds += blocks.seconds;
+        peak_kib = std::max(peak_kib, run.peak_kib);
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["tarnvel_ms"] = 1000 * program_seconds / runs;
+    state.counters["dd_ms"] = 1000 * dd_seconds / runs;
+    state.counters["ratio_to_dd"] = program_seconds / dd_seconds;
+    state.counters["peak_rss_KiB"] = static_cast<double>(peak_kib);
+    state.counters["script_bytes"] = static_cast<double>(script_bytes);
+}
+BENCHMARK(whole_run_beside_dd)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Enough of a host for the file services: nothing to show, no keys, no signal.
+class QuietHost final : public platform::Host {
+  public:
+    bool input_is_terminal() override { return false; }
+    bool output_is_terminal() override { return false; }
+    platform::Grid* screen() override { return nullptr; }
+    void show_screen() override {}
+    void bell() override {}
+    platform::Key read_key() override { return {platform::KeyEvent::end_of_input, {}}; }
+    bool key_waiting() override { return false; }
+    void wait_for_input() override {}
+    void discard_keys() override {}
+    void pause(std::chrono::milliseconds) override {}
+    bool write_output(std::string_view) override { return true; }
+    int termination_signal() override { return 0; }
+    [[noreturn]] void exit_process(int status) override {
+        throw std::runtime_error("ended with status " + std::to_string(status));
+    }
+};
+
+void script_writer_in_process(benchmark::State& state) {
+    QuietHost host;
+    platform::install_host(host);
+    const fs::path previous = fs::current_path();
+    fs::current_path(workspace() / ".");
+    fade::FadeSettings settings;
+    settings.step_count = 32767;
+    settings.wait_text = "10";
+    settings.output_name = "INPROC.TXT";
+    fade::Palette source;
+    const fade::Palette target = fade::white_palette();
+    for (auto _ : state) {
+        fade::write_fade_script(settings, source, target);
+        services::close_all_files();
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(fs::file_size("INPROC.TXT")));
+    fs::current_path(previous);
+}
+BENCHMARK(script_writer_in_process)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
