@@ -1,0 +1,376 @@
+#include "platform/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "platform/cp437.h"
+#include "vterm_screen.h"
+
+namespace {
+
+using platform::Cell;
+using platform::CursorShape;
+using platform::Grid;
+using platform::RenderState;
+using testing_support::CursorStyle;
+using testing_support::VtermScreen;
+
+std::string shown_text(std::uint8_t ch) {
+    std::string text;
+    platform::append_utf8(text, platform::cp437_code_point(ch));
+    return text;
+}
+
+int foreground(int attr) {
+    return attr & 0x0F;
+}
+int background(int attr) {
+    return (attr >> 4) & 0x07;
+}
+bool blinks(int attr) {
+    return (attr & 0x80) != 0;
+}
+
+// Every cell the terminal has room for shows the grid's character, colours
+// and blink (a blank shows only its background); the terminal beside and
+// below the grid stays blank in the background it was erased to; the cursor
+// stands at the grid's cursor, clipped to the terminal, in the grid's shape.
+testing::AssertionResult shows_grid(const VtermScreen& term, const Grid& grid) {
+    for (int row = 0; row < term.rows(); ++row) {
+        for (int col = 0; col < term.cols(); ++col) {
+            testing_support::ScreenCell got = term.cell(row, col);
+            auto where = [&] {
+                return testing::AssertionFailure()
+                       << "cell " << row << "," << col << " shows '" << got.text << "' fg "
+                       << got.fg << " bg " << got.bg << " blink " << got.blink << ": ";
+            };
+            if (row >= grid.height || col >= grid.width) {
+                if (got.text != " " || got.bg != background(grid.erase_attr))
+                    return where() << "beside the grid, wanted a blank in bg "
+                                   << background(grid.erase_attr);
+                continue;
+            }
+            const Cell& want = platform::cell_at(grid, row, col);
+            std::string text = shown_text(want.ch);
+            bool blank = text == " ";
+            if (got.text != text || got.bg != background(want.attr) ||
+                (!blank && (got.fg != foreground(want.attr) || got.blink != blinks(want.attr))))
+                return where() << "wanted '" << text << "' attr " << int{want.attr};
+        }
+    }
+    int cursor_row = std::min(grid.cursor_row, std::min(grid.height, term.rows()) - 1);
+    int cursor_col = std::min(grid.cursor_col, std::min(grid.width, term.cols()) - 1);
+    if (term.cursor_row() != cursor_row || term.cursor_col() != cursor_col)
+        return testing::AssertionFailure()
+               << "cursor at " << term.cursor_row() << "," << term.cursor_col() << ", wanted "
+               << cursor_row << "," << cursor_col;
+    CursorStyle style =
+        grid.cursor_shape == CursorShape::block ? CursorStyle::block : CursorStyle::underline;
+    if (term.cursor_style() != style || !term.cursor_blink() || !term.cursor_visible())
+        return testing::AssertionFailure() << "cursor not shown in the grid's shape";
+    return testing::AssertionSuccess();
+}
+
+// A grid, the renderer's state and the terminal its bytes go to.
+struct Screen {
+    Screen(int grid_cols, int grid_rows, int term_rows, int term_cols)
+        : term(term_rows, term_cols) {
+        platform::reset_grid(grid, grid_cols, grid_rows);
+        state.terminal_rows = term_rows;
+        state.terminal_cols = term_cols;
+        // What the shell left on the terminal.
+        term.feed("$ tarnvel\r\n\x1b[33;44mleft over\x1b[m\r\n");
+    }
+    // Renders a frame and feeds it to the terminal; the bytes it took.
+    std::string frame() {
+        std::string out;
+        platform::render(state, grid, out);
+        if (!cr_before_lf) {
+            term.feed(out);
+            return out;
+        }
+        for (char c : out)
+            term.feed(c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1));
+        return out;
+    }
+    void write(int row, int col, std::string_view text, std::uint8_t attr) {
+        for (char c : text)
+            platform::cell_at(grid, row, col++) = {static_cast<std::uint8_t>(c), attr};
+    }
+
+    Grid grid;
+    RenderState state;
+    VtermScreen term;
+    bool cr_before_lf = false;  // the terminal's output processing adds CR to LF
+};
+
+// One change of the kind the console makes, picked at random.
+void change_at_random(Grid& grid, std::mt19937& random) {
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    auto attr = [&] {
+        int kind = pick(0, 3);
+        return static_cast<std::uint8_t>(kind == 0 ? 0x07 : kind == 1 ? 0x0F : pick(0, 255));
+    };
+    auto ch = [&] { return static_cast<std::uint8_t>(pick(0, 1) ? pick(32, 126) : pick(0, 255)); };
+    int last_text_row = grid.height - 2;
+    switch (pick(0, 11)) {
+        case 0:
+        case 1: {  // a run of text in one colour, as printing writes it
+            int row = pick(0, grid.height - 1);
+            int col = pick(0, grid.width - 1);
+            int length = pick(1, std::min(30, grid.width - col));
+            std::uint8_t a = attr();
+            for (int i = 0; i < length; ++i) platform::cell_at(grid, row, col + i) = {ch(), a};
+            platform::place_cursor(grid, row, std::min(col + length, grid.width - 1));
+            break;
+        }
+        case 2:
+            platform::cell_at(grid, pick(0, grid.height - 1), pick(0, grid.width - 1)) = {ch(),
+                                                                                          attr()};
+            break;
+        case 3: {
+            int first = pick(0, grid.height - 1);
+            platform::blank_rows(grid, first, pick(first, grid.height - 1), attr());
+            break;
+        }
+        case 4:
+        case 5: {  // a line printed on the last row of the text area, then the line break
+            std::uint8_t a = attr();
+            int length = pick(0, grid.width);
+            for (int i = 0; i < length; ++i) platform::cell_at(grid, last_text_row, i) = {ch(), a};
+            platform::scroll_up(grid, 0, last_text_row, a);
+            platform::place_cursor(grid, last_text_row, 0);
+            break;
+        }
+        case 6:
+            platform::scroll_up(grid, 0, last_text_row, attr());
+            break;
+        case 7: {
+            int first = pick(0, grid.height - 1);
+            platform::scroll_up(grid, first, pick(first, grid.height - 1), attr());
+            break;
+        }
+        case 8:
+            if (pick(0, 9) == 0) platform::erase_screen(grid, attr());
+            break;
+        case 9:
+        case 10:
+            platform::place_cursor(grid, pick(0, grid.height - 1), pick(0, grid.width - 1));
+            break;
+        default:
+            grid.cursor_shape = grid.cursor_shape == CursorShape::block ? CursorShape::underline
+                                                                        : CursorShape::block;
+            break;
+    }
+}
+
+struct TerminalCase {
+    const char* name;
+    int grid_cols;
+    int grid_rows;
+    int term_rows;
+    int term_cols;
+    bool cr_before_lf = false;
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RendererOnTerminal : public testing::TestWithParam<TerminalCase> {};
+
+TEST_P(RendererOnTerminal, TerminalShowsTheGridAfterEveryFrame) {
+    const TerminalCase& c = GetParam();
+    Screen screen(c.grid_cols, c.grid_rows, c.term_rows, c.term_cols);
+    screen.cr_before_lf = c.cr_before_lf;
+    std::mt19937 random(4711);
+    ASSERT_TRUE(shows_grid(screen.term, (screen.frame(), screen.grid)));
+    for (int change = 0; change < 6000; ++change) {
+        change_at_random(screen.grid, random);
+        if (std::uniform_int_distribution<int>(0, 4)(random) != 0) continue;
+        screen.frame();
+        ASSERT_TRUE(shows_grid(screen.term, screen.grid)) << "after change " << change;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RendererOnTerminal,
+    testing::Values(TerminalCase{"same_size", 80, 25, 25, 80},
+                    TerminalCase{"one_row_short", 80, 25, 24, 80},
+                    TerminalCase{"forty_columns", 80, 25, 25, 40},
+                    TerminalCase{"smaller_both_ways", 80, 25, 20, 60},
+                    TerminalCase{"larger", 80, 25, 30, 100},
+                    TerminalCase{"forty_column_screen", 40, 25, 25, 40},
+                    TerminalCase{"fifty_rows", 80, 50, 50, 80},
+                    TerminalCase{"output_adds_cr_to_lf", 80, 25, 25, 80, true}),
+    [](const testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
+
+TEST(Renderer, ResizeRedrawsTheGridOnWhateverTheTerminalWasLeftIn) {
+    struct Size {
+        int rows;
+        int cols;
+    };
+    Screen screen(80, 25, 25, 80);
+    std::mt19937 random(99);
+    for (Size size : {Size{24, 80}, Size{30, 120}, Size{10, 30}, Size{25, 80}}) {
+        for (int change = 0; change < 300; ++change) {
+            change_at_random(screen.grid, random);
+            if (change % 7 == 0) screen.frame();
+        }
+        screen.frame();
+        screen.term.resize(size.rows, size.cols);
+        // Whatever the terminal did on the resize: a scroll region, colours, a hidden cursor.
+        screen.term.feed("\x1b[3;7r\x1b[35;42mjunk\x1b[5 q\x1b[?25l");
+        platform::request_repaint(screen.state, size.rows, size.cols);
+        screen.frame();
+        ASSERT_TRUE(shows_grid(screen.term, screen.grid)) << size.rows << "x" << size.cols;
+    }
+}
+
+TEST(Renderer, EveryAttributeShowsItsColoursAndBlink) {
+    Screen screen(80, 25, 25, 80);
+    for (int attr = 0; attr < 256; ++attr)
+        platform::cell_at(screen.grid, attr / 16, attr % 16 * 2) = {
+            'A', static_cast<std::uint8_t>(attr)};
+    screen.frame();
+    EXPECT_TRUE(shows_grid(screen.term, screen.grid));
+}
+
+TEST(Renderer, EveryCharacterShowsAsItsPcGlyph) {
+    Screen screen(80, 25, 25, 80);
+    for (int ch = 0; ch < 256; ++ch)
+        platform::cell_at(screen.grid, ch / 64, ch % 64) = {static_cast<std::uint8_t>(ch), 0x07};
+    screen.frame();
+    EXPECT_TRUE(shows_grid(screen.term, screen.grid));
+    EXPECT_EQ(screen.term.cell(0, 3).text, "\u2665");
+    EXPECT_EQ(screen.term.cell(3, 0x3F).text, "\u00A0");
+}
+
+TEST(Renderer, FullScreenOfTextDoesNotScrollAtTheBottomRightCell) {
+    for (int term_rows : {25, 24}) {
+        Screen screen(80, 25, term_rows, 80);
+        for (int row = 0; row < 25; ++row)
+            for (int col = 0; col < 80; ++col)
+                platform::cell_at(screen.grid, row, col) = {static_cast<std::uint8_t>('a' + row),
+                                                            0x1E};
+        screen.frame();
+        EXPECT_TRUE(shows_grid(screen.term, screen.grid)) << term_rows << " rows";
+    }
+}
+
+TEST(Renderer, UnchangedGridSendsNothing) {
+    Screen screen(80, 25, 25, 80);
+    screen.write(0, 0, "Palette fade", 0x0E);
+    screen.frame();
+    EXPECT_EQ(screen.frame(), "");
+}
+
+TEST(Renderer, RestoreLeavesTheShellAPlainTerminalWithTheScreenAsItWas) {
+    Screen screen(80, 25, 25, 80);
+    screen.grid.cursor_shape = CursorShape::block;
+    for (int line = 1; line <= 30; ++line) {
+        screen.write(23, 0, "line " + std::to_string(line), 0x0F);
+        platform::scroll_up(screen.grid, 0, 23, 0x0F);
+        platform::place_cursor(screen.grid, 23, 0);
+        screen.frame();
+    }
+    ASSERT_EQ(screen.state.region_top, 0);
+    ASSERT_EQ(screen.state.region_bottom, 23);
+
+    std::string out;
+    platform::render_restore(screen.state, screen.grid, out);
+    screen.term.feed(out);
+    EXPECT_NE(out.find("\x1b[0 q"), std::string::npos);
+    EXPECT_EQ(screen.term.row_text(22), "line 30");
+    EXPECT_EQ(screen.term.cursor_row(), 23);
+    EXPECT_EQ(screen.term.cursor_col(), 0);
+    EXPECT_TRUE(screen.term.cursor_visible());
+    // The shell's next text is uncoloured, and its line feeds scroll the whole terminal.
+    screen.term.feed("\x1b[25H$\n");
+    EXPECT_EQ(screen.term.row_text(23), "$");
+    EXPECT_EQ(screen.term.cell(23, 0).fg, testing_support::default_colour);
+    EXPECT_EQ(screen.term.cell(23, 0).bg, testing_support::default_colour);
+    EXPECT_EQ(screen.term.row_text(21), "line 30");
+}
+
+// The costs a user feels most: the echo of a typed key and the scroll of a
+// printed line. Exact counts of this renderer's output.
+TEST(Renderer, TypedCharacterCostsAFewBytes) {
+    Screen screen(80, 25, 25, 80);
+    platform::erase_screen(screen.grid, 0x0F);
+    screen.write(0, 0, "title", 0x0E);
+    screen.write(2, 0, "Source file? ", 0x0F);
+    platform::place_cursor(screen.grid, 2, 13);
+    screen.frame();
+
+    screen.write(2, 13, "a", 0x0F);
+    platform::place_cursor(screen.grid, 2, 14);
+    EXPECT_EQ(screen.frame().size(), 1u);  // the character, nothing else
+
+    screen.write(24, 0, "status", 0x0E);
+    screen.frame();
+    screen.write(2, 14, "b", 0x0F);
+    platform::place_cursor(screen.grid, 2, 15);
+    EXPECT_EQ(screen.frame().size(), 6u);  // SGR 97 first
+
+    screen.write(2, 79, "z", 0x0F);
+    platform::place_cursor(screen.grid, 2, 79);
+    EXPECT_EQ(screen.frame().size(), 11u);  // a move there, and back from the wrap pending
+    EXPECT_TRUE(shows_grid(screen.term, screen.grid));
+}
+
+struct ScrollCost {
+    int term_rows;
+    std::size_t first;   // the scroll region is set then
+    std::size_t steady;  // it stays set
+};
+
+void PrintTo(const ScrollCost& c, std::ostream* os) {
+    *os << c.term_rows << " rows";
+}
+
+class ScrollingOnTerminal : public testing::TestWithParam<ScrollCost> {};
+
+TEST_P(ScrollingOnTerminal, PrintedLineCostsItsTextAndAFewBytes) {
+    Screen screen(80, 25, GetParam().term_rows, 80);
+    screen.write(2, 0, "Source file? ", 0x0F);
+    screen.frame();
+    for (int line = 1; line <= 30; ++line) {
+        std::string text = "line " + std::to_string(line);
+        screen.write(23, 0, text, 0x0F);
+        platform::scroll_up(screen.grid, 0, 23, 0x0F);
+        platform::place_cursor(screen.grid, 23, 0);
+        std::size_t cost = screen.frame().size() - text.size();
+        EXPECT_EQ(cost, line == 1 ? GetParam().first : GetParam().steady) << "line " << line;
+        ASSERT_TRUE(shows_grid(screen.term, screen.grid));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TextArea, ScrollingOnTerminal,
+                         testing::Values(ScrollCost{25, 14, 2}, ScrollCost{24, 7, 2}));
+
+TEST(Renderer, RelativeMovesNeverCrossTheScrollRegionsMargins) {
+    // Terminals stop cursor-up and cursor-down at the margins of the region
+    // the cursor is in, so leaving it takes an absolute position.
+    Screen screen(80, 25, 25, 80);
+    for (int row = 5; row <= 20; ++row) screen.write(row, 0, "row " + std::to_string(row), 0x07);
+    screen.frame();
+    platform::scroll_up(screen.grid, 5, 20, 0x07);
+    platform::place_cursor(screen.grid, 12, 40);
+    screen.frame();
+    ASSERT_EQ(screen.state.region_top, 5);
+    ASSERT_EQ(screen.state.region_bottom, 20);
+
+    screen.write(2, 40, "#", 0x07);
+    EXPECT_EQ(screen.frame().substr(0, 7), "\x1b[3;41H");
+    screen.write(22, 40, "#", 0x07);
+    EXPECT_EQ(screen.frame().substr(0, 8), "\x1b[23;41H");
+    EXPECT_TRUE(shows_grid(screen.term, screen.grid));
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// Runs a program on a new pseudo-terminal and shows what it draws on a
+// VtermScreen, so a test sees the screen a user would see. Every wait has a
+// deadline: a test that waits in vain fails, it never hangs.
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vterm_screen.h"
+
+namespace testing_support {
+
+constexpr std::chrono::milliseconds default_wait{5000};
+
+struct PtyOptions {
+    int rows = 25;
+    int cols = 80;
+    std::vector<std::string> env;   // "NAME=value", over the test's own environment
+    std::string working_directory;  // empty: the test's own
+    // Non-empty: standard output goes to this file (created or truncated)
+    // while standard input and /dev/tty stay the terminal.
+    std::string stdout_file;
+    // Non-empty: standard input comes from this file; output stays the terminal.
+    std::string stdin_file;
+    // Run as nobody (uid and gid 65534) when the test runs as root. The
+    // working directory and the redirections are opened before that.
+    bool unprivileged = false;
+};
+
+struct ExitStatus {
+    int code = -1;           // the exit status, when the program exited
+    int signal = 0;          // the signal that ended it, else 0
+    bool timed_out = false;  // still running at the deadline (then killed)
+};
+
+class PtySession {
+  public:
+    // Starts `path` with `args` (after the program's name). A program that
+    // cannot start exits with 127 after saying why on the terminal.
+    explicit PtySession(const std::string& path, const std::vector<std::string>& args = {},
+                        const PtyOptions& options = {});
+    ~PtySession();  // a program still running is killed
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    void send(std::string_view bytes);  // as typed on the terminal
+    // Reads the program's output into the screen until `done` holds.
+    [[nodiscard]] testing::AssertionResult wait_for(
+        const std::function<bool(const VtermScreen&)>& done,
+        std::chrono::milliseconds timeout = default_wait);
+    [[nodiscard]] testing::AssertionResult wait_for_text(
+        std::string_view text, std::chrono::milliseconds timeout = default_wait);
+    // Reads the output to the end and reaps the program; a program still
+    // running at the deadline fails the test and is killed.
+    ExitStatus wait_exit(std::chrono::milliseconds timeout = default_wait);
+    void kill(int signal);
+    // A new window size: the program gets SIGWINCH, the screen takes the size.
+    void resize(int rows, int cols);
+
+    termios terminal_modes() const;  // of the terminal now
+    const VtermScreen& screen() const { return screen_; }
+    const std::string& output() const { return output_; }  // every byte so far
+    pid_t pid() const { return pid_; }
+
+  private:
+    enum class Read { data, nothing, hung_up };
+    Read read_output(std::chrono::milliseconds timeout);
+
+    VtermScreen screen_;
+    std::string output_;
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool hung_up_ = false;
+    bool reaped_ = false;
+    ExitStatus status_;
+};
+
+}  // namespace testing_support
