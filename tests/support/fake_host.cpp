@@ -15,14 +15,28 @@ void FakeHost::type_key(std::string key_text) {
     keys.push_back({platform::KeyEvent::key, std::move(key_text)});
 }
 
-void FakeHost::type_break() { keys.push_back({platform::KeyEvent::ctrl_break, {}}); }
+void FakeHost::type_break() {
+    keys.push_back({platform::KeyEvent::ctrl_break, {}});
+}
 
-void FakeHost::end_input() { input_ended_ = true; }
+void FakeHost::pause_typing() {
+    keys.push_back({platform::KeyEvent::none, {}});
+}
+
+void FakeHost::end_input() {
+    input_ended_ = true;
+}
 
 std::string FakeHost::row_text(int row) const {
     std::string text;
     for (int col = 0; col < grid.width; ++col)
         text += static_cast<char>(platform::cell_at(grid, row, col).ch);
+    return text;
+}
+
+std::string FakeHost::row_trimmed(int row) const {
+    std::string text = row_text(row);
+    text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
 
@@ -36,7 +50,9 @@ platform::Key FakeHost::read_key() {
     return key;
 }
 
-bool FakeHost::key_waiting() { return !keys.empty(); }
+bool FakeHost::key_waiting() {
+    return !keys.empty() && keys.front().event != platform::KeyEvent::none;
+}
 
 void FakeHost::wait_for_input() {
     ++waits;
@@ -54,6 +70,8 @@ bool FakeHost::write_output(std::string_view bytes) {
     return true;
 }
 
-void FakeHost::exit_process(int status) { throw ProcessEnded{status}; }
+void FakeHost::exit_process(int status) {
+    throw ProcessEnded{status};
+}
 
 }  // namespace testing_support
