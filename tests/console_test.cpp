@@ -15,8 +15,8 @@ namespace {
 
 using platform::Key;
 using platform::KeyEvent;
+using testing_support::end_status;
 using testing_support::FakeHost;
-using testing_support::ProcessEnded;
 
 // A fake host installed and the console started on it.
 struct Console {
@@ -32,16 +32,6 @@ FakeHost screen_only() {
 }
 FakeHost no_screen() {
     return FakeHost(0, 0, false, false);
-}
-
-// The status the process ended with, or nothing when it went on.
-std::optional<int> end_status(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const ProcessEnded& end) {
-        return end.status;
-    }
-    return std::nullopt;
 }
 
 void print_numbered_lines(int count) {

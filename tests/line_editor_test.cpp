@@ -15,8 +15,8 @@ namespace {
 
 using services::EditMode;
 using services::EditStep;
+using testing_support::end_status;
 using testing_support::FakeHost;
-using testing_support::ProcessEnded;
 
 std::string extended(int scan_code) {
     return std::string(1, '\0') + static_cast<char>(scan_code);
@@ -37,20 +37,23 @@ std::string repeated(char ch, int count) {
     return std::string(static_cast<std::size_t>(count), ch);
 }
 
-std::optional<int> end_status(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const ProcessEnded& end) {
-        return end.status;
+// Each entry starting with NUL is one key text; any other entry is typed one
+// key per byte.
+std::vector<std::string> key_texts(const std::vector<std::string>& entries) {
+    std::vector<std::string> texts;
+    for (const std::string& entry : entries) {
+        if (!entry.empty() && entry[0] == '\0') {
+            texts.push_back(entry);
+            continue;
+        }
+        for (char ch : entry) texts.emplace_back(1, ch);
     }
-    return std::nullopt;
+    return texts;
 }
 
 struct EditCase {
     const char* name;
-    // Each entry starting with NUL is one key text; any other entry is
-    // typed one key per byte.
-    std::vector<std::string> keys;
+    std::vector<std::string> keys;  // as key_texts takes them
     std::string line;
     int cursor;
     EditMode mode;
@@ -70,14 +73,8 @@ TEST_P(EditingKeys, EditTheLineAndItsEcho) {
     services::start_console();
     services::clear_screen();
     services::LineEditor editor = services::start_line_editor();
-    for (const std::string& entry : GetParam().keys) {
-        if (!entry.empty() && entry[0] == '\0') {
-            EXPECT_EQ(services::edit_key(editor, entry), EditStep::editing);
-            continue;
-        }
-        for (char ch : entry)
-            EXPECT_EQ(services::edit_key(editor, std::string(1, ch)), EditStep::editing);
-    }
+    for (const std::string& key : key_texts(GetParam().keys))
+        EXPECT_EQ(services::edit_key(editor, key), EditStep::editing) << key;
     EXPECT_EQ(editor.line, GetParam().line);
     EXPECT_EQ(editor.cursor, GetParam().cursor);
     EXPECT_EQ(editor.mode, GetParam().mode);
@@ -223,9 +220,11 @@ TEST(LineEditor, AnAnswerThatEndsAtTheEdgeGetsOneLineBreak) {
 
 struct BatchCase {
     const char* name;
-    FakeHost host;
-    std::function<void(FakeHost&)> type;
-    std::size_t length;  // of the accepted line
+    bool input_redirected;
+    int typed_first;                // this many "a" first, then a pause
+    std::vector<std::string> keys;  // then these, as key_texts takes them
+    bool one_by_one;                // a pause after each of them too
+    std::size_t length;             // of the accepted line
     int bells;
 };
 
@@ -235,16 +234,14 @@ void PrintTo(const BatchCase& c, std::ostream* os) {
 
 class Batching : public testing::TestWithParam<BatchCase> {};
 
-void type_each_alone(FakeHost& fake, const std::string& keys) {
-    for (char ch : keys) {
-        fake.type(std::string(1, ch));
-        fake.pause_typing();
-    }
-}
-
 TEST_P(Batching, RefusesAWaitingBatchWholeAtTheLimit) {
-    Editing editing(GetParam().host);
-    GetParam().type(editing.fake);
+    Editing editing(FakeHost(80, 25, !GetParam().input_redirected, true));
+    editing.fake.type(repeated('a', GetParam().typed_first));
+    editing.fake.pause_typing();
+    for (const std::string& key : key_texts(GetParam().keys)) {
+        editing.fake.type_key(key);
+        if (GetParam().one_by_one) editing.fake.pause_typing();
+    }
     editing.fake.type("\r");
     std::string line;
     EXPECT_EQ(editing.read(line), std::nullopt);
@@ -252,55 +249,18 @@ TEST_P(Batching, RefusesAWaitingBatchWholeAtTheLimit) {
     EXPECT_EQ(editing.fake.bells, GetParam().bells);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LineEditor, Batching,
-    testing::Values(BatchCase{"ten_waiting_characters_past_the_limit_are_refused_together",
-                              FakeHost(),
-                              [](FakeHost& fake) {
-                                  fake.type(repeated('a', 250));
-                                  fake.pause_typing();
-                                  fake.type(repeated('b', 10));
-                              },
-                              250, 1},
-                    BatchCase{"characters_typed_one_by_one_fill_the_line", FakeHost(),
-                              [](FakeHost& fake) {
-                                  fake.type(repeated('a', 250));
-                                  fake.pause_typing();
-                                  type_each_alone(fake, repeated('b', 10));
-                              },
-                              255, 5},
-                    BatchCase{"a_batch_holds_at_most_16", FakeHost(),
-                              [](FakeHost& fake) {
-                                  fake.type(repeated('a', 240));
-                                  fake.pause_typing();
-                                  fake.type(repeated('b', 20));
-                              },
-                              244, 1},
-                    BatchCase{"an_editing_key_ends_the_batch", FakeHost(),
-                              [](FakeHost& fake) {
-                                  fake.type(repeated('a', 250));
-                                  fake.pause_typing();
-                                  fake.type("bcd\bef");
-                              },
-                              254, 0},
-                    BatchCase{"a_batch_overwriting_in_a_full_line_is_taken", FakeHost(),
-                              [](FakeHost& fake) {
-                                  fake.type(repeated('a', 255));
-                                  fake.type_key(extended(71));
-                                  fake.type(repeated('b', 16));
-                              },
-                              255, 0},
-                    BatchCase{"a_batch_partly_past_a_full_line_is_refused", FakeHost(),
-                              [](FakeHost& fake) {
-                                  fake.type(repeated('a', 255));
-                                  fake.type("\x1d\x1d");
-                                  fake.type(repeated('b', 3));
-                              },
-                              255, 1},
-                    BatchCase{"redirected_input_is_handled_byte_by_byte",
-                              FakeHost(80, 25, false, true),
-                              [](FakeHost& fake) { fake.type(repeated('a', 300)); }, 255, 45}),
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(LineEditor, Batching, testing::Values(
+    //        name                                                        redirected first keys                              alone  length bells
+    BatchCase{"ten_waiting_characters_past_the_limit_are_refused_together", false, 250, {repeated('b', 10)},               false, 250, 1},
+    BatchCase{"characters_typed_one_by_one_fill_the_line",                  false, 250, {repeated('b', 10)},               true,  255, 5},
+    BatchCase{"a_batch_holds_at_most_16",                                   false, 240, {repeated('b', 20)},               false, 244, 1},
+    BatchCase{"an_editing_key_ends_the_batch",                              false, 250, {"bcd\bef"},                       false, 254, 0},
+    BatchCase{"a_batch_overwriting_in_a_full_line_is_taken",                false, 255, {k_home, repeated('b', 16)},       false, 255, 0},
+    BatchCase{"a_batch_partly_past_a_full_line_is_refused",                 false, 255, {"\x1d\x1d", repeated('b', 3)},    false, 255, 1},
+    BatchCase{"redirected_input_is_handled_byte_by_byte",                   true,  0,   {repeated('a', 300)},              false, 255, 45}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(LineEditor, AnEditingKeyAfterABatchActsAfterIt) {
     Editing editing;

@@ -24,6 +24,20 @@ void write_redo(AnswerOutcome outcome, CallSite where) {
     write_line_break(where);
 }
 
+// The prompt cycle under one of the answer rules, keeping the accepted item.
+template <typename Answer>
+Answer prompt_for(std::string_view prompt, Answer (*take)(std::string_view), CallSite where) {
+    Answer answer{};
+    prompt_line(
+        prompt,
+        [&](std::string_view line) {
+            answer = take(line);
+            return answer.outcome;
+        },
+        where);
+    return answer;
+}
+
 }  // namespace
 
 std::string prompt_line(std::string_view prompt, const AnswerCheck& check, CallSite where) {
@@ -37,27 +51,11 @@ std::string prompt_line(std::string_view prompt, const AnswerCheck& check, CallS
 }
 
 std::string prompt_text(std::string_view prompt, CallSite where) {
-    TextAnswer answer{};
-    prompt_line(
-        prompt,
-        [&answer](std::string_view line) {
-            answer = take_text_answer(line);
-            return answer.outcome;
-        },
-        where);
-    return answer.text;
+    return prompt_for(prompt, take_text_answer, where).text;
 }
 
 std::int16_t prompt_integer(std::string_view prompt, CallSite where) {
-    IntegerAnswer answer{};
-    prompt_line(
-        prompt,
-        [&answer](std::string_view line) {
-            answer = take_integer_answer(line);
-            return answer.outcome;
-        },
-        where);
-    return answer.value;
+    return prompt_for(prompt, take_integer_answer, where).value;
 }
 
 }  // namespace services

@@ -2,6 +2,15 @@
 
 namespace testing_support {
 
+std::optional<int> end_status(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const ProcessEnded& end) {
+        return end.status;
+    }
+    return std::nullopt;
+}
+
 FakeHost::FakeHost(int width, int height, bool input_terminal, bool output_terminal)
     : input_terminal_(input_terminal), output_terminal_(output_terminal), has_screen_(height > 0) {
     if (has_screen_) platform::reset_grid(grid, width, height);

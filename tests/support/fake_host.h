@@ -3,6 +3,8 @@
 // queued by the test, the screen is a plain grid, redirected output is a
 // string, and ending the process throws ProcessEnded.
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/host.h"
@@ -12,6 +14,9 @@ namespace testing_support {
 struct ProcessEnded {
     int status;
 };
+
+// The status the process ended with while `run` ran, or nothing when it went on.
+std::optional<int> end_status(const std::function<void()>& run);
 
 class FakeHost : public platform::Host {
   public:
