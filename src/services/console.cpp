@@ -1,35 +1,216 @@
 #include "services/console.h"
 
-#include "platform/host.h"
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+
 #include "services/program_end.h"
 
 namespace services {
 
-// Placeholder until the console lands: redirected output only.
+namespace {
+
+ConsoleState state;
+
+constexpr int k_illegal_function_call = 5;
+constexpr int k_device_io_error = 57;
+constexpr int k_highest_colour = 31;
+
+std::uint8_t attribute() {
+    int blink = state.foreground > 15 ? 0x80 : 0;
+    return static_cast<std::uint8_t>((state.foreground & 0x0F) | ((state.background & 0x07) << 4) |
+                                     blink);
+}
+
+// The text area ends above the bottom row, so nothing written ever moves it.
+int last_text_row() {
+    return state.height - 1;
+}
+
+// Whether a text must start on a new line: it does not fit in what is left
+// of the current one, unless the line is still empty.
+bool fit_needs_break(int column, std::size_t length) {
+    int room = std::max(0, state.width - column + 1);
+    return column != 1 && length > static_cast<std::size_t>(room);
+}
+
+// The screen writer: cells, wrapping and scrolling, on the console cursor.
+
+void show_cursor(platform::Grid& grid) {
+    platform::place_cursor(grid, state.cursor_row - 1,
+                           std::min(state.cursor_column, state.width) - 1);
+}
+
+int screen_line_break(platform::Grid* grid) {
+    state.cursor_column = 1;
+    if (state.cursor_row < last_text_row()) {
+        ++state.cursor_row;
+        return 0;
+    }
+    if (grid != nullptr) platform::scroll_up(*grid, 0, last_text_row() - 1, attribute());
+    return 1;
+}
+
+int screen_characters(platform::Grid* grid, std::string_view text) {
+    int scrolled = 0;
+    for (char ch : text) {
+        if (state.cursor_column > state.width) scrolled += screen_line_break(grid);
+        if (grid != nullptr)
+            platform::cell_at(*grid, state.cursor_row - 1, state.cursor_column - 1) = {
+                static_cast<std::uint8_t>(ch), attribute()};
+        ++state.cursor_column;
+    }
+    return scrolled;
+}
+
+// The redirected writer: plain bytes and a column count, no wrapping. A
+// refused write is raised at the caller's place, or ignored without one.
+
+using RaiseAt = std::optional<CallSite>;
+
+void redirected_bytes(std::string_view bytes, RaiseAt where) {
+    if (!platform::host().write_output(bytes) && where) raise_error(k_device_io_error, *where);
+}
+
+void redirected_characters(std::string_view text, RaiseAt where) {
+    redirected_bytes(text, where);
+    state.output_column += static_cast<int>(text.size());
+}
+
+void redirected_line_break(RaiseAt where) {
+    redirected_bytes("\r\n", where);
+    state.output_column = 1;
+}
+
+void output_characters(std::string_view text, RaiseAt where) {
+    if (state.output_redirected)
+        redirected_characters(text, where);
+    else
+        write_screen_characters(text);
+}
+
+void output_line_break(RaiseAt where) {
+    if (state.output_redirected)
+        redirected_line_break(where);
+    else
+        write_screen_line_break();
+}
+
+}  // namespace
+
 ConsoleState& console() {
-    static ConsoleState state;
     return state;
 }
 
-void start_console() {}
-void clear_screen() {}
+void start_console() {
+    platform::Host& host = platform::host();
+    state = ConsoleState{};
+    state.output_redirected = !host.output_is_terminal();
+    state.input_redirected = !host.input_is_terminal();
+    if (platform::Grid* grid = host.screen()) {
+        state.width = grid->width;
+        state.height = grid->height;
+        // A cursor left on the bottom row is taken into the text area.
+        state.cursor_row = std::clamp(grid->cursor_row + 1, 1, last_text_row());
+        state.cursor_column = std::clamp(grid->cursor_col + 1, 1, state.width);
+        show_cursor(*grid);
+    }
+}
+
+void clear_screen() {
+    state.cursor_row = 1;
+    state.cursor_column = 1;
+    if (platform::Grid* grid = platform::host().screen()) {
+        platform::erase_screen(*grid, attribute());
+        show_cursor(*grid);
+    }
+}
+
 void set_text_colour(int foreground, CallSite where) {
-    if (foreground < 0 || foreground > 31) raise_error(5, where);
-    console().foreground = foreground;
+    if (foreground < 0 || foreground > k_highest_colour)
+        raise_error(k_illegal_function_call, where);
+    state.foreground = foreground;
 }
+
 void print_line(std::string_view text, CallSite where) {
-    write_characters(text, where);
-    write_line_break(where);
+    if (state.output_redirected) {
+        if (fit_needs_break(state.output_column, text.size())) redirected_line_break(where);
+        redirected_characters(text, where);
+        redirected_line_break(where);
+        return;
+    }
+    if (fit_needs_break(state.cursor_column, text.size())) write_screen_line_break();
+    write_screen_characters(text);
+    write_screen_line_break();
 }
-std::string poll_key() {
-    platform::Key key = platform::host().read_key();
-    if (key.event == platform::KeyEvent::end_of_input) end_program();
-    return key.event == platform::KeyEvent::key ? key.text : std::string();
+
+std::string poll_key(CallSite where) {
+    platform::Key key = read_key_event();
+    switch (key.event) {
+        case platform::KeyEvent::key:
+            return key.text;
+        case platform::KeyEvent::end_of_input:
+            end_program(where);
+        case platform::KeyEvent::none:
+        case platform::KeyEvent::ctrl_break:
+            break;
+    }
+    return {};
 }
-void wait_for_key() { platform::host().wait_for_input(); }
+
+void wait_for_key() {
+    platform::host().wait_for_input();
+}
+
 void write_characters(std::string_view text, CallSite where) {
-    if (!platform::host().write_output(text)) raise_error(57, where);
+    output_characters(text, where);
 }
-void write_line_break(CallSite where) { write_characters("\r\n", where); }
+
+void write_line_break(CallSite where) {
+    output_line_break(where);
+}
+
+void write_report_characters(std::string_view text) {
+    output_characters(text, std::nullopt);
+}
+
+void write_report_line_break() {
+    output_line_break(std::nullopt);
+}
+
+bool has_screen() {
+    return platform::host().screen() != nullptr;
+}
+
+int write_screen_characters(std::string_view text) {
+    platform::Grid* grid = platform::host().screen();
+    int scrolled = screen_characters(grid, text);
+    if (grid != nullptr) show_cursor(*grid);
+    return scrolled;
+}
+
+int write_screen_line_break() {
+    platform::Grid* grid = platform::host().screen();
+    int scrolled = screen_line_break(grid);
+    if (grid != nullptr) show_cursor(*grid);
+    return scrolled;
+}
+
+void move_cursor(int row, int column, platform::CursorShape shape) {
+    state.cursor_row = row;
+    state.cursor_column = column;
+    if (platform::Grid* grid = platform::host().screen()) {
+        grid->cursor_shape = shape;
+        show_cursor(*grid);
+    }
+}
+
+platform::Key read_key_event() {
+    end_on_termination_signal();
+    platform::Host& host = platform::host();
+    // Redirected input waits inside the read, so what was drawn shows first.
+    if (state.input_redirected && host.screen() != nullptr) host.show_screen();
+    return host.read_key();
+}
 
 }  // namespace services

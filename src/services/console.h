@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/grid.h"
+#include "platform/host.h"
 #include "services/call_site.h"
 
 namespace services {
@@ -29,7 +31,8 @@ void start_console();
 void clear_screen();
 void set_text_colour(int foreground, CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void print_line(std::string_view text, CallSite where = {__builtin_FILE(), __builtin_LINE()});
-std::string poll_key();
+// The end of redirected input is a normal end, charged to the caller.
+std::string poll_key(CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // Blocks until a key may be waiting (or a signal came); never spins.
 void wait_for_key();
 
@@ -37,5 +40,25 @@ void wait_for_key();
 // break, and the line break alone: used by the prompts and the error report.
 void write_characters(std::string_view text, CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void write_line_break(CallSite where = {__builtin_FILE(), __builtin_LINE()});
+
+// The same two for the error report, written while the program already
+// ends: a refused write to redirected output is ignored there.
+void write_report_characters(std::string_view text);
+void write_report_line_break();
+
+// The screen writer itself, for the line editor: its echo shows on the
+// screen whenever there is one, even while standard output is redirected.
+// Both writers return how many rows the text area scrolled, so the editor
+// can follow the start of its answer up the screen.
+bool has_screen();
+int write_screen_characters(std::string_view text);
+int write_screen_line_break();
+// Puts the console cursor at a place of the text area (column width + 1 is
+// wrap pending) and the visible cursor there, in the given shape.
+void move_cursor(int row, int column,
+                 platform::CursorShape shape = platform::CursorShape::underline);
+// The next key event as the host gives it; the line editor treats Ctrl+Break
+// and the end of input its own way. On the terminal it never waits.
+platform::Key read_key_event();
 
 }  // namespace services

@@ -1,42 +1,61 @@
 #include "services/line_input.h"
 
-#include "platform/host.h"
-#include "services/answer.h"
 #include "services/console.h"
-#include "services/program_end.h"
+#include "services/line_editor.h"
+#include "services/messages.h"
 
 namespace services {
 
 namespace {
 
-// Placeholder until the line editor lands: bytes up to a carriage return.
-std::string read_line() {
-    std::string line;
-    for (;;) {
-        platform::Key key = platform::host().read_key();
-        if (key.event == platform::KeyEvent::end_of_input) raise_error(62, {__FILE__, __LINE__});
-        if (key.event != platform::KeyEvent::key) continue;
-        if (key.text == "\r") return line;
-        if (key.text != "\n") line += key.text;
+constexpr int k_overflow = 6;
+constexpr int k_type_mismatch = 13;
+
+// The accepted line already ended with a line break, so the rejected answer
+// stays on the screen with an empty line below it.
+void write_redo(AnswerOutcome outcome, CallSite where) {
+    write_line_break(where);
+    if (outcome == AnswerOutcome::overflow || outcome == AnswerOutcome::type_mismatch) {
+        write_characters(
+            message_text(outcome == AnswerOutcome::overflow ? k_overflow : k_type_mismatch), where);
+        write_line_break(where);
     }
+    write_characters(message_text(k_redo_from_start), where);
+    write_line_break(where);
+}
+
+// The prompt cycle under one of the answer rules, keeping the accepted item.
+template <typename Answer>
+Answer prompt_for(std::string_view prompt, Answer (*take)(std::string_view), CallSite where) {
+    Answer answer{};
+    prompt_line(
+        prompt,
+        [&](std::string_view line) {
+            answer = take(line);
+            return answer.outcome;
+        },
+        where);
+    return answer;
 }
 
 }  // namespace
 
-std::string prompt_text(std::string_view prompt) {
-    write_characters(prompt);
-    std::string line = read_line();
-    write_characters(line);
-    write_line_break();
-    return take_text_answer(line).text;
+std::string prompt_line(std::string_view prompt, const AnswerCheck& check, CallSite where) {
+    for (;;) {
+        write_characters(prompt, where);
+        std::string line = read_line(where);
+        AnswerOutcome outcome = check(line);
+        if (outcome == AnswerOutcome::accepted) return line;
+        write_redo(outcome, where);
+    }
 }
 
-std::int16_t prompt_integer(std::string_view prompt) {
-    write_characters(prompt);
-    std::string line = read_line();
-    write_characters(line);
-    write_line_break();
-    return take_integer_answer(line).value;
+std::string prompt_text(std::string_view prompt, CallSite where) {
+    return prompt_for(prompt, take_text_answer, where).text;
+}
+
+std::int16_t prompt_integer(std::string_view prompt, CallSite where) {
+    return prompt_for(prompt, take_integer_answer, where).value;
 }
 
 }  // namespace services

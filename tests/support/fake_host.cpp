@@ -2,6 +2,15 @@
 
 namespace testing_support {
 
+std::optional<int> end_status(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const ProcessEnded& end) {
+        return end.status;
+    }
+    return std::nullopt;
+}
+
 FakeHost::FakeHost(int width, int height, bool input_terminal, bool output_terminal)
     : input_terminal_(input_terminal), output_terminal_(output_terminal), has_screen_(height > 0) {
     if (has_screen_) platform::reset_grid(grid, width, height);
@@ -15,14 +24,28 @@ void FakeHost::type_key(std::string key_text) {
     keys.push_back({platform::KeyEvent::key, std::move(key_text)});
 }
 
-void FakeHost::type_break() { keys.push_back({platform::KeyEvent::ctrl_break, {}}); }
+void FakeHost::type_break() {
+    keys.push_back({platform::KeyEvent::ctrl_break, {}});
+}
 
-void FakeHost::end_input() { input_ended_ = true; }
+void FakeHost::pause_typing() {
+    keys.push_back({platform::KeyEvent::none, {}});
+}
+
+void FakeHost::end_input() {
+    input_ended_ = true;
+}
 
 std::string FakeHost::row_text(int row) const {
     std::string text;
     for (int col = 0; col < grid.width; ++col)
         text += static_cast<char>(platform::cell_at(grid, row, col).ch);
+    return text;
+}
+
+std::string FakeHost::row_trimmed(int row) const {
+    std::string text = row_text(row);
+    text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
 
@@ -36,7 +59,9 @@ platform::Key FakeHost::read_key() {
     return key;
 }
 
-bool FakeHost::key_waiting() { return !keys.empty(); }
+bool FakeHost::key_waiting() {
+    return !keys.empty() && keys.front().event != platform::KeyEvent::none;
+}
 
 void FakeHost::wait_for_input() {
     ++waits;
@@ -54,6 +79,8 @@ bool FakeHost::write_output(std::string_view bytes) {
     return true;
 }
 
-void FakeHost::exit_process(int status) { throw ProcessEnded{status}; }
+void FakeHost::exit_process(int status) {
+    throw ProcessEnded{status};
+}
 
 }  // namespace testing_support

@@ -3,6 +3,8 @@
 // queued by the test, the screen is a plain grid, redirected output is a
 // string, and ending the process throws ProcessEnded.
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/host.h"
@@ -13,8 +15,11 @@ struct ProcessEnded {
     int status;
 };
 
+// The status the process ended with while `run` ran, or nothing when it went on.
+std::optional<int> end_status(const std::function<void()>& run);
+
 class FakeHost : public platform::Host {
-public:
+  public:
     // A screen of the given size (0 rows: no screen) and the two stream flags.
     explicit FakeHost(int width = 80, int height = 25, bool input_terminal = true,
                       bool output_terminal = true);
@@ -23,8 +28,12 @@ public:
     void type(std::string_view keys);  // one key text per byte
     void type_key(std::string key_text);
     void type_break();
-    void end_input();  // redirected input: end of input after the queued bytes
+    // Nothing is ready at this point of the queue: the keys before it and
+    // after it do not count as typed together.
+    void pause_typing();
+    void end_input();                     // redirected input: end of input after the queued bytes
     std::string row_text(int row) const;  // 0-based row, trailing blanks kept
+    std::string row_trimmed(int row) const;  // the same without trailing blanks
     int bells = 0;
     int shows = 0;
     int waits = 0;
@@ -49,7 +58,7 @@ public:
     int termination_signal() override { return pending_signal; }
     [[noreturn]] void exit_process(int status) override;
 
-private:
+  private:
     bool input_terminal_;
     bool output_terminal_;
     bool has_screen_;
