@@ -209,6 +209,7 @@ class IllegalColour : public testing::TestWithParam<int> {};
 
 TEST_P(IllegalColour, EndsWithIllegalFunctionCallAndKeepsTheColour) {
     Console console(screen_only());
+    console.fake.keys_on_wait.push_back({platform::KeyEvent::key, " "});
     EXPECT_EQ(end_status([] { services::set_text_colour(GetParam()); }), 5);
     EXPECT_EQ(services::console().foreground, 7);
 }

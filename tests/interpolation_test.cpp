@@ -10,6 +10,7 @@
 #include <random>
 
 #include "fake_host.h"
+#include "services/console.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ TEST(InterpolateComponent, ValueOutside16BitsIsOverflow) {
         SCOPED_TRACE(c.rule);
         testing_support::FakeHost fake(0, 0, false, false);
         platform::install_host(fake);
+        services::start_console();
         int status = -1;
         try {
             at(c.s, c.t, c.j, c.n);

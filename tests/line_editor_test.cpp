@@ -287,6 +287,7 @@ struct EndCase {
     FakeHost host;
     std::function<void(FakeHost&)> type;
     int status;
+    const char* first_row;  // the typed text, and "*Break*" right after it
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) {
@@ -298,12 +299,11 @@ class EndsAtAPrompt : public testing::TestWithParam<EndCase> {};
 TEST_P(EndsAtAPrompt, MovesPastTheLineThenEnds) {
     Editing editing(GetParam().host);
     GetParam().type(editing.fake);
+    editing.fake.keys_on_wait.push_back({platform::KeyEvent::key, " "});
     std::string line = "untouched";
     EXPECT_EQ(editing.read(line), GetParam().status);
     EXPECT_EQ(line, "untouched");
-    EXPECT_EQ(editing.fake.row_trimmed(0), "abc");
-    EXPECT_EQ(services::console().cursor_column, 4);
-    EXPECT_EQ(editing.fake.grid.cursor_col, 3);
+    EXPECT_EQ(editing.fake.row_trimmed(0), GetParam().first_row);
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEditor, EndsAtAPrompt,
@@ -313,21 +313,21 @@ INSTANTIATE_TEST_SUITE_P(LineEditor, EndsAtAPrompt,
                                                      fake.type_key(extended(71));
                                                      fake.type("\x03");
                                                  },
-                                                 130},
+                                                 130, "abc*Break*"},
                                          EndCase{"ctrl_break_breaks", FakeHost(),
                                                  [](FakeHost& fake) {
                                                      fake.type("abc");
                                                      fake.type_key(extended(71));
                                                      fake.type_break();
                                                  },
-                                                 130},
+                                                 130, "abc*Break*"},
                                          EndCase{"redirected_input_running_out_is_input_past_end",
                                                  FakeHost(80, 25, false, true),
                                                  [](FakeHost& fake) {
                                                      fake.type("abc\x1d\x1d");
                                                      fake.end_input();
                                                  },
-                                                 62}),
+                                                 62, "abc"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineEditor, RedirectedInputAcceptsAtCarriageReturnOnly) {

@@ -65,6 +65,10 @@ bool FakeHost::key_waiting() {
 
 void FakeHost::wait_for_input() {
     ++waits;
+    if (keys.empty() && !keys_on_wait.empty()) {
+        keys.push_back(keys_on_wait.front());
+        keys_on_wait.pop_front();
+    }
     // A test that runs out of keys at a terminal would wait for ever.
     if (keys.empty() && input_terminal_ && !input_ended_) throw ProcessEnded{-1};
 }

@@ -41,6 +41,9 @@ class FakeHost : public platform::Host {
     bool refuse_output = false;
     int pending_signal = 0;
     std::deque<platform::Key> keys;
+    // Keys typed only once the program waits, e.g. at the closing key prompt,
+    // after the waiting keys were discarded.
+    std::deque<platform::Key> keys_on_wait;
     platform::Grid grid;
 
     // Host side.
