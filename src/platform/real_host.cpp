@@ -1,44 +1,232 @@
 #include "platform/real_host.h"
 
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <deque>
+#include <optional>
 #include <thread>
+
+#include "platform/keys.h"
+#include "platform/renderer.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
 
 namespace platform {
 
 namespace {
 
-// Placeholder until the terminal layer lands: plain streams, no screen.
-class PlainHost final : public Host {
-public:
-    bool input_is_terminal() override { return false; }
-    bool output_is_terminal() override { return false; }
-    Grid* screen() override { return nullptr; }
-    void show_screen() override {}
-    void bell() override {}
-    Key read_key() override {
-        unsigned char byte = 0;
-        if (::read(0, &byte, 1) != 1) return {KeyEvent::end_of_input, {}};
-        return {KeyEvent::key, std::string(1, static_cast<char>(byte))};
-    }
-    bool key_waiting() override { return false; }
-    void wait_for_input() override {}
-    void discard_keys() override {}
-    void pause(std::chrono::milliseconds delay) override { std::this_thread::sleep_for(delay); }
-    bool write_output(std::string_view bytes) override {
-        return ::write(1, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    }
-    int termination_signal() override { return 0; }
-    [[noreturn]] void exit_process(int status) override { std::exit(status); }
+using Clock = KeyDecoder::Clock;
+
+// A terminal that reports no size is taken to be the PC's own screen.
+constexpr TerminalSize assumed_terminal{25, 80};
+
+bool same_device(int fd, int other) {
+    struct stat first {};
+    struct stat second {};
+    return other >= 0 && ::fstat(fd, &first) == 0 && ::fstat(other, &second) == 0 &&
+           first.st_rdev == second.st_rdev;
+}
+
+class RealHost final : public Host {
+  public:
+    RealHost();
+    ~RealHost() override { leave_terminal(); }
+    RealHost(const RealHost&) = delete;
+    RealHost& operator=(const RealHost&) = delete;
+
+    bool input_is_terminal() override { return input_terminal_; }
+    bool output_is_terminal() override { return output_terminal_; }
+    Grid* screen() override { return screen_fd_ >= 0 ? &grid_ : nullptr; }
+    void show_screen() override;
+    void bell() override;
+    Key read_key() override;
+    bool key_waiting() override;
+    void wait_for_input() override;
+    void discard_keys() override;
+    void pause(std::chrono::milliseconds delay) override;
+    bool write_output(std::string_view bytes) override { return write_all(STDOUT_FILENO, bytes); }
+    int termination_signal() override;
+    [[noreturn]] void exit_process(int status) override;
+
+  private:
+    void take_terminal_input();
+    Key read_redirected_byte();
+    void leave_terminal();
+
+    bool input_terminal_;
+    bool output_terminal_;
+    int screen_fd_ = -1;
+    // Declared in the order they are set; destroyed the other way round.
+    std::optional<RawMode> screen_mode_;
+    std::optional<RawMode> keyboard_mode_;
+    Grid grid_;
+    RenderState render_state_;
+    std::string frame_;     // reused, so a frame costs no allocation once grown
+    std::string farewell_;  // what leaves the terminal as a shell expects it, after the last frame
+    KeyDecoder decoder_;
+    std::deque<Key> keys_;
+    bool hung_up_ = false;
+    bool left_ = false;
 };
+
+RealHost::RealHost()
+    : input_terminal_(::isatty(STDIN_FILENO) == 1), output_terminal_(::isatty(STDOUT_FILENO) == 1) {
+    // Handlers first: from the moment a mode is set, a fault gives it back.
+    install_signal_handlers();
+    screen_fd_ = open_screen_terminal(input_terminal_, output_terminal_);
+    if (screen_fd_ >= 0) screen_mode_.emplace(screen_fd_);
+    // Keys typed on a terminal need its raw mode even where it is not the
+    // screen, or is the screen reached through /dev/tty.
+    if (input_terminal_ && !same_device(STDIN_FILENO, screen_fd_))
+        keyboard_mode_.emplace(STDIN_FILENO);
+    if (screen_fd_ < 0) return;
+    TerminalSize terminal = terminal_size(screen_fd_).value_or(assumed_terminal);
+    TerminalSize screen = screen_size(terminal);
+    reset_grid(grid_, screen.columns, screen.rows);
+    render_state_.terminal_rows = terminal.rows;
+    render_state_.terminal_cols = terminal.columns;
+}
+
+void RealHost::show_screen() {
+    if (screen_fd_ < 0) return;
+    if (take_resize_signal()) {
+        TerminalSize terminal = terminal_size(screen_fd_).value_or(assumed_terminal);
+        render_state_.terminal_rows = terminal.rows;
+        render_state_.terminal_cols = terminal.columns;
+        render_state_.full_repaint = true;
+    }
+    frame_.clear();
+    render(render_state_, grid_, frame_);
+    if (!frame_.empty()) write_all(screen_fd_, frame_);
+    farewell_.clear();
+    render_restore(render_state_, grid_, farewell_);
+    screen_mode_->set_farewell(farewell_);
+}
+
+void RealHost::bell() {
+    if (screen_fd_ >= 0) write_all(screen_fd_, "\a");
+}
+
+// Everything the terminal has for us now, decoded; a Ctrl+Break from a
+// SIGINT joins the queue behind the keys that came before it was seen.
+void RealHost::take_terminal_input() {
+    std::array<char, 4096> bytes;
+    for (;;) {
+        ssize_t got = ::read(STDIN_FILENO, bytes.data(), bytes.size());
+        if (got > 0) {
+            decoder_.feed({bytes.data(), static_cast<std::size_t>(got)}, Clock::now());
+            if (static_cast<std::size_t>(got) == bytes.size()) continue;
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            hung_up_ = true;  // EIO: the terminal has gone
+        }
+        break;
+    }
+    decoder_.expire(Clock::now());
+    while (auto key = decoder_.take_key()) keys_.push_back({KeyEvent::key, std::move(*key)});
+    if (take_break_signal()) keys_.push_back({KeyEvent::ctrl_break, {}});
+}
+
+Key RealHost::read_key() {
+    if (!input_terminal_) return read_redirected_byte();
+    take_terminal_input();
+    if (keys_.empty()) return {};
+    Key key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+}
+
+// One byte one keystroke, waited for; a signal that comes meanwhile ends the
+// wait with no key, so the caller can look at it.
+Key RealHost::read_redirected_byte() {
+    drain_signal_wakeups();
+    if (take_break_signal()) return {KeyEvent::ctrl_break, {}};
+    if (termination_signal() != 0) return {};
+    std::array<pollfd, 2> ready{{{STDIN_FILENO, POLLIN, 0}, {signal_wakeup_fd(), POLLIN, 0}}};
+    if (::poll(ready.data(), ready.size(), -1) <= 0 || ready[0].revents == 0) return {};
+    unsigned char byte = 0;
+    ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return {KeyEvent::key, std::string(1, static_cast<char>(byte))};
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return {};
+    return {KeyEvent::end_of_input, {}};
+}
+
+bool RealHost::key_waiting() {
+    if (!input_terminal_) return false;
+    take_terminal_input();
+    return !keys_.empty();
+}
+
+void RealHost::wait_for_input() {
+    // Emptied before anything is looked at: a signal from here on wakes the poll.
+    drain_signal_wakeups();
+    show_screen();
+    // Redirected input is waited for by the read itself.
+    if (!input_terminal_) return;
+    take_terminal_input();
+    if (!keys_.empty() || termination_signal() != 0) return;
+    int timeout = -1;
+    if (auto deadline = decoder_.deadline()) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+        timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    std::array<pollfd, 2> ready{{{STDIN_FILENO, POLLIN, 0}, {signal_wakeup_fd(), POLLIN, 0}}};
+    if (::poll(ready.data(), ready.size(), timeout) > 0 &&
+        (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        hung_up_ = true;
+}
+
+void RealHost::discard_keys() {
+    // A Ctrl+Break waiting to be read is a waiting key like any other.
+    take_break_signal();
+    if (!input_terminal_) return;
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
+    decoder_.clear();
+    keys_.clear();
+}
+
+void RealHost::pause(std::chrono::milliseconds delay) {
+    show_screen();
+    std::this_thread::sleep_for(delay);
+}
+
+// A terminal that hangs up without the signal ends the run as SIGHUP would.
+int RealHost::termination_signal() {
+    int signal_number = termination_signal_number();
+    return signal_number == 0 && hung_up_ ? SIGHUP : signal_number;
+}
+
+void RealHost::exit_process(int status) {
+    leave_terminal();
+    // Nothing is buffered in the process: every byte went out with write(2).
+    ::_exit(status);
+}
+
+void RealHost::leave_terminal() {
+    if (left_) return;
+    left_ = true;
+    if (screen_fd_ >= 0) {
+        show_screen();
+        write_all(screen_fd_, farewell_);
+    }
+    keyboard_mode_.reset();
+    screen_mode_.reset();
+}
 
 }  // namespace
 
 Host& start_real_host() {
-    static PlainHost plain;
-    install_host(plain);
-    return plain;
+    static RealHost real;
+    install_host(real);
+    return real;
 }
 
 }  // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+// The terminals the program draws on and reads keys from: which one is the
+// screen, how large it is, and its mode.
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// The screen's terminal: standard output when it is a terminal, else
+// /dev/tty when standard input is one (so the editing shows while output is
+// redirected); -1 when there is none.
+int open_screen_terminal(bool input_is_terminal, bool output_is_terminal);
+
+struct TerminalSize {
+    int rows;
+    int columns;
+    bool operator==(const TerminalSize&) const = default;
+};
+
+// As the terminal reports it; nullopt when it reports nothing usable.
+std::optional<TerminalSize> terminal_size(int fd);
+
+// The screen laid over a terminal of this size: 80 columns, or 40 when the
+// terminal is narrower; 43 or 50 rows when it has exactly that many, else 25.
+TerminalSize screen_size(TerminalSize terminal);
+
+// Writes all of `bytes`, through short writes and interruptions; false when
+// the descriptor refuses them.
+bool write_all(int fd, std::string_view bytes);
+
+// The only code that changes a terminal's mode. Raw for the run: no echo, no
+// line buffering, no signals or flow control from keys, no translation of
+// carriage returns on input or of anything on output, and reads that never
+// wait. The previous mode comes back when this ends, or from a fatal signal.
+// Modes are restored in the reverse order they were set, so two on the same
+// device end in the mode the device had first.
+class RawMode {
+  public:
+    explicit RawMode(int fd);  // a descriptor that is no terminal stays as it is
+    ~RawMode();
+    RawMode(const RawMode&) = delete;
+    RawMode& operator=(const RawMode&) = delete;
+
+    // The bytes that leave the screen as a shell expects it, written to this
+    // terminal before its mode goes back when a fatal signal ends the run.
+    void set_farewell(std::string_view bytes);
+
+    // For a fatal signal's handler (async-signal-safe): writes the farewell
+    // bytes and puts every mode still set back.
+    static void restore_after_fault();
+
+  private:
+    int slot_ = -1;
+};
+
+}  // namespace platform
