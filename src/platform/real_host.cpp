@@ -98,9 +98,7 @@ void RealHost::show_screen() {
     if (screen_fd_ < 0) return;
     if (take_resize_signal()) {
         TerminalSize terminal = terminal_size(screen_fd_).value_or(assumed_terminal);
-        render_state_.terminal_rows = terminal.rows;
-        render_state_.terminal_cols = terminal.columns;
-        render_state_.full_repaint = true;
+        request_repaint(render_state_, terminal.rows, terminal.columns);
     }
     frame_.clear();
     render(render_state_, grid_, frame_);
