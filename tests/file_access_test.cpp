@@ -1,7 +1,9 @@
 #include "services/file_access.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +92,10 @@ class ScriptedFileSystem : public platform::RealFileSystem {
     SysResult current_directory(std::string& path) override {
         path = current;
         return {};
+    }
+    SysResult list_directory(const std::string& path, std::vector<std::string>& names) override {
+        if (int e = take("list")) return {0, e};
+        return RealFileSystem::list_directory(path, names);
     }
     SysResult set_raw_transfer(int fd) override {
         if (int e = take("raw")) return {0, e};
@@ -245,6 +251,14 @@ TEST_F(FileAccess, PcCharactersOfATypedNameBecomeUtf8OnlyFromTheTerminal) {
                                  "BER.TXT"));
 }
 
+TEST_F(FileAccess, UnreadableDirectoryIsSearchedForTheNameAsTyped) {
+    put_file("palette.pal", "abc");
+    host_fs.fail("list", {EACCES});
+    EXPECT_EQ(read_records("palette.pal", 3), "abc");
+    host_fs.fail("list", {EACCES});
+    EXPECT_EQ(ended([] { services::open_record_file("PALETTE.PAL", 1, 1); }), 53);
+}
+
 TEST_F(FileAccess, MissingDirectoryIsPathNotFound) {
     put_file("plain", "");
     EXPECT_EQ(ended([] { services::open_record_file("nodir\\x.pal", 1, 1); }), 76);
@@ -329,6 +343,36 @@ TEST_F(FileAccess, DeviceTakesEveryByteAndIsNeverCut) {
     EXPECT_EQ(file_text("DEV"), "ab\r\n456789");
 }
 
+TEST_F(FileAccess, TerminalNamedAsOutputTakesRawBytesAndGetsItsModeBack) {
+    int master = -1;
+    int slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    ASSERT_TRUE(mode.c_oflag & OPOST);
+
+    services::open_text_output(name, 1);
+    ::tcgetattr(slave, &mode);
+    EXPECT_FALSE(mode.c_oflag & OPOST);
+    EXPECT_FALSE(mode.c_lflag & ICANON);
+    services::write_text_line(1, "ab");
+    // Untranslated: a cooked terminal would make the line feed CR LF.
+    std::string shown;
+    char bytes[16];
+    while (shown.size() < 4) {
+        ssize_t got = ::read(master, bytes, sizeof bytes);
+        ASSERT_GT(got, 0);
+        shown.append(bytes, static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(shown, "ab\r\n");
+    services::close_file(1);
+    ::tcgetattr(slave, &mode);
+    EXPECT_TRUE(mode.c_oflag & OPOST);
+    ::close(slave);
+    ::close(master);
+}
+
 TEST_F(FileAccess, ShortWriteClosesTheFileAndLeavesWhatWasWritten) {
     services::open_text_output("full.txt", 1);
     host_fs.disk_room = 100;
@@ -336,6 +380,7 @@ TEST_F(FileAccess, ShortWriteClosesTheFileAndLeavesWhatWasWritten) {
         for (int i = 0; i < 20; ++i) services::write_text_line(1, std::string(38, 'x'));
     });
     EXPECT_EQ(status, 61);
+    EXPECT_EQ(host_fs.writes, std::vector<std::size_t>{512}) << "closed at once, not written again";
     EXPECT_EQ(file_text("FULL.TXT"),
               std::string(38, 'x') + "\r\n" + std::string(38, 'x') + "\r\n" + std::string(20, 'x'));
     EXPECT_EQ(ended([] { services::write_text_line(1, "more"); }), 52);

@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -42,6 +44,10 @@ int open_flags(Access access) {
 // A terminal named as a file must not become the controlling terminal.
 constexpr int k_common_flags = O_CLOEXEC | O_NOCTTY;
 constexpr mode_t k_normal_attributes = 0666;
+
+// The modes of terminals opened as files, as they were before raw transfer,
+// by descriptor.
+std::vector<std::pair<int, termios>> replaced_modes;
 
 RealFileSystem real;
 FileSystem* installed = &real;
@@ -85,10 +91,10 @@ SysResult RealFileSystem::status(int fd, FileInfo& info) {
 }
 
 SysResult RealFileSystem::close(int fd) {
-    for (auto it = replaced_modes_.begin(); it != replaced_modes_.end(); ++it) {
+    for (auto it = replaced_modes.begin(); it != replaced_modes.end(); ++it) {
         if (it->first != fd) continue;
         ::tcsetattr(fd, TCSADRAIN, &it->second);
-        replaced_modes_.erase(it);
+        replaced_modes.erase(it);
         break;
     }
     // Linux releases the descriptor even when close reports a failure, so it
@@ -133,7 +139,7 @@ SysResult RealFileSystem::set_raw_transfer(int fd) {
     termios raw = mode;
     ::cfmakeraw(&raw);
     if (retrying([&] { return ::tcsetattr(fd, TCSANOW, &raw); }) != 0) return {0, errno};
-    replaced_modes_.emplace_back(fd, mode);
+    replaced_modes.emplace_back(fd, mode);
     return {};
 }
 

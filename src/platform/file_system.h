@@ -4,13 +4,9 @@
 // program is decided above this layer. Tests install a replacement (usually
 // derived from RealFileSystem) to inject any errno or a short write and to
 // count the calls.
-#include <sys/types.h>
-#include <termios.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace platform {
@@ -69,9 +65,6 @@ class RealFileSystem : public FileSystem {
     SysResult current_directory(std::string& path) override;
     SysResult list_directory(const std::string& path, std::vector<std::string>& names) override;
     SysResult set_raw_transfer(int fd) override;
-
-  private:
-    std::vector<std::pair<int, termios>> replaced_modes_;
 };
 
 // The installed file system; the real one until another is installed.

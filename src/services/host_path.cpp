@@ -34,21 +34,17 @@ bool same_regardless_of_case(const std::string& a, const std::string& b) {
     return true;
 }
 
-// The existing entry a typed component names: the one spelled as typed, else
-// the upper-case one, else the first of the others in byte order; "" when
-// there is none.
-std::string matching_entry(const std::vector<std::string>& entries, const std::string& as_typed,
-                           const std::string& resolved) {
-    const std::string* other = nullptr;
-    bool upper_case_exists = false;
+// The existing entry a typed component names: the one spelled as typed,
+// else the first in byte order of those equal to it regardless of case,
+// which is the upper-case spelling whenever that exists; "" when none is.
+std::string matching_entry(const std::vector<std::string>& entries, const std::string& as_typed) {
+    const std::string* first = nullptr;
     for (const std::string& entry : entries) {
         if (entry == as_typed) return entry;
-        if (entry == resolved) upper_case_exists = true;
-        if (same_regardless_of_case(entry, as_typed) && (other == nullptr || entry < *other))
-            other = &entry;
+        if (same_regardless_of_case(entry, as_typed) && (first == nullptr || entry < *first))
+            first = &entry;
     }
-    if (upper_case_exists) return resolved;
-    return other != nullptr ? *other : std::string();
+    return first != nullptr ? *first : std::string();
 }
 
 }  // namespace
@@ -70,7 +66,7 @@ HostPath find_on_host(const ResolvedName& name, bool names_in_code_page) {
         std::string entry;
         platform::SysResult listed = platform::file_system().list_directory(found.path, entries);
         if (listed.ok()) {
-            entry = matching_entry(entries, as_typed, resolved);
+            entry = matching_entry(entries, as_typed);
         } else if (listed.error == ENOENT || listed.error == ENOTDIR) {
             return {false, {}};
         } else {
