@@ -1,44 +1,344 @@
 #include "services/file_access.h"
 
-#include <cstdio>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 
+#include "platform/file_system.h"
+#include "platform/host.h"
+#include "services/host_path.h"
+#include "services/name_resolution.h"
 #include "services/program_end.h"
 
 namespace services {
 
-// Placeholder until the file services land: stdio on the name as typed.
 namespace {
-std::FILE* file_one = nullptr;
+
+constexpr int k_illegal_function_call = 5;
+constexpr int k_bad_file_name_or_number = 52;
+constexpr int k_file_not_found = 53;
+constexpr int k_bad_file_mode = 54;
+constexpr int k_file_already_open = 55;
+constexpr int k_device_io_error = 57;
+constexpr int k_bad_record_length = 59;
+constexpr int k_disk_full = 61;
+constexpr int k_bad_record_number = 63;
+constexpr int k_too_many_files = 67;
+constexpr int k_permission_denied = 70;
+constexpr int k_path_file_access_error = 75;
+constexpr int k_path_not_found = 76;
+
+constexpr int k_highest_file_number = 255;
+constexpr std::size_t k_text_buffer_size = 512;
+
+enum class FileKind : std::uint8_t { free, record, text_output };
+
+struct OpenFile {
+    FileKind kind = FileKind::free;
+    int handle = -1;
+    bool character_device = false;
+    std::string resolved_path;
+    platform::FileInfo identity;
+    int record_length = 0;
+    std::array<std::uint8_t, k_text_buffer_size> buffer{};
+    std::size_t buffer_size = k_text_buffer_size;
+    std::size_t fill = 0;
+    bool cut_pending = false;
+};
+
+// Every number's state lives here from the start, so opening a file never
+// needs memory.
+std::array<OpenFile, k_highest_file_number + 1> files;
+
+OpenFile* open_file(int number) {
+    if (number < 1 || number > k_highest_file_number) return nullptr;
+    OpenFile& file = files[static_cast<std::size_t>(number)];
+    return file.kind == FileKind::free ? nullptr : &file;
 }
 
-void open_record_file(std::string_view name, int, int, CallSite where) {
-    file_one = std::fopen(std::string(name).c_str(), "rb");
-    if (file_one == nullptr) raise_error(53, where);
+// Frees the number before anything is reported, so no failure leaves it
+// bound to a handle that is gone.
+int release(OpenFile& file) {
+    int handle = file.handle;
+    file = OpenFile{};
+    return handle;
 }
 
-void read_record(int, std::int32_t record_number, std::uint8_t* destination, int length,
-                 CallSite) {
-    std::fseek(file_one, record_number - 1, SEEK_SET);
-    auto got = std::fread(destination, 1, static_cast<std::size_t>(length), file_one);
-    for (auto i = got; i < static_cast<std::size_t>(length); ++i) destination[i] = 0;
+// What the disk or device driver reports, as the program numbers it.
+struct Fault {
+    int error;
+    int number;
+};
+constexpr std::array k_faults{
+    Fault{ENXIO, 68},        // no such unit
+    Fault{ENODEV, 68},       // no such unit
+    Fault{ENOMEDIUM, 71},    // drive not ready
+    Fault{EMEDIUMTYPE, 72},  // media the drive cannot read
+    Fault{ETIMEDOUT, 24},    // device not ready
+    Fault{EIO, 57},          // any other fault
+};
+
+int fault_number(int error) {
+    for (const Fault& fault : k_faults)
+        if (fault.error == error) return fault.number;
+    return 0;
 }
 
-void open_text_output(std::string_view name, int, CallSite where) {
-    file_one = std::fopen(std::string(name).c_str(), "wb");
-    if (file_one == nullptr) raise_error(75, where);
+bool access_denied(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == EISDIR ||
+           error == ETXTBSY;
 }
 
-void write_text_line(int, std::string_view text, CallSite) {
-    std::fwrite(text.data(), 1, text.size(), file_one);
-    std::fwrite("\r\n", 1, 2, file_one);
+// A file in use by the host (a running program) is a sharing violation.
+int refusal_number(int error) {
+    return error == ETXTBSY ? k_permission_denied : k_path_file_access_error;
 }
 
-void close_file(int, CallSite) {
-    if (file_one != nullptr) std::fclose(file_one);
-    file_one = nullptr;
+// The host took fewer bytes than given: the disk is full or the file may
+// grow no further.
+bool out_of_room(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
-void close_all_files(CallSite where) { close_file(1, where); }
+enum class Attempt : std::uint8_t { first, after_creating };
+
+int open_failure(int error, Attempt attempt, FileKind kind) {
+    if (error == ENOENT) return k_file_not_found;
+    if (error == ENOTDIR && attempt == Attempt::first) return k_path_not_found;
+    if (int fault = fault_number(error)) return fault;
+    if (access_denied(error)) return refusal_number(error);
+    return kind == FileKind::record ? k_path_file_access_error : k_too_many_files;
+}
+
+// Only text output files are ever created.
+int create_failure(int error) {
+    if (error == ENOENT) return k_file_not_found;
+    if (int fault = fault_number(error)) return fault;
+    if (access_denied(error)) return k_path_file_access_error;
+    return k_too_many_files;  // no directory entry can be made, and anything else
+}
+
+// A read, write, cut or status call the host refused.
+int transfer_failure(int error) {
+    if (int fault = fault_number(error)) return fault;
+    if (access_denied(error)) return refusal_number(error);
+    return k_device_io_error;
+}
+
+int short_write_number(const OpenFile& file) {
+    return file.character_device ? k_device_io_error : k_disk_full;
+}
+
+// Resolves the name and checks the number: what both opens do before the
+// host is asked to open anything.
+ResolvedName checked_name(std::string_view name, int number, CallSite where) {
+    std::string directory;
+    std::optional<std::string> current;
+    if (platform::file_system().current_directory(directory).ok()) current = std::move(directory);
+    NameResolution resolution = resolve_name(name, current);
+    if (resolution.error != 0) raise_error(resolution.error, where);
+    if (number < 1 || number > k_highest_file_number) raise_error(k_bad_file_name_or_number, where);
+    if (open_file(number) != nullptr) raise_error(k_file_already_open, where);
+    return std::move(resolution.name);
+}
+
+std::string host_path_of(const ResolvedName& name, CallSite where) {
+    HostPath found = find_on_host(name, platform::host().input_is_terminal());
+    if (!found.directory_found) raise_error(k_path_not_found, where);
+    return std::move(found.path);
+}
+
+bool disk_file_open(const std::string& resolved_path, const platform::FileInfo* identity) {
+    for (int number = 1; number <= k_highest_file_number; ++number) {
+        const OpenFile* file = open_file(number);
+        if (file == nullptr || file->character_device) continue;
+        if (file->resolved_path == resolved_path) return true;
+        if (identity != nullptr && file->identity.device == identity->device &&
+            file->identity.inode == identity->inode)
+            return true;
+    }
+    return false;
+}
+
+// Binds an opened handle to the number, after what the host says it is.
+// On any failure the handle is closed and the number stays free.
+void bind(int number, int handle, FileKind kind, ResolvedName& name, int record_length,
+          CallSite where) {
+    platform::FileSystem& fs = platform::file_system();
+    platform::FileInfo info;
+    platform::SysResult status = fs.status(handle, info);
+    int failure = 0;
+    if (!status.ok())
+        failure = transfer_failure(status.error);
+    else if (kind == FileKind::text_output && !info.character_device &&
+             disk_file_open(name.path, &info))
+        failure = k_file_already_open;
+    else if (info.character_device && !fs.set_raw_transfer(handle).ok())
+        failure = k_device_io_error;
+    if (failure != 0) {
+        fs.close(handle);
+        raise_error(failure, where);
+    }
+
+    OpenFile& file = files[static_cast<std::size_t>(number)];
+    file.kind = kind;
+    file.handle = handle;
+    file.character_device = info.character_device;
+    file.resolved_path = std::move(name.path);
+    file.identity = info;
+    file.record_length = record_length;
+    file.buffer_size = info.character_device ? 1 : k_text_buffer_size;
+    file.fill = 0;
+    file.cut_pending = kind == FileKind::text_output && !info.character_device;
+}
+
+struct WriteOutcome {
+    int error = 0;
+    bool file_lost = false;  // a short write: the file is closed at once
+};
+
+WriteOutcome write_out(OpenFile& file) {
+    platform::FileSystem& fs = platform::file_system();
+    if (file.cut_pending) {
+        // Still at the start of the file: the old contents go only now,
+        // when the first new bytes are ready to take their place.
+        platform::SysResult cut = fs.truncate(file.handle, 0);
+        if (!cut.ok()) return {transfer_failure(cut.error), false};
+        file.cut_pending = false;
+    }
+    if (file.fill == 0) return {};
+    platform::SysResult written = fs.write(file.handle, file.buffer.data(), file.fill);
+    if (written.ok() && static_cast<std::size_t>(written.value) == file.fill) {
+        file.fill = 0;
+        return {};
+    }
+    if (!written.ok() && !out_of_room(written.error))
+        return {transfer_failure(written.error), false};
+    return {short_write_number(file), true};
+}
+
+void write_out_or_end(OpenFile& file, CallSite where) {
+    WriteOutcome outcome = write_out(file);
+    if (outcome.error == 0) return;
+    if (outcome.file_lost) platform::file_system().close(release(file));
+    raise_error(outcome.error, where);
+}
+
+void put(OpenFile& file, const std::uint8_t* bytes, std::size_t count, CallSite where) {
+    while (count > 0) {
+        if (file.fill == file.buffer_size) write_out_or_end(file, where);
+        std::size_t room = file.buffer_size - file.fill;
+        std::size_t taken = count < room ? count : room;
+        std::memcpy(file.buffer.data() + file.fill, bytes, taken);
+        file.fill += taken;
+        bytes += taken;
+        count -= taken;
+    }
+}
+
+// A file being closed is released whatever happens; a failure is reported
+// after that.
+void close_open_file(OpenFile& file, CallSite where) {
+    WriteOutcome outcome;
+    if (file.kind == FileKind::text_output) outcome = write_out(file);
+    bool device = file.character_device;
+    platform::SysResult closed = platform::file_system().close(release(file));
+    if (outcome.error != 0) raise_error(outcome.error, where);
+    if (closed.ok()) return;
+    // A host that writes on close reports a full disk only now.
+    if (out_of_room(closed.error)) raise_error(device ? k_device_io_error : k_disk_full, where);
+    raise_error(transfer_failure(closed.error), where);
+}
+
+}  // namespace
+
+void open_record_file(std::string_view name, int file_number, int record_length, CallSite where) {
+    ResolvedName resolved = checked_name(name, file_number, where);
+    if (record_length <= 0) raise_error(k_illegal_function_call, where);
+    std::string path = host_path_of(resolved, where);
+
+    // Less access each time, so a palette the user may only read is read.
+    platform::FileSystem& fs = platform::file_system();
+    int refusal = 0;
+    for (platform::Access access : {platform::Access::read_write, platform::Access::write_only,
+                                    platform::Access::read_only}) {
+        platform::SysResult opened = fs.open(path, access);
+        if (opened.ok()) {
+            bind(file_number, static_cast<int>(opened.value), FileKind::record, resolved,
+                 record_length, where);
+            return;
+        }
+        if (!access_denied(opened.error))
+            raise_error(open_failure(opened.error, Attempt::first, FileKind::record), where);
+        refusal = opened.error;
+    }
+    raise_error(refusal_number(refusal), where);
+}
+
+void read_record(int file_number, std::int32_t record_number, std::uint8_t* destination, int length,
+                 CallSite where) {
+    if (record_number <= 0) raise_error(k_bad_record_number, where);
+    OpenFile* file = open_file(file_number);
+    if (file == nullptr) raise_error(k_bad_file_name_or_number, where);
+    if (file->kind != FileKind::record) raise_error(k_bad_file_mode, where);
+    if (length < 0 || length > file->record_length) raise_error(k_bad_record_length, where);
+
+    platform::FileSystem& fs = platform::file_system();
+    if (!file->character_device) {
+        std::int64_t position = (std::int64_t{record_number} - 1) * file->record_length;
+        if (position > INT32_MAX) raise_error(k_bad_record_number, where);
+        platform::SysResult moved = fs.seek(file->handle, position);
+        if (!moved.ok() || moved.value != position) raise_error(k_bad_record_number, where);
+    }
+    auto wanted = static_cast<std::size_t>(length);
+    platform::SysResult got = fs.read(file->handle, destination, wanted);
+    if (!got.ok()) raise_error(transfer_failure(got.error), where);
+    // Bytes past the end of the file read as zero.
+    auto arrived = static_cast<std::size_t>(got.value);
+    std::memset(destination + arrived, 0, wanted - arrived);
+}
+
+void open_text_output(std::string_view name, int file_number, CallSite where) {
+    ResolvedName resolved = checked_name(name, file_number, where);
+    if (disk_file_open(resolved.path, nullptr)) raise_error(k_file_already_open, where);
+    std::string path = host_path_of(resolved, where);
+
+    platform::FileSystem& fs = platform::file_system();
+    platform::SysResult opened = fs.open(path, platform::Access::write_only);
+    if (!opened.ok() && opened.error == ENOENT) {
+        platform::SysResult created = fs.create(path);
+        if (!created.ok()) raise_error(create_failure(created.error), where);
+        fs.close(static_cast<int>(created.value));
+        opened = fs.open(path, platform::Access::write_only);
+        if (!opened.ok())
+            raise_error(open_failure(opened.error, Attempt::after_creating, FileKind::text_output),
+                        where);
+    } else if (!opened.ok()) {
+        raise_error(open_failure(opened.error, Attempt::first, FileKind::text_output), where);
+    }
+    bind(file_number, static_cast<int>(opened.value), FileKind::text_output, resolved, 0, where);
+}
+
+void write_text_line(int file_number, std::string_view text, CallSite where) {
+    OpenFile* file = open_file(file_number);
+    if (file == nullptr) raise_error(k_bad_file_name_or_number, where);
+    if (file->kind != FileKind::text_output) raise_error(k_bad_file_mode, where);
+    static constexpr std::uint8_t line_end[] = {13, 10};
+    put(*file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), where);
+    put(*file, line_end, sizeof line_end, where);
+    // A device shows each line as soon as it is complete.
+    if (file->character_device) write_out_or_end(*file, where);
+}
+
+void close_file(int file_number, CallSite where) {
+    if (OpenFile* file = open_file(file_number)) close_open_file(*file, where);
+}
+
+void close_all_files(CallSite where) {
+    for (int number = 1; number <= k_highest_file_number; ++number) close_file(number, where);
+}
 
 }  // namespace services

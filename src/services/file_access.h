@@ -10,8 +10,8 @@ namespace services {
 
 void open_record_file(std::string_view name, int file_number, int record_length,
                       CallSite where = {__builtin_FILE(), __builtin_LINE()});
-void read_record(int file_number, std::int32_t record_number, std::uint8_t* destination,
-                 int length, CallSite where = {__builtin_FILE(), __builtin_LINE()});
+void read_record(int file_number, std::int32_t record_number, std::uint8_t* destination, int length,
+                 CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void open_text_output(std::string_view name, int file_number,
                       CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void write_text_line(int file_number, std::string_view text,

@@ -1,0 +1,156 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+SysResult from_call(std::int64_t value) {
+    if (value < 0) return {0, errno};
+    return {value, 0};
+}
+
+// Regular files never return EINTR, but terminals and pipes named as files
+// can, when a signal (a resize, a break) lands during the call.
+template <typename Call>
+std::int64_t retrying(Call call) {
+    for (;;) {
+        auto value = static_cast<std::int64_t>(call());
+        if (value >= 0 || errno != EINTR) return value;
+    }
+}
+
+int open_flags(Access access) {
+    switch (access) {
+        case Access::read_write:
+            return O_RDWR;
+        case Access::write_only:
+            return O_WRONLY;
+        case Access::read_only:
+            break;
+    }
+    return O_RDONLY;
+}
+
+// A terminal named as a file must not become the controlling terminal.
+constexpr int k_common_flags = O_CLOEXEC | O_NOCTTY;
+constexpr mode_t k_normal_attributes = 0666;
+
+// The modes of terminals opened as files, as they were before raw transfer,
+// by descriptor.
+std::vector<std::pair<int, termios>> replaced_modes;
+
+RealFileSystem real;
+FileSystem* installed = &real;
+
+}  // namespace
+
+SysResult RealFileSystem::open(const std::string& path, Access access) {
+    return from_call(
+        retrying([&] { return ::open(path.c_str(), open_flags(access) | k_common_flags); }));
+}
+
+SysResult RealFileSystem::create(const std::string& path) {
+    return from_call(retrying([&] {
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | k_common_flags, k_normal_attributes);
+    }));
+}
+
+SysResult RealFileSystem::read(int fd, std::uint8_t* destination, std::size_t count) {
+    return from_call(retrying([&] { return ::read(fd, destination, count); }));
+}
+
+SysResult RealFileSystem::write(int fd, const std::uint8_t* bytes, std::size_t count) {
+    return from_call(retrying([&] { return ::write(fd, bytes, count); }));
+}
+
+SysResult RealFileSystem::seek(int fd, std::int64_t position) {
+    return from_call(::lseek(fd, static_cast<off_t>(position), SEEK_SET));
+}
+
+SysResult RealFileSystem::truncate(int fd, std::int64_t length) {
+    return from_call(retrying([&] { return ::ftruncate(fd, static_cast<off_t>(length)); }));
+}
+
+SysResult RealFileSystem::status(int fd, FileInfo& info) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {0, errno};
+    info.character_device = S_ISCHR(st.st_mode);
+    info.device = static_cast<std::uint64_t>(st.st_dev);
+    info.inode = static_cast<std::uint64_t>(st.st_ino);
+    return {};
+}
+
+SysResult RealFileSystem::close(int fd) {
+    for (auto it = replaced_modes.begin(); it != replaced_modes.end(); ++it) {
+        if (it->first != fd) continue;
+        ::tcsetattr(fd, TCSADRAIN, &it->second);
+        replaced_modes.erase(it);
+        break;
+    }
+    // Linux releases the descriptor even when close reports a failure, so it
+    // is never retried.
+    return from_call(::close(fd));
+}
+
+SysResult RealFileSystem::current_directory(std::string& path) {
+    path.resize(256);
+    for (;;) {
+        if (::getcwd(path.data(), path.size()) != nullptr) {
+            path.resize(std::strlen(path.c_str()));
+            return {};
+        }
+        if (errno != ERANGE) return {0, errno};
+        path.resize(path.size() * 2);
+    }
+}
+
+SysResult RealFileSystem::list_directory(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return {0, errno};
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        names.emplace_back(entry->d_name);
+    }
+    int error = errno;
+    ::closedir(dir);
+    return {0, error};
+}
+
+SysResult RealFileSystem::set_raw_transfer(int fd) {
+    termios mode{};
+    if (::tcgetattr(fd, &mode) != 0) {
+        if (errno == ENOTTY) return {};
+        return {0, errno};
+    }
+    termios raw = mode;
+    ::cfmakeraw(&raw);
+    if (retrying([&] { return ::tcsetattr(fd, TCSANOW, &raw); }) != 0) return {0, errno};
+    replaced_modes.emplace_back(fd, mode);
+    return {};
+}
+
+FileSystem& file_system() {
+    return *installed;
+}
+void install_file_system(FileSystem& file_system) {
+    installed = &file_system;
+}
+void install_real_file_system() {
+    installed = &real;
+}
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+// Finds a resolved name on the host, whose names have case: each component
+// the user typed is matched against the entries that exist, without regard to
+// case, and a missing file takes its resolved (upper-case) spelling.
+#include <string>
+
+#include "services/name_resolution.h"
+
+namespace services {
+
+struct HostPath {
+    bool directory_found = false;  // false: a directory on the way is missing
+    std::string path;
+};
+
+// names_in_code_page: the typed bytes 128 to 255 are PC characters, which the
+// host's names hold in UTF-8.
+HostPath find_on_host(const ResolvedName& name, bool names_in_code_page);
+
+}  // namespace services

@@ -1,0 +1,44 @@
+#pragma once
+// Turns the name the user typed into the full path on drive C:, with the
+// short-name rules applied, before the host is asked for anything. Pure: the
+// current directory is an input.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace services {
+
+// One component the user typed, after the eight-plus-three cuts.
+struct TypedComponent {
+    std::string as_typed;  // letters as the user typed them
+    std::string resolved;  // letters a to z upper-cased
+};
+
+struct ResolvedName {
+    // "C:\home\user\PALETTE.PAL": the drive, the current directory as the
+    // host has it (when the name is relative), and the typed components;
+    // slashes stay where the user typed them.
+    std::string path;
+    // What is left of the current directory's host components (none: the
+    // root); the host takes them as they are.
+    std::vector<std::string> directory;
+    // The components below it, the last one naming the file; an empty last
+    // component names the directory itself. Always at least one.
+    std::vector<TypedComponent> components;
+};
+
+struct NameResolution {
+    int error = 0;  // a numbered error, or 0 with name filled
+    ResolvedName name;
+};
+
+// The longest resolved path; the current directory counts as one backslash.
+constexpr std::size_t k_max_path_length = 129;
+
+// current_directory: the host's working directory ("/home/user"), or none
+// when the host cannot give it.
+NameResolution resolve_name(std::string_view name,
+                            const std::optional<std::string>& current_directory);
+
+}  // namespace services

@@ -1,0 +1,208 @@
+// Real faults on the real file system, through the real program: each run
+// answers the dialogue from redirected input, as an unprivileged user, so
+// that the host refuses what it would refuse anyone.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "services/messages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t k_nobody = 65534;
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The dialogue's answers for a white target: source, "2", steps, wait, output.
+std::string answers(const std::string& source, const std::string& steps,
+                    const std::string& output) {
+    return source + "\r2" + steps + "\r1\r" + output + "\r";
+}
+
+class FileErrors : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tarnvel-faults-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        fs::permissions(root, fs::perms(0755));
+        // The program runs from a copy, so the build tree may be private.
+        binary = root / "tarnvel";
+        fs::copy_file(TARNVEL_BINARY, binary);
+        fs::permissions(binary, fs::perms(0755));
+        work = make_directory(root / "work");
+        put_file(work / "SRC.PAL", std::string(48, '\x20'));
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // A directory the program's user may write in.
+    static fs::path make_directory(const fs::path& path) {
+        fs::create_directories(path);
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::chown(path.c_str(), k_nobody, k_nobody), 0);
+        }
+        return path;
+    }
+    static void put_file(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::vector<std::string> entries(const fs::path& in) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(in)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Runs the program in a directory with the answers on standard input and
+    // standard output in a file; file_size limits how large a file may grow.
+    Outcome run(const std::string& input, const fs::path& directory,
+                std::optional<rlim_t> file_size = {}) {
+        put_file(root / "answers", input);
+        int in = ::open((root / "answers").c_str(), O_RDONLY | O_CLOEXEC);
+        int out = ::open((root / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        EXPECT_GE(in, 0);
+        EXPECT_GE(out, 0);
+        std::string program = binary.string();
+        std::string cwd = directory.string();
+        char* argv[] = {program.data(), nullptr};
+        bool drop_privileges = ::geteuid() == 0;
+
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::chdir(cwd.c_str()) != 0) _exit(126);
+            if (file_size) {
+                // Past the limit a write takes what fits, and the signal that
+                // would kill the writer is ignored.
+                struct sigaction ignore {};
+                ignore.sa_handler = SIG_IGN;
+                rlimit limit{*file_size, *file_size};
+                if (::sigaction(SIGXFSZ, &ignore, nullptr) != 0 ||
+                    ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    _exit(126);
+            }
+            if (drop_privileges && (::setgroups(0, nullptr) != 0 || ::setgid(k_nobody) != 0 ||
+                                    ::setuid(k_nobody) != 0))
+                _exit(126);
+            ::execv(argv[0], argv);
+            _exit(127);
+        }
+        ::close(in);
+        ::close(out);
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        return {WEXITSTATUS(status), file_text(root / "output")};
+    }
+    Outcome run(const std::string& input) { return run(input, work); }
+
+    static void expect_error(const Outcome& outcome, int number) {
+        EXPECT_EQ(outcome.status, number);
+        EXPECT_NE(outcome.output.find(services::message_text(number)), std::string::npos)
+            << outcome.output;
+    }
+
+    fs::path root;
+    fs::path binary;
+    fs::path work;
+};
+
+TEST_F(FileErrors, ReadOnlyFileAsOutputIsAccessError) {
+    put_file(work / "OUT.TXT", "old script");
+    fs::permissions(work / "OUT.TXT", fs::perms(0444));
+    expect_error(run(answers("src.pal", "3", "out.txt")), 75);
+    EXPECT_EQ(file_text(work / "OUT.TXT"), "old script");
+}
+
+TEST_F(FileErrors, ReadOnlyPaletteIsReadNormally) {
+    put_file(work / "RO.PAL", std::string(48, '\x3f'));
+    fs::permissions(work / "RO.PAL", fs::perms(0444));
+    Outcome outcome = run(answers("ro.pal", "1", "out.txt"));
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(file_text(work / "OUT.TXT").starts_with("set color 0 63 63 63\r\n"));
+}
+
+TEST_F(FileErrors, MissingDirectoryIsPathNotFound) {
+    expect_error(run(answers("nodir\\x.pal", "3", "out.txt")), 76);
+    expect_error(run(answers("src.pal", "3", "nodir\\out.txt")), 76);
+    EXPECT_EQ(entries(work), std::vector<std::string>{"SRC.PAL"});
+}
+
+TEST_F(FileErrors, DirectoryNamedAsPaletteIsAccessError) {
+    fs::create_directory(work / "PALDIR");
+    expect_error(run(answers("paldir", "3", "out.txt")), 75);
+}
+
+TEST_F(FileErrors, MissingPaletteIsFileNotFoundAndNothingIsCreated) {
+    expect_error(run(answers("missing.pal", "3", "out.txt")), 53);
+    EXPECT_EQ(entries(work), std::vector<std::string>{"SRC.PAL"});
+}
+
+TEST_F(FileErrors, FullDiskIsDiskFullAndKeepsWhatWasWritten) {
+    Outcome full = run(answers("src.pal", "40", "full.txt"));
+    ASSERT_EQ(full.status, 0) << full.output;
+    std::string script = file_text(work / "FULL.TXT");
+    ASSERT_GT(script.size(), 2000u);
+
+    constexpr rlim_t limit = 1000;
+    expect_error(run(answers("src.pal", "40", "out.txt"), work, limit), 61);
+    EXPECT_EQ(file_text(work / "OUT.TXT"), script.substr(0, limit));
+}
+
+TEST_F(FileErrors, FullDeviceIsDeviceError) {
+    expect_error(run(answers("src.pal", "3", "/dev/full")), 57);
+}
+
+// A name of valid short components, exactly length characters long.
+std::string name_of_length(std::size_t length) {
+    std::string name;
+    while (length > 12) {
+        name += "ABCDEFGH\\";
+        length -= 9;
+    }
+    return name + std::string("ABCDEFGH.XYZ").substr(0, length);
+}
+
+TEST_F(FileErrors, DeepWorkingDirectoryFindsRelativeNames) {
+    fs::path deep = work;
+    for (int i = 0; i < 3; ++i) deep /= std::string(60, static_cast<char>('a' + i));
+    make_directory(deep);
+    ASSERT_GT(deep.string().size(), 129u);
+    put_file(deep / "pal.pal", std::string(48, '\x01'));
+
+    Outcome outcome = run(answers("pal.pal", "2", "out.txt"), deep);
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(file_text(deep / "OUT.TXT").starts_with("set color 0 "));
+
+    // The typed part alone is held to the limit: 126 characters pass
+    // resolution and meet a missing directory, 127 are a bad name.
+    expect_error(run(answers(name_of_length(126), "2", "out.txt"), deep), 76);
+    expect_error(run(answers(name_of_length(127), "2", "out.txt"), deep), 64);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "services/name_resolution.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using services::resolve_name;
+
+constexpr const char* k_home = "/home/user";
+
+struct Case {
+    const char* rule;
+    std::string name;
+    std::optional<std::string> current_directory;
+    int error;
+    std::string path;       // when no error
+    std::string directory;  // what is left of the current directory, '/'-joined
+    std::string typed;      // the components as typed, '|'-joined
+};
+
+std::string joined(const services::ResolvedName& name, bool typed) {
+    std::string out;
+    if (typed) {
+        for (const auto& c : name.components) out += (out.empty() ? "" : "|") + c.as_typed;
+    } else {
+        for (const auto& d : name.directory) out += (out.empty() ? "" : "/") + d;
+    }
+    return out;
+}
+
+const Case k_cases[] = {
+    {"empty name", "", k_home, 52, "", "", ""},
+    {"relative name", "palette.pal", k_home, 0, "C:\\home\\user\\PALETTE.PAL", "home/user",
+     "palette.pal"},
+    {"drive given", "c:palette.pal", k_home, 0, "C:\\home\\user\\PALETTE.PAL", "home/user",
+     "palette.pal"},
+    {"rooted name", "C:\\pal\\x.pal", k_home, 0, "C:\\PAL\\X.PAL", "", "pal|x.pal"},
+    {"current directory at the root", "x", std::string("/"), 0, "C:\\X", "", "x"},
+    {"slashes kept as typed", "a/b\\c", k_home, 0, "C:\\home\\user\\A/B\\C", "home/user", "a|b|c"},
+    {"rooted with a slash", "/x", k_home, 0, "C:/X", "", "x"},
+    {"another drive", "D:X.PAL", k_home, 68, "", "", ""},
+    {"another drive, rooted", "a:\\X.PAL", k_home, 68, "", "", ""},
+    {"no current directory", "X.PAL", std::nullopt, 68, "", "", ""},
+    {"rooted needs no current directory", "\\X.PAL", std::nullopt, 0, "C:\\X.PAL", "", "X.PAL"},
+    {"device", "CONS:", k_home, 68, "", "", ""},
+    {"device in lower case", "lpt1:anything", k_home, 68, "", "", ""},
+    {"device name without its colon", "PIPE", k_home, 0, "C:\\home\\user\\PIPE", "home/user",
+     "PIPE"},
+    {"ninth character starts the extension", "longnamexy", k_home, 0, "C:\\home\\user\\LONGNAME.XY",
+     "home/user", "longname.xy"},
+    {"ninth character, then a dot", "LONGNAMEXY.PAL", k_home, 64, "", "", ""},
+    {"eight characters and a dot", "LONGNAME.PAL", k_home, 0, "C:\\home\\user\\LONGNAME.PAL",
+     "home/user", "LONGNAME.PAL"},
+    {"extension cut to three", "NAME.PALX", k_home, 0, "C:\\home\\user\\NAME.PAL", "home/user",
+     "NAME.PAL"},
+    {"second dot", "A.B.C", k_home, 64, "", "", ""},
+    {"second dot after a cut extension", "NAME.PALX.Y", k_home, 64, "", "", ""},
+    {"a dot at the end", "NAME.", k_home, 0, "C:\\home\\user\\NAME.", "home/user", "NAME."},
+    {"high bytes pass, not upper-cased", "\x81x.pal", k_home, 0, "C:\\home\\user\\\x81X.PAL",
+     "home/user", "\x81x.pal"},
+    {"single dot dropped", ".\\x", k_home, 0, "C:\\home\\user\\X", "home/user", "x"},
+    {"two dots drop a typed component", "a\\..\\b", k_home, 0, "C:\\home\\user\\B", "home/user",
+     "b"},
+    {"two dots climb the current directory", "..\\x.pal", k_home, 0, "C:\\home\\X.PAL", "home",
+     "x.pal"},
+    {"two dots climb to the root", "..\\..\\x", k_home, 0, "C:\\X", "", "x"},
+    {"two dots past the root, relative", "..\\..\\..\\x", k_home, 64, "", "", ""},
+    {"two dots past the root, rooted", "\\..\\x", k_home, 64, "", "", ""},
+    {"dot and a letter", ".x", k_home, 64, "", "", ""},
+    {"three dots", "a\\...\\b", k_home, 64, "", "", ""},
+    {"two dots and a letter", "..x", k_home, 64, "", "", ""},
+    {"trailing separator names a directory", "sub\\", k_home, 0, "C:\\home\\user\\SUB\\",
+     "home/user", "sub|"},
+    {"drive alone names the current directory", "C:", k_home, 0, "C:\\home\\user\\", "home/user",
+     ""},
+    {"asterisk in the last component", "A*.PAL", k_home, 64, "", "", ""},
+    {"question mark in the last component", "dir\\A?", k_home, 64, "", "", ""},
+    {"wildcard in a directory passes", "*\\x", k_home, 0, "C:\\home\\user\\*\\X", "home/user",
+     "*|x"},
+    {"space passes", "a b", k_home, 0, "C:\\home\\user\\A B", "home/user", "a b"},
+};
+
+TEST(NameResolution, FollowsTheRules) {
+    for (const Case& c : k_cases) {
+        SCOPED_TRACE(c.rule);
+        services::NameResolution r = resolve_name(c.name, c.current_directory);
+        EXPECT_EQ(r.error, c.error);
+        if (c.error != 0 || r.error != 0) continue;
+        EXPECT_EQ(r.name.path, c.path);
+        EXPECT_EQ(joined(r.name, false), c.directory);
+        EXPECT_EQ(joined(r.name, true), c.typed);
+    }
+}
+
+TEST(NameResolution, ForbiddenCharactersAreBadNames) {
+    std::string forbidden = "\"+,:;<=>[]|\x01\x1f";
+    forbidden += '\0';
+    for (char c : forbidden) {
+        SCOPED_TRACE(static_cast<int>(c));
+        EXPECT_EQ(resolve_name(std::string("ab") + c + "d", std::string(k_home)).error, 64);
+        EXPECT_EQ(resolve_name(std::string("ab") + c + "\\x", std::string(k_home)).error, 64);
+    }
+}
+
+// A name of valid short components, exactly length characters long.
+std::string name_of_length(std::size_t length) {
+    std::string name;
+    while (length > 12) {
+        name += "ABCDEFGH\\";
+        length -= 9;
+    }
+    return name + std::string("ABCDEFGH.XYZ").substr(0, length);
+}
+
+TEST(NameResolution, PathLimitCountsDriveAndTypedPart) {
+    std::string home(k_home);
+    // "C:" and a rooted name: 129 characters in all are allowed.
+    EXPECT_EQ(resolve_name("\\" + name_of_length(126), home).error, 0);
+    EXPECT_EQ(resolve_name("\\" + name_of_length(127), home).error, 64);
+    // 129 characters as typed, but the ninth-character dot makes 130.
+    EXPECT_EQ(resolve_name("\\" + name_of_length(116) + "\\ABCDEFGHI", home).error, 64);
+    // A relative name: the current directory counts as one backslash.
+    EXPECT_EQ(resolve_name(name_of_length(126), home).error, 0);
+    EXPECT_EQ(resolve_name(name_of_length(127), home).error, 64);
+}
+
+TEST(NameResolution, DeepCurrentDirectoryStillResolvesRelativeNames) {
+    std::string deep;
+    for (int i = 0; i < 10; ++i) deep += "/a-directory-name-of-some-length-" + std::to_string(i);
+    ASSERT_GT(deep.size(), 300u);
+
+    services::NameResolution r = resolve_name("palette.pal", deep);
+    ASSERT_EQ(r.error, 0);
+    EXPECT_EQ(r.name.directory.size(), 10u);
+    EXPECT_TRUE(r.name.path.ends_with("-9\\PALETTE.PAL"));
+
+    EXPECT_EQ(resolve_name(name_of_length(126), deep).error, 0);
+    EXPECT_EQ(resolve_name(name_of_length(127), deep).error, 64);
+    // Climbing into the current directory takes a level off and adds nothing.
+    EXPECT_EQ(resolve_name("..\\" + name_of_length(126), deep).error, 0);
+    EXPECT_EQ(resolve_name("..\\" + name_of_length(127), deep).error, 64);
+    // A typed component dropped again leaves no count behind.
+    EXPECT_EQ(resolve_name("x\\..\\" + name_of_length(126), deep).error, 0);
+}
+
+}  // namespace
