@@ -1,4 +1,5 @@
 #include "services/file_access.h"
+#include "services/console.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -128,6 +129,7 @@ class FileAccess : public ::testing::Test {
         host_fs.current = dir.string();
         platform::install_file_system(host_fs);
         platform::install_host(host);
+        services::start_console();
         descriptors = open_descriptors();
     }
     void TearDown() override {

@@ -20,9 +20,8 @@ std::array<int, 2> wakeup_pipe{-1, -1};
 
 // Signals whose default action ends the process and that the program takes
 // no meaning from: the terminals are given back before it ends.
-constexpr int fatal_signals[] = {SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                                 SIGFPE,    SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM,
-                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS};
+constexpr int fatal_signals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGSEGV,
+                                 SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS};
 
 // A stack of its own, so that even a stack overflow gets the terminal back.
 alignas(16) std::array<char, 64 * 1024> fault_stack;
@@ -79,7 +78,10 @@ void install_signal_handlers() {
     handle(SIGWINCH, on_resize, 0);
     handle(SIGTERM, on_termination, 0);
     handle(SIGHUP, on_termination, 0);
+    // A refused write (a closed pipe, a file past its size limit) is an
+    // error number for the program to report, not a silent death.
     handle(SIGPIPE, SIG_IGN, 0);
+    handle(SIGXFSZ, SIG_IGN, 0);
     for (int signal_number : fatal_signals)
         handle(signal_number, on_fatal, SA_RESETHAND | SA_ONSTACK);
 }
