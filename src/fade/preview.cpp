@@ -85,7 +85,7 @@ std::string padded_left(std::string_view text, std::size_t width) {
     return std::string(width - std::min(width, text.size()), ' ') + std::string(text);
 }
 
-bool clamped(const ScriptBlock& block) {
+bool has_clamped_component(const ScriptBlock& block) {
     return !std::all_of(block.components.begin(), block.components.end(), in_range);
 }
 
@@ -97,7 +97,7 @@ struct ScriptSummary {
 
     void note(const ScriptBlock& block) {
         steps = std::max(steps, block.step);
-        clamped = clamped || fade::clamped(block);
+        clamped = clamped || has_clamped_component(block);
         longest_wait = std::max(longest_wait, block.wait_text.size());
     }
 };
@@ -178,14 +178,14 @@ std::string wait_glyphs(std::string_view text, std::size_t width) {
 
 void append_terminal_row(std::string& out, const Layout& layout, const ScriptBlock& block) {
     out += padded_left(step_label(block), layout.step_width);
-    out += clamped(block) ? " ! " : "   ";
+    out += has_clamped_component(block) ? " ! " : "   ";
     for (int colour = 0; colour < layout.colours; ++colour) {
         out += background(layout, block, colour);
         out.append(static_cast<std::size_t>(layout.swatch_width), ' ');
         if (layout.gaps && colour + 1 < layout.colours) out += "\x1b[0m ";
     }
     out += "\x1b[0m";
-    if (layout.wait_width > 0 && block.step != 0) {
+    if (layout.wait_width > 0 && !block.wait_text.empty()) {
         out += ' ';
         out += wait_glyphs(block.wait_text, static_cast<std::size_t>(layout.wait_width));
     }
@@ -256,7 +256,7 @@ std::string table_heading() {
 
 void append_table_row(std::string& out, const ScriptBlock& block) {
     out += step_label(block);
-    out += clamped(block) ? "\tclamped" : "\t";
+    out += has_clamped_component(block) ? "\tclamped" : "\t";
     for (int colour = 0; colour < 16; ++colour) {
         for (int k = 0; k < 3; ++k) {
             out += k == 0 ? '\t' : ',';
