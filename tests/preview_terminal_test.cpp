@@ -447,6 +447,14 @@ TEST(PreviewPipe, AScriptFromAPipeIsReadTwiceLikeAFile) {
     EXPECT_TRUE(from_pipe.out == from_file.out);
 }
 
+TEST(PreviewPipe, AFileWithoutLineEndsEndsAtItsFirstLine) {
+    TempDir dir;
+    Ran run = run_redirected({k_preview, "/dev/zero"}, dir.path, "/dev/null");
+    EXPECT_EQ(run.status, 65);
+    EXPECT_EQ(run.err, "tarnvel: /dev/zero:1: a line longer than 32772 characters\n");
+    EXPECT_EQ(run.out, "");
+}
+
 TEST(PreviewPipe, AFileThatCannotBeReadIsStatus66) {
     TempDir dir;
     fs::create_directory(dir.path / "SUB");

@@ -275,7 +275,12 @@ class FakeIo : public platform::PreviewIo {
         }
         std::size_t stop = text.find('\n', at_);
         std::size_t end = stop == std::string::npos ? text.size() : stop;
-        line = text.substr(at_, std::min(end - at_, keep));
+        if (end - at_ > keep) {
+            line = text.substr(at_, keep);
+            at_ += keep;
+            return platform::LineRead::line;
+        }
+        line = text.substr(at_, end - at_);
         at_ = stop == std::string::npos ? text.size() : stop + 1;
         return platform::LineRead::line;
     }

@@ -127,7 +127,13 @@ LineRead RealPreviewIo::next_line(std::string& line, std::size_t keep) {
         std::size_t length = found != nullptr
                                  ? static_cast<std::size_t>(static_cast<const char*>(found) - from)
                                  : available;
-        line.append(from, std::min(length, keep - std::min(keep, line.size())));
+        std::size_t room = keep - line.size();
+        if (length > room) {
+            line.append(from, room);
+            begin_ += room;
+            return LineRead::line;
+        }
+        line.append(from, length);
         started = true;
         begin_ += length;
         if (found != nullptr) {

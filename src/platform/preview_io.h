@@ -25,8 +25,9 @@ class PreviewIo {
 
     // Opens the file for reading; false when it cannot be opened.
     virtual bool open(const std::string& path) = 0;
-    // The next line, without its LF. At most `keep` bytes of a line are kept,
-    // so a line without end costs no more memory than that.
+    // The next line, without its LF. A line longer than `keep` bytes comes
+    // back cut to that length and the rest of it as the next line, so a file
+    // without line ends (/dev/zero) costs no more memory or time than that.
     virtual LineRead next_line(std::string& line, std::size_t keep) = 0;
     // Back to the first line, for a second pass.
     virtual bool rewind() = 0;
