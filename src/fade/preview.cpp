@@ -320,6 +320,11 @@ bool take_arguments(const std::vector<std::string>& args, Arguments& taken,
     return have_file;
 }
 
+int report_unreadable(platform::PreviewIo& io, const std::string& name) {
+    io.write_error(std::string(k_program) + shown_name(name) + ": " + io.error_text() + "\n");
+    return k_exit_unreadable;
+}
+
 // One pass over the file. 0, or the exit status of the fault it met, which
 // it has reported.
 int read_pass(platform::PreviewIo& io, ScriptReader& reader, const std::string& name,
@@ -327,11 +332,7 @@ int read_pass(platform::PreviewIo& io, ScriptReader& reader, const std::string& 
     std::string line;
     for (;;) {
         platform::LineRead got = io.next_line(line, k_line_keep);
-        if (got == platform::LineRead::failed) {
-            io.write_error(std::string(k_program) + shown_name(name) + ": " + io.error_text() +
-                           "\n");
-            return k_exit_unreadable;
-        }
+        if (got == platform::LineRead::failed) return report_unreadable(io, name);
         if (got == platform::LineRead::end ? !reader.finish() : !reader.take_line(line)) {
             const ScriptFault& fault = reader.fault();
             std::string place = shown_name(name) + (fault.line > 0 ? ":" + number(fault.line) : "");
@@ -485,11 +486,7 @@ std::int64_t shown_step(std::int64_t i, std::int64_t rows, std::int64_t step_cou
 int run_preview(const std::vector<std::string>& args, platform::PreviewIo& io) {
     Arguments taken;
     if (!take_arguments(args, taken, io)) return k_exit_usage;
-    if (!io.open(taken.file)) {
-        io.write_error(std::string(k_program) + shown_name(taken.file) + ": " + io.error_text() +
-                       "\n");
-        return k_exit_unreadable;
-    }
+    if (!io.open(taken.file)) return report_unreadable(io, taken.file);
 
     ScriptSummary summary;
     ScriptReader first([&](const ScriptBlock& block) { summary.note(block); });
@@ -525,11 +522,7 @@ int run_preview(const std::vector<std::string>& args, platform::PreviewIo& io) {
     } else {
         output.text() += table_heading();
     }
-    if (!io.rewind()) {
-        io.write_error(std::string(k_program) + shown_name(taken.file) + ": " + io.error_text() +
-                       "\n");
-        return k_exit_unreadable;
-    }
+    if (!io.rewind()) return report_unreadable(io, taken.file);
     std::int64_t next_row = 0;
     ScriptReader second([&](const ScriptBlock& block) {
         if (block.step != 0) {
