@@ -1,0 +1,474 @@
+// The preview mode as a user meets it: the real program writes a script, the
+// preview draws it on a pseudo-terminal read by libvterm, or prints its table
+// into a pipe.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string k_preview = std::string(TARNVEL_TEST_PROGRAMS) + "/preview_program";
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string name = (fs::temp_directory_path() / "tarnvel-preview-XXXXXX").string();
+        path = ::mkdtemp(name.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int exit_status(int wait_status) {
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+[[noreturn]] void exec(const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+    pointers.push_back(nullptr);
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+}
+
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program in `dir` with its output and errors in files; its input is
+// the file `input`, or the bytes `piped` through a pipe.
+Ran run_redirected(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& input,
+                   const std::string* piped = nullptr) {
+    fs::path out = dir / "run.stdout", err = dir / "run.stderr";
+    int pipe_ends[2] = {-1, -1};
+    if (piped != nullptr && ::pipe(pipe_ends) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        int in = piped != nullptr ? pipe_ends[0] : ::open(input.c_str(), O_RDONLY);
+        if (piped != nullptr) ::close(pipe_ends[1]);
+        ::dup2(in, 0);
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        exec(argv);
+    }
+    if (piped != nullptr) {
+        ::close(pipe_ends[0]);
+        std::string_view rest = *piped;
+        while (!rest.empty()) {
+            ssize_t n = ::write(pipe_ends[1], rest.data(), rest.size());
+            if (n <= 0) break;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        ::close(pipe_ends[1]);
+    }
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+    return {exit_status(wait_status), read_file(out), read_file(err)};
+}
+
+// A script from a whole dialogue of the real program: the palette file, a
+// white target, the steps, wait text 10, and the output OUT.TXT.
+fs::path script_from_real_run(const fs::path& dir, std::string_view palette, int steps) {
+    write_file(dir / "SRC.PAL", palette);
+    write_file(dir / "answers", "SRC.PAL\r2" + std::to_string(steps) + "\r10\rOUT.TXT\r");
+    Ran run = run_redirected({TARNVEL_BINARY}, dir, dir / "answers");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(fs::exists(dir / "OUT.TXT"));
+    return dir / "OUT.TXT";
+}
+
+bool same_mode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+struct PtyRun {
+    int status = -1;
+    std::string bytes;
+    termios before{};
+    termios after{};
+};
+
+// Runs the preview on a pseudo-terminal of 80 by 24 and collects all it
+// draws. `colour_term` is COLORTERM, or nullptr for none. `while_running`
+// sees each chunk of output as it comes, with the process id.
+PtyRun run_on_pty(const std::vector<std::string>& args, const fs::path& dir,
+                  const char* colour_term,
+                  const std::function<void(pid_t, const std::string&)>& while_running = {}) {
+    PtyRun run;
+    int go[2];
+    if (::pipe(go) != 0) return run;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        ::close(go[1]);
+        char byte = 0;
+        // The test reads the terminal's mode before the program may touch it.
+        if (::read(go[0], &byte, 1) != 1) ::_exit(127);
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::setenv("TERM", "xterm-256color", 1);
+        if (colour_term != nullptr)
+            ::setenv("COLORTERM", colour_term, 1);
+        else
+            ::unsetenv("COLORTERM");
+        std::vector<std::string> argv{k_preview};
+        argv.insert(argv.end(), args.begin(), args.end());
+        exec(argv);
+    }
+    ::close(go[0]);
+    ::tcgetattr(master, &run.before);
+    if (::write(go[1], "g", 1) != 1) return run;
+    ::close(go[1]);
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // EIO once the program has closed the terminal
+        std::string chunk(buffer, static_cast<std::size_t>(n));
+        run.bytes += chunk;
+        if (while_running) while_running(pid, run.bytes);
+    }
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+    run.status = exit_status(wait_status);
+    ::tcgetattr(master, &run.after);
+    ::close(master);
+    return run;
+}
+
+// Every escape sequence in the output sets colours (CSI ... m), so the
+// preview cannot have changed any mode of the terminal.
+bool only_colour_sequences(const std::string& bytes) {
+    for (std::size_t at = bytes.find('\x1b'); at != std::string::npos;
+         at = bytes.find('\x1b', at + 1)) {
+        if (at + 1 >= bytes.size() || bytes[at + 1] != '[') return false;
+        std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || bytes[end] != 'm') return false;
+    }
+    return true;
+}
+
+class Screen {
+  public:
+    explicit Screen(const std::string& bytes) : vt_(vterm_new(24, 80)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(screen_, 1);
+        vterm_input_write(vt_, bytes.data(), bytes.size());
+    }
+    ~Screen() { vterm_free(vt_); }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    VTermScreenCell cell(int row, int col) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, {row, col}, &cell);
+        return cell;
+    }
+    // The row's characters as ASCII ('?' for others), trailing blanks cut.
+    std::string text(int row) const {
+        std::string out;
+        for (int col = 0; col < 80; ++col) {
+            std::uint32_t ch = cell(row, col).chars[0];
+            out += ch == 0 ? ' ' : ch < 128 ? static_cast<char>(ch) : '?';
+        }
+        return out.substr(0, out.find_last_not_of(' ') + 1);
+    }
+    VTermPos cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return pos;
+    }
+    // The pen that the next character would be written with is the
+    // terminal's default: no colour, no attribute left on.
+    bool pen_is_default() const {
+        VTermState* state = vterm_obtain_state(vt_);
+        VTermValue value{};
+        vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+        if (!VTERM_COLOR_IS_DEFAULT_BG(&value.color)) return false;
+        vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+        if (!VTERM_COLOR_IS_DEFAULT_FG(&value.color)) return false;
+        for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK,
+                               VTERM_ATTR_REVERSE, VTERM_ATTR_STRIKE}) {
+            vterm_state_get_penattr(state, attr, &value);
+            if (value.boolean != 0) return false;
+        }
+        vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &value);
+        return value.number == 0;
+    }
+
+  private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+struct Rgb {
+    int red, green, blue;
+};
+
+// The swatch of colour c starts at this column: 5 for the step, the mark
+// between two blanks, then three cells and a blank for each colour.
+int swatch_column(int colour) {
+    return 8 + 4 * colour;
+}
+
+// Source colour 0 black, colour 1 (0, 30, 255), colour 15 (3, 0, 30), faded
+// to white in 3 steps: every step lands on a whole value.
+std::string test_palette() {
+    std::string palette(48, '\0');
+    palette[4] = 30;
+    palette[5] = static_cast<char>(255);
+    palette[45] = 3;
+    palette[47] = 30;
+    return palette;
+}
+
+struct Swatch {
+    int row;
+    int colour;
+    Rgb direct;
+    int indexed;
+};
+
+const std::vector<Swatch> k_chosen_swatches{
+    {2, 0, {85, 85, 85}, 240},    {2, 1, {85, 166, 255}, 75},    {2, 15, {93, 85, 166}, 61},
+    {3, 0, {170, 170, 170}, 248}, {3, 1, {170, 210, 255}, 153},  {3, 15, {174, 170, 210}, 146},
+    {4, 1, {255, 255, 255}, 231}, {5, 15, {255, 255, 255}, 231},
+};
+
+class RealScript : public testing::TestWithParam<bool> {};
+
+TEST_P(RealScript, PreviewsWithItsRowsAndColoursAndLeavesTheTerminalAsFound) {
+    bool direct = GetParam();
+    TempDir dir;
+    script_from_real_run(dir.path, test_palette(), 3);
+    PtyRun run = run_on_pty({"OUT.TXT"}, dir.path, direct ? "truecolor" : nullptr);
+    ASSERT_EQ(run.status, 0) << run.bytes;
+    Screen screen(run.bytes);
+
+    EXPECT_EQ(screen.text(0), std::string("OUT.TXT: 3 steps and the final block, ") +
+                                  (direct ? "24-bit colour" : "256 colours"));
+    EXPECT_EQ(screen.text(1),
+              " step     0   1   2   3   4   5   6   7   8   9  10  11  12  13  14  15 wait");
+    EXPECT_EQ(screen.text(2).substr(0, 8), "    1 ! ");
+    EXPECT_EQ(screen.text(3).substr(0, 8), "    2 ! ");
+    EXPECT_EQ(screen.text(4).substr(0, 8), "    3   ");
+    EXPECT_EQ(screen.text(2).substr(71), " 10");
+    EXPECT_EQ(screen.text(5), "final");
+    EXPECT_EQ(screen.text(6),
+              "! component outside 0-63 (clamped)  final: colours after the last wait line");
+    EXPECT_EQ(screen.text(7), "");
+    EXPECT_EQ(screen.cursor().row, 7);
+    EXPECT_EQ(screen.cursor().col, 0);
+
+    for (const Swatch& swatch : k_chosen_swatches) {
+        for (int offset : {0, 2}) {
+            VTermColor bg = screen.cell(swatch.row, swatch_column(swatch.colour) + offset).bg;
+            if (direct) {
+                ASSERT_TRUE(VTERM_COLOR_IS_RGB(&bg)) << swatch.row << "/" << swatch.colour;
+                EXPECT_EQ(bg.rgb.red, swatch.direct.red) << swatch.row << "/" << swatch.colour;
+                EXPECT_EQ(bg.rgb.green, swatch.direct.green) << swatch.row << "/" << swatch.colour;
+                EXPECT_EQ(bg.rgb.blue, swatch.direct.blue) << swatch.row << "/" << swatch.colour;
+            } else {
+                ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&bg)) << swatch.row << "/" << swatch.colour;
+                EXPECT_EQ(bg.indexed.idx, swatch.indexed) << swatch.row << "/" << swatch.colour;
+            }
+        }
+        VTermColor gap = screen.cell(swatch.row, swatch_column(swatch.colour) + 3).bg;
+        EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&gap)) << swatch.row << "/" << swatch.colour;
+    }
+
+    EXPECT_TRUE(same_mode(run.before, run.after));
+    EXPECT_TRUE(screen.pen_is_default());
+    EXPECT_TRUE(only_colour_sequences(run.bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(ColourModes, RealScript, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DirectColour" : "Indexed256";
+                         });
+
+TEST(PreviewTerminal, LongFadeFitsTheTerminalAndAllLetsItScroll) {
+    TempDir dir;
+    script_from_real_run(dir.path, test_palette(), 100);
+
+    PtyRun fitted = run_on_pty({"OUT.TXT"}, dir.path, "truecolor");
+    ASSERT_EQ(fitted.status, 0);
+    Screen fitted_screen(fitted.bytes);
+    EXPECT_EQ(fitted_screen.text(0),
+              "OUT.TXT: 19 rows stand for 100 steps (--all shows each), 24-bit colour");
+    const std::vector<std::string> steps{"1",  "7",  "12", "18", "23", "29", "34", "40", "45", "51",
+                                         "56", "62", "67", "73", "78", "84", "89", "95", "100"};
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(fitted_screen.text(2 + static_cast<int>(i)).substr(0, 5),
+                  std::string(5 - steps[i].size(), ' ') + steps[i]);
+    EXPECT_EQ(fitted_screen.text(21).substr(0, 5), "final");
+    EXPECT_EQ(fitted_screen.cursor().row, 23);
+
+    PtyRun all = run_on_pty({"--all", "OUT.TXT"}, dir.path, "truecolor");
+    ASSERT_EQ(all.status, 0);
+    Screen all_screen(all.bytes);
+    // 104 lines have scrolled by: the screen shows steps 80 to 100.
+    EXPECT_EQ(all_screen.text(0).substr(0, 5), "   80");
+    EXPECT_EQ(all_screen.text(20).substr(0, 5), "  100");
+    EXPECT_EQ(all_screen.text(21).substr(0, 5), "final");
+    EXPECT_EQ(all_screen.cursor().row, 23);
+    EXPECT_TRUE(all_screen.pen_is_default());
+}
+
+// n steps of 16 colour lines and a wait line, then the final block.
+std::string generated_script(int steps) {
+    std::string text;
+    auto block = [&](int value) {
+        for (int c = 0; c < 16; ++c)
+            text += "set color " + std::to_string(c) + " " + std::to_string(value) + " " +
+                    std::to_string(63 - value) + " " + std::to_string(c * 4) + "\r\n";
+    };
+    for (int j = 1; j <= steps; ++j) {
+        block(j % 64);
+        text += "wait 10\r\n";
+    }
+    block(63);
+    return text;
+}
+
+TEST(PreviewTerminal, InterruptedMidRowTheTerminalGetsItsColoursBack) {
+    TempDir dir;
+    write_file(dir.path / "LONG.TXT", generated_script(32767));
+    bool sent = false;
+    PtyRun run = run_on_pty({"LONG.TXT", "--all"}, dir.path, "truecolor",
+                            [&](pid_t pid, const std::string& bytes) {
+                                // The program is blocked in a write of its next batch now.
+                                if (!sent && bytes.size() > 100000) {
+                                    ::kill(pid, SIGINT);
+                                    sent = true;
+                                }
+                            });
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(run.status, 128 + SIGINT);
+    EXPECT_LT(run.bytes.size(), 5000000u) << "the run ended early";
+    EXPECT_TRUE(run.bytes.ends_with("\x1b[0m"));
+    Screen screen(run.bytes);
+    EXPECT_TRUE(screen.pen_is_default());
+    EXPECT_TRUE(same_mode(run.before, run.after));
+}
+
+TEST(PreviewTerminal, MalformedScriptDrawsNothing) {
+    TempDir dir;
+    std::string text = generated_script(30);
+    text.replace(text.rfind("set color 15 "), std::string::npos, "set color 16 63 0 60\r\n");
+    write_file(dir.path / "BAD.TXT", text);
+    PtyRun run = run_on_pty({"BAD.TXT"}, dir.path, "truecolor");
+    EXPECT_EQ(run.status, 65);
+    EXPECT_EQ(run.bytes, "tarnvel: BAD.TXT:526: colour number 16 is outside 0-15\r\n");
+    EXPECT_TRUE(same_mode(run.before, run.after));
+}
+
+// The worked example: 2 steps, wait text 10, as the program writes it.
+const std::string k_worked_example =
+    "set color 0 0 0 0\r\nset color 1 2 2 2\r\nset color 2 32 0 2\r\nset color 3 0 0 0\r\n"
+    "set color 4 0 0 0\r\nset color 5 0 0 0\r\nset color 6 0 0 0\r\nset color 7 0 0 0\r\n"
+    "set color 8 0 0 0\r\nset color 9 0 0 0\r\nset color 10 0 0 0\r\nset color 11 0 0 0\r\n"
+    "set color 12 0 0 0\r\nset color 13 0 0 0\r\nset color 14 0 0 0\r\nset color 15 62 32 32\r\n"
+    "wait 10\r\n"
+    "set color 0 0 0 0\r\nset color 1 2 2 0\r\nset color 2 63 0 5\r\nset color 3 0 0 0\r\n"
+    "set color 4 0 0 0\r\nset color 5 0 0 0\r\nset color 6 0 0 0\r\nset color 7 0 0 0\r\n"
+    "set color 8 0 0 0\r\nset color 9 0 0 0\r\nset color 10 0 0 0\r\nset color 11 0 0 0\r\n"
+    "set color 12 0 0 0\r\nset color 13 0 0 0\r\nset color 14 0 0 0\r\nset color 15 62 0 1\r\n"
+    "wait 10\r\n"
+    "set color 0 0 0 0\r\nset color 1 2 2 0\r\nset color 2 63 0 5\r\nset color 3 0 0 0\r\n"
+    "set color 4 0 0 0\r\nset color 5 0 0 0\r\nset color 6 0 0 0\r\nset color 7 0 0 0\r\n"
+    "set color 8 0 0 0\r\nset color 9 0 0 0\r\nset color 10 0 0 0\r\nset color 11 0 0 0\r\n"
+    "set color 12 0 0 0\r\nset color 13 0 0 0\r\nset color 14 0 0 0\r\nset color 15 62 0 1\r\n";
+
+const std::string k_worked_example_table =
+    "step\tmark\t0\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\t15\twait\n"
+    "1\t\t0,0,0\t8,8,8\t130,0,8\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0"
+    "\t0,0,0\t0,0,0\t0,0,0\t251,130,130\t10\n"
+    "2\t\t0,0,0\t8,8,0\t255,0,20\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0"
+    "\t0,0,0\t0,0,0\t0,0,0\t251,0,4\t10\n"
+    "final\t\t0,0,0\t8,8,0\t255,0,20\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t0,0,0"
+    "\t0,0,0\t0,0,0\t0,0,0\t0,0,0\t251,0,4\t\n";
+
+TEST(PreviewPipe, TableOfTheWorkedExampleByteForByte) {
+    TempDir dir;
+    write_file(dir.path / "EXAMPLE.TXT", k_worked_example);
+    Ran run = run_redirected({k_preview, "EXAMPLE.TXT"}, dir.path, "/dev/null");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, k_worked_example_table);
+}
+
+TEST(PreviewPipe, AScriptFromAPipeIsReadTwiceLikeAFile) {
+    TempDir dir;
+    Ran example = run_redirected({k_preview, "/dev/stdin"}, dir.path, "", &k_worked_example);
+    EXPECT_EQ(example.status, 0) << example.err;
+    EXPECT_EQ(example.out, k_worked_example_table);
+
+    std::string long_script = generated_script(3000);
+    write_file(dir.path / "LONG.TXT", long_script);
+    Ran from_file = run_redirected({k_preview, "LONG.TXT"}, dir.path, "/dev/null");
+    Ran from_pipe = run_redirected({k_preview, "/dev/stdin"}, dir.path, "", &long_script);
+    EXPECT_EQ(from_pipe.status, 0) << from_pipe.err;
+    EXPECT_EQ(from_pipe.out.size(), from_file.out.size());
+    EXPECT_TRUE(from_pipe.out == from_file.out);
+}
+
+TEST(PreviewPipe, AFileWithoutLineEndsEndsAtItsFirstLine) {
+    TempDir dir;
+    Ran run = run_redirected({k_preview, "/dev/zero"}, dir.path, "/dev/null");
+    EXPECT_EQ(run.status, 65);
+    EXPECT_EQ(run.err, "tarnvel: /dev/zero:1: a line longer than 32772 characters\n");
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(PreviewPipe, AFileThatCannotBeReadIsStatus66) {
+    TempDir dir;
+    fs::create_directory(dir.path / "SUB");
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    for (const Case& c : {Case{"NOPE.TXT", "tarnvel: NOPE.TXT: No such file or directory\n"},
+                          Case{"SUB", "tarnvel: SUB: Is a directory\n"}}) {
+        Ran run = run_redirected({k_preview, c.file}, dir.path, "/dev/null");
+        EXPECT_EQ(run.status, 66) << c.file;
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "") << c.file;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+// The preview mode on its own, for the terminal tests: the arguments are
+// those that follow "--preview".
+#include <string>
+#include <vector>
+
+#include "fade/preview.h"
+
+int main(int argc, char** argv) {
+    return fade::run_preview(std::vector<std::string>(argv + 1, argv + argc));
+}
