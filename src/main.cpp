@@ -1,9 +1,12 @@
 // The entry point: with no argument the dialogue, as the user expects it;
 // the few arguments a Linux user expects of any program, behind it.
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "fade/main_sequence.h"
+#include "fade/preview.h"
 #include "platform/real_host.h"
 #include "services/console.h"
 
@@ -11,6 +14,7 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: tarnvel\n"
+    "       tarnvel --preview FILE [--all]\n"
     "       tarnvel --help | --version\n"
     "\n"
     "Writes a palette fade script. tarnvel asks its questions one after the other:\n"
@@ -20,14 +24,22 @@ constexpr std::string_view usage =
     "answers (each answer ends with a carriage return; the one-key target choice\n"
     "has none after it).\n"
     "\n"
+    "With --preview, shows the fade script FILE before it is played: one row per\n"
+    "step, a swatch for each of its 16 colours, the wait text at the right, the\n"
+    "final block last. Long fades show evenly spaced steps; --all shows every\n"
+    "step. Piped, it prints a tab-separated table of 8-bit red,green,blue values.\n"
+    "\n"
     "Options:\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  --preview FILE  show a fade script (status 65: malformed, 66: unreadable)\n"
+    "  --all           with --preview: every step, letting the terminal scroll\n"
+    "  --help          show this text and exit\n"
+    "  --version       show the version and exit\n"
     "\n"
     "See the README and the manual page tarnvel(1).\n";
 
 int print(std::FILE* stream, std::string_view text) {
-    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+                   std::fflush(stream) == 0
                ? 0
                : 1;
 }
@@ -37,9 +49,12 @@ int print(std::FILE* stream, std::string_view text) {
 int main(int argc, char** argv) {
     if (argc > 1) {
         std::string_view argument = argv[1];
+        if (argument == "--preview") return fade::run_preview({argv + 2, argv + argc});
         if (argc == 2 && argument == "--help") return print(stdout, usage);
-        if (argc == 2 && argument == "--version") return print(stdout, "tarnvel " TARNVEL_VERSION "\n");
-        const char* unknown = argc > 2 && (argument == "--help" || argument == "--version") ? argv[2] : argv[1];
+        if (argc == 2 && argument == "--version")
+            return print(stdout, "tarnvel " TARNVEL_VERSION "\n");
+        const char* unknown =
+            argc > 2 && (argument == "--help" || argument == "--version") ? argv[2] : argv[1];
         std::fprintf(stderr, "tarnvel: unknown argument '%s' (try 'tarnvel --help')\n", unknown);
         return 2;
     }

@@ -34,7 +34,8 @@ std::string quoted(std::string_view text) {
     constexpr std::size_t longest = 40;
     constexpr char hex[] = "0123456789abcdef";
     std::string out = "\"";
-    for (unsigned char byte : text.substr(0, longest)) {
+    for (char c : text.substr(0, longest)) {
+        auto byte = static_cast<unsigned char>(c);
         if (byte == '"' || byte == '\\') {
             out += '\\';
             out += static_cast<char>(byte);
@@ -171,8 +172,8 @@ std::string step_label(const ScriptBlock& block) {
 std::string wait_glyphs(std::string_view text, std::size_t width) {
     bool cut = text.size() > width;
     std::string out;
-    for (unsigned char byte : text.substr(0, cut ? width - 1 : text.size()))
-        platform::append_utf8(out, platform::cp437_code_point(byte));
+    for (char c : text.substr(0, cut ? width - 1 : text.size()))
+        platform::append_utf8(out, platform::cp437_code_point(static_cast<unsigned char>(c)));
     return cut ? out + "\u2026" : out;
 }
 

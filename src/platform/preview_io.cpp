@@ -33,7 +33,7 @@ void reset_colours_and_end(int signal_number) {
 void guard_colours() {
     struct sigaction action {};
     action.sa_handler = reset_colours_and_end;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     for (int number : k_guarded_signals) sigaddset(&action.sa_mask, number);
     for (std::size_t i = 0; i < k_guarded_signals.size(); ++i) {

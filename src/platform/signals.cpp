@@ -83,7 +83,7 @@ void install_signal_handlers() {
     handle(SIGPIPE, SIG_IGN, 0);
     handle(SIGXFSZ, SIG_IGN, 0);
     for (int signal_number : fatal_signals)
-        handle(signal_number, on_fatal, SA_RESETHAND | SA_ONSTACK);
+        handle(signal_number, on_fatal, static_cast<int>(SA_RESETHAND | SA_ONSTACK));
 }
 
 bool take_break_signal() {

@@ -1,0 +1,46 @@
+// Any typed name against a working directory: resolution never crashes, an
+// error is one of its numbers, and a resolved name keeps the rules of the
+// drive: 8.3 components, upper-case letters, no forbidden characters.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "services/name_resolution.h"
+
+namespace {
+
+bool valid_component(const std::string& component) {
+    std::size_t dot = component.find('.');
+    std::size_t base = dot == std::string::npos ? component.size() : dot;
+    if (base > 8) return false;
+    if (dot != std::string::npos &&
+        (component.size() - dot - 1 > 3 || component.find('.', dot + 1) != std::string::npos))
+        return false;
+    for (unsigned char c : component)
+        if (c < 32 || (c >= 'a' && c <= 'z') ||
+            std::string_view("\"+,:;<=>[]|").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 255) return -1;
+    std::string_view name(reinterpret_cast<const char*>(data), size);
+    static const std::optional<std::string> directories[] = {
+        std::nullopt, std::string("/"), std::string("/home/user/palettes")};
+    for (const auto& directory : directories) {
+        services::NameResolution result = services::resolve_name(name, directory);
+        if (result.error != 0) {
+            if (result.error != 52 && result.error != 64 && result.error != 68) std::abort();
+            continue;
+        }
+        if (result.name.components.empty()) std::abort();
+        for (const services::TypedComponent& component : result.name.components)
+            if (!valid_component(component.resolved)) std::abort();
+    }
+    return 0;
+}
