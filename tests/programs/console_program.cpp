@@ -1,5 +1,6 @@
 // Drives the console services on the real terminal, one scenario per run,
-// for the screen tests: console_program scroll30 | fit | colours | prompt | keys
+// for the screen tests:
+// console_program scroll30 | fit | full_row | colours | done | prompt | bottom_prompt | keys
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -26,6 +27,13 @@ void fit() {
     services::print_line(std::string(31, 'y'));
 }
 
+// A row filled to the last column takes the line break itself: the next
+// text starts directly below.
+void full_row() {
+    services::print_line(std::string(80, 'z'));
+    services::print_line("below");
+}
+
 void colours() {
     services::set_text_colour(14);
     services::print_line("yellow");
@@ -35,9 +43,23 @@ void colours() {
     services::print_line("blinking white");
 }
 
+// Into redirected output only the line goes: the colour and the clearing
+// are for the screen.
+void done() {
+    services::set_text_colour(14);
+    services::clear_screen();
+    services::print_line("done.");
+}
+
 void prompt() {
     std::string answer = services::prompt_text("Name: ");
     services::print_line("[" + answer + "]");
+}
+
+// A prompt on the last row of the text area, so a long answer scrolls it.
+void bottom_prompt() {
+    for (int n = 1; n <= 23; ++n) services::print_line("line " + std::to_string(n));
+    prompt();
 }
 
 // Shows each key's codes until Esc.
@@ -58,14 +80,21 @@ void keys() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::map<std::string_view, std::function<void()>> scenarios{{"scroll30", scroll30},
-                                                                      {"fit", fit},
-                                                                      {"colours", colours},
-                                                                      {"prompt", prompt},
-                                                                      {"keys", keys}};
+    const std::map<std::string_view, std::function<void()>> scenarios{
+        {"scroll30", scroll30},
+        {"fit", fit},
+        {"full_row", full_row},
+        {"colours", colours},
+        {"done", done},
+        {"prompt", prompt},
+        {"bottom_prompt", bottom_prompt},
+        {"keys", keys}};
     auto scenario = argc == 2 ? scenarios.find(argv[1]) : scenarios.end();
     if (scenario == scenarios.end()) {
-        std::fputs("usage: console_program scroll30 | fit | colours | prompt | keys\n", stderr);
+        std::fputs(
+            "usage: console_program scroll30 | fit | full_row | colours | done | prompt |\n"
+            "                       bottom_prompt | keys\n",
+            stderr);
         return 2;
     }
     platform::start_real_host();
