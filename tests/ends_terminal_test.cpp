@@ -1,0 +1,335 @@
+// Every way the real program ends, seen on a real terminal: what the screen
+// shows, the status, and the terminal left as a shell expects it.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "fade_files.h"
+#include "pty_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using fade_files::k_choice;
+using fade_files::k_from;
+using fade_files::k_steps;
+using testing_support::PtyOptions;
+using testing_support::PtySession;
+using testing_support::VtermScreen;
+
+const std::string k_hit_any_key = "Hit any key to return to system";
+const std::string k_choice_row = k_choice.substr(0, k_choice.size() - 2);
+const std::regex k_report_line(
+    "File not found in module TARNVEL  at address [0-9A-F]{4}:[0-9A-F]{4}");
+// What every end writes last: colours reset, the scroll region made whole
+// again with the cursor put back where it was (only where a region had been
+// set), the default cursor shape, the cursor visible.
+const std::regex k_farewell(
+    "\x1b\\[0m(\x1b\\[r\x1b\\[([0-9]+)(;([0-9]+))?H)?\x1b\\[0 q\x1b\\[\\?25h$");
+
+// The cursor waits after `prompt` on a row that holds nothing else: its
+// frame has been drawn to the end.
+std::function<bool(const VtermScreen&)> at_prompt(const std::string& prompt) {
+    return [prompt](const VtermScreen& s) {
+        std::string row = prompt;
+        while (!row.empty() && row.back() == ' ') row.pop_back();  // a screen row's trailing blanks
+        return s.cursor_col() == static_cast<int>(prompt.size()) &&
+               s.row_text(s.cursor_row()) == row;
+    };
+}
+
+std::string proc_file(pid_t pid, const char* name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool signal_pending(pid_t pid) {
+    std::istringstream status(proc_file(pid, "status"));
+    for (std::string line; std::getline(status, line);)
+        if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+            std::stoull(line.substr(7), nullptr, 16) != 0)
+            return true;
+    return false;
+}
+
+bool blocked_in_poll(pid_t pid) {
+    std::istringstream syscall(proc_file(pid, "syscall"));
+    long number = -1;
+    if (!(syscall >> number)) return false;  // "running"
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+// The program sleeps in poll(2) for a key with no signal left to take: a
+// signal sent before has been seen, and a key typed now is read afresh.
+testing::AssertionResult waiting_for_a_key(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::default_wait;
+    while (signal_pending(pid) || !blocked_in_poll(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return testing::AssertionFailure() << "the program never came to wait for a key";
+        std::this_thread::sleep_for(1ms);
+    }
+    return testing::AssertionSuccess();
+}
+
+// The mode a shell leaves on a terminal it starts a program on.
+termios fresh_terminal_mode() {
+    int master = -1;
+    int slave = -1;
+    termios mode{};
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "openpty";
+        return mode;
+    }
+    ::tcgetattr(slave, &mode);
+    ::close(master);
+    ::close(slave);
+    return mode;
+}
+
+testing::AssertionResult same_mode(const termios& now, const termios& before) {
+    if (now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
+        now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
+        std::equal(now.c_cc, now.c_cc + NCCS, before.c_cc) &&
+        ::cfgetispeed(&now) == ::cfgetispeed(&before) &&
+        ::cfgetospeed(&now) == ::cfgetospeed(&before))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << std::hex << "lflag " << now.c_lflag << " (was " << before.c_lflag << "), iflag "
+           << now.c_iflag << " (was " << before.c_iflag << "), oflag " << now.c_oflag << " (was "
+           << before.c_oflag << ")";
+}
+
+class EndsOnTerminal : public testing::Test {
+  protected:
+    void SetUp() override {
+        fade_files::write_file("SRC.PAL", fade_files::worked_example_source());
+    }
+
+    PtyOptions options(int rows = 25) const {
+        PtyOptions o;
+        o.rows = rows;
+        o.working_directory = scratch_.path().string();
+        return o;
+    }
+
+    // Keys typed before the program has put the terminal in raw mode would
+    // reach it cooked; the first prompt shows once it has.
+    static void type_at_the_first_prompt(PtySession& session, std::string_view keys) {
+        ASSERT_TRUE(session.wait_for(at_prompt(k_from)));
+        session.send(keys);
+    }
+
+    fade_files::ScratchDirectory scratch_;
+};
+
+TEST_F(EndsOnTerminal, ErrorReportThenTheKeyPromptWaitsForAKey) {
+    PtySession session(TARNVEL_BINARY, {}, options());
+    type_at_the_first_prompt(session, "MISSING.PAL\r2");
+    ASSERT_TRUE(session.wait_for_text(k_hit_any_key));
+    ASSERT_TRUE(waiting_for_a_key(session.pid()));
+    const VtermScreen& screen = session.screen();
+    EXPECT_EQ(screen.row_text(4), k_from + "MISSING.PAL");
+    EXPECT_EQ(screen.row_text(5), k_choice_row);
+    EXPECT_EQ(screen.row_text(6), "");
+    EXPECT_TRUE(std::regex_match(screen.row_text(7), k_report_line)) << screen.row_text(7);
+    EXPECT_EQ(screen.row_text(8), "");
+    EXPECT_EQ(screen.row_text(9), k_hit_any_key);
+    EXPECT_EQ(screen.cursor_row(), 9);
+    EXPECT_EQ(screen.cursor_col(), static_cast<int>(k_hit_any_key.size()));
+    const std::string before_key = screen.text();
+
+    session.send("x");
+    EXPECT_EQ(session.wait_exit().code, 53);
+    EXPECT_EQ(session.screen().text(), before_key) << "the key is not echoed";
+    EXPECT_EQ(session.screen().cursor_row(), 10);
+    EXPECT_EQ(session.screen().cursor_col(), 0);
+}
+
+struct BreakCase {
+    const char* name;
+    std::string keys;
+    std::string shown_before_signal;  // empty: no signal, the keys break by themselves
+    int row;                          // where "*Break*" shows
+    std::string text_before_break;
+};
+
+// Ctrl+C is byte 3 on a terminal in raw mode; SIGINT stands for Ctrl+Break.
+const BreakCase break_cases[] = {
+    {"ctrl_c_in_the_middle_of_an_answer", "MISSING.PAL\x1b[D\x1b[D\x03", "", 4,
+     k_from + "MISSING.PAL"},
+    {"ctrl_c_while_busy_acts_at_the_next_prompt", "SRC.PAL\r2\x03", "", 6, k_steps},
+    {"sigint_at_a_prompt", "SRC.PAL\r212", k_steps + "12", 6, k_steps + "12"},
+};
+
+void PrintTo(const BreakCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BreakOnTerminal : public EndsOnTerminal, public testing::WithParamInterface<BreakCase> {};
+
+TEST_P(BreakOnTerminal, BreakShowsAfterTheTextThenTheKeyPrompt) {
+    const BreakCase& c = GetParam();
+    PtySession session(TARNVEL_BINARY, {}, options());
+    type_at_the_first_prompt(session, c.keys);
+    if (!c.shown_before_signal.empty()) {
+        ASSERT_TRUE(session.wait_for_text(c.shown_before_signal));
+        session.kill(SIGINT);
+    }
+    ASSERT_TRUE(session.wait_for_text(k_hit_any_key));
+    ASSERT_TRUE(waiting_for_a_key(session.pid()));
+    EXPECT_EQ(session.screen().row_text(c.row), c.text_before_break + "*Break*");
+    EXPECT_EQ(session.screen().row_text(c.row + 1), k_hit_any_key);
+    session.send("x");
+    EXPECT_EQ(session.wait_exit().code, 130);
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, BreakOnTerminal, testing::ValuesIn(break_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EndsOnTerminal, SigintAtTheTargetChoiceChangesNothing) {
+    PtySession session(TARNVEL_BINARY, {}, options());
+    type_at_the_first_prompt(session, "SRC.PAL\r");
+    ASSERT_TRUE(session.wait_for_text(k_choice_row));
+    ASSERT_TRUE(waiting_for_a_key(session.pid()));
+    session.kill(SIGINT);
+    ASSERT_TRUE(waiting_for_a_key(session.pid()));
+    EXPECT_FALSE(session.screen().contains("*Break*"));
+    session.send("2");
+    ASSERT_TRUE(session.wait_for(at_prompt(k_steps)));
+    session.send("2\r10\rOUT.TXT\r");
+    EXPECT_EQ(session.wait_exit().code, 0);
+    EXPECT_TRUE(session.screen().contains("done."));
+    EXPECT_FALSE(session.screen().contains("*Break*"));
+}
+
+TEST_F(EndsOnTerminal, RedirectedOutputTakesTheReportAndNoKeyIsAwaited) {
+    PtyOptions o = options();
+    o.stdout_file = (scratch_.path() / "transcript").string();
+    PtySession session(TARNVEL_BINARY, {}, o);
+    // The prompts go to the file; the program waits for keys once its terminal is raw.
+    ASSERT_TRUE(waiting_for_a_key(session.pid()));
+    session.send("MISSING.PAL\r2");
+    EXPECT_EQ(session.wait_exit().code, 53);
+    const std::string transcript = fade_files::read_file(o.stdout_file);
+    const std::string dialogue =
+        fade_files::k_start_screen + fade_files::asked(k_from, "MISSING.PAL") + k_choice;
+    ASSERT_EQ(transcript.substr(0, dialogue.size()), dialogue);
+    const std::string report = transcript.substr(dialogue.size());
+    ASSERT_GE(report.size(), 4u);
+    EXPECT_EQ(report.substr(0, 2), "\r\n");
+    EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
+    const std::string line = report.substr(2, report.size() - 4);
+    EXPECT_TRUE(std::regex_match(line, k_report_line)) << line;
+    EXPECT_FALSE(session.screen().contains(k_hit_any_key));
+}
+
+struct EndCase {
+    const char* name;
+    std::string keys;  // typed at the first prompt
+    // Then the text area scrolls, one rejected step count a frame, on a
+    // terminal taller than the screen: the terminal scrolls it in a region.
+    bool scroll;
+    std::string more_keys;
+    std::string shown;  // on the screen when the end is brought about
+    int signal;         // sent then, with the program waiting at the steps prompt
+    bool key_prompt;    // the end waits for a key, which is then pressed
+    int status;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const EndCase end_cases[] = {
+    {"done_after_scrolling", "SRC.PAL\r2", true, "2\r10\rOUT.TXT\r", "done.", 0, false, 0},
+    {"esc_at_the_choice", "SRC.PAL\r\x1b", false, "", k_choice_row, 0, false, 0},
+    {"error", "MISSING.PAL\r2", false, "", k_hit_any_key, 0, true, 53},
+    {"break", "SRC.PA\x03", false, "", k_hit_any_key, 0, true, 130},
+    {"sigterm_at_a_prompt", "SRC.PAL\r2", false, "", "", SIGTERM, false, 143},
+    {"sighup_at_a_prompt_after_scrolling", "SRC.PAL\r2", true, "", "", SIGHUP, false, 129},
+};
+
+class EveryEnd : public EndsOnTerminal, public testing::WithParamInterface<EndCase> {
+  protected:
+    static void scroll_the_text_area(PtySession& session) {
+        ASSERT_TRUE(session.wait_for(at_prompt(k_steps)));
+        for (int cycle = 1; cycle <= 14; ++cycle) {
+            const std::string answer = "r" + std::to_string(cycle);
+            session.send(answer + "\r");
+            ASSERT_TRUE(session.wait_for([&](const VtermScreen& s) {
+                return s.contains(k_steps + answer) && at_prompt(k_steps)(s);
+            }));
+        }
+    }
+};
+
+TEST_P(EveryEnd, LeavesTheTerminalAsAShellExpectsIt) {
+    const EndCase& c = GetParam();
+    const int rows = c.scroll ? 30 : 25;
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_BINARY, {}, options(rows));
+    type_at_the_first_prompt(session, c.keys);
+    if (c.scroll) scroll_the_text_area(session);
+    session.send(c.more_keys);
+    std::string screen_at_signal;
+    if (c.signal != 0) {
+        ASSERT_TRUE(session.wait_for(at_prompt(k_steps)));
+        ASSERT_TRUE(waiting_for_a_key(session.pid()));
+        screen_at_signal = session.screen().text();
+        session.kill(c.signal);
+    } else {
+        ASSERT_TRUE(session.wait_for_text(c.shown));
+    }
+    if (c.key_prompt) {
+        ASSERT_TRUE(waiting_for_a_key(session.pid()));
+        session.send("x");
+    }
+    const testing_support::ExitStatus status = session.wait_exit();
+    EXPECT_EQ(status.signal, 0);
+    EXPECT_EQ(status.code, c.status);
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+
+    const std::string& output = session.output();
+    std::smatch farewell;
+    ASSERT_TRUE(std::regex_search(output, farewell, k_farewell))
+        << "the output ends with "
+        << testing::PrintToString(
+               output.substr(output.size() - std::min<std::size_t>(output.size(), 60)));
+    EXPECT_EQ(farewell[1].matched, c.scroll) << "the scroll region is made whole where it was set";
+    // The screen and the cursor stay as the last frame left them.
+    VtermScreen last_frame(rows, 80);
+    last_frame.feed(std::string_view(output).substr(0, output.size() - farewell.length()));
+    EXPECT_EQ(session.screen().text(), last_frame.text());
+    EXPECT_EQ(session.screen().cursor_row(), last_frame.cursor_row());
+    EXPECT_EQ(session.screen().cursor_col(), last_frame.cursor_col());
+    if (farewell[1].matched) {
+        EXPECT_EQ(std::stoi(farewell[2]), last_frame.cursor_row() + 1);
+        EXPECT_EQ(farewell[3].matched ? std::stoi(farewell[4]) : 1, last_frame.cursor_col() + 1);
+    }
+    if (c.signal != 0) {
+        EXPECT_EQ(session.screen().text(), screen_at_signal)
+            << "nothing is written after the signal";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EveryEnd, testing::ValuesIn(end_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Ends forced on the real program from outside while it writes: standard
+// output whose reader has gone, and a termination signal while the script's
+// reader has stopped taking it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "fade_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto k_deadline = 10s;
+// The source, the white target, the most steps and a wait text; the output name follows.
+const std::string k_longest_fade = std::string("SRC.PAL\r") + "2" + "32767\r" + "10\r";
+
+// Starts the program in the current directory with its answers from a file
+// and its standard output on `output`, with the signals as a shell leaves
+// them for a program it starts.
+pid_t start_program(const std::string& answers, int output) {
+    fade_files::write_file("answers", answers);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
+        const int input = ::open("answers", O_RDONLY);
+        if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0) ::_exit(126);
+        ::execl(TARNVEL_BINARY, "tarnvel", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
+// The status the program exited with; -1 when a signal ended it.
+int exit_status(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Termination : public testing::Test {
+  protected:
+    void SetUp() override {
+        fade_files::write_file("SRC.PAL", fade_files::worked_example_source());
+    }
+    fade_files::ScratchDirectory scratch_;
+};
+
+TEST_F(Termination, ClosedPipeOnStandardOutputIsADeviceError) {
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ::close(pipe_ends[0]);
+    const pid_t child = start_program(k_longest_fade + "OUT.TXT\r", pipe_ends[1]);
+    ::close(pipe_ends[1]);
+    EXPECT_EQ(exit_status(child), 57);
+}
+
+std::string proc_file(pid_t pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool signal_pending(pid_t pid) {
+    std::istringstream status(proc_file(pid, "status"));
+    for (std::string line; std::getline(status, line);)
+        if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+            std::stoull(line.substr(7), nullptr, 16) != 0)
+            return true;
+    return false;
+}
+
+// The program sleeps inside a write(2) to `path`: nothing it does can end
+// that write but a reader or a signal.
+bool blocked_writing(pid_t pid, const fs::path& path) {
+    std::istringstream stat(proc_file(pid, "stat"));
+    std::string skip;
+    char state = 0;
+    // pid, then the name in parentheses (no blanks in ours), then the state
+    stat >> skip >> skip >> state;
+    std::istringstream syscall(proc_file(pid, "syscall"));
+    long number = -1;
+    std::string descriptor;
+    if (state != 'S' || !(syscall >> number >> descriptor) || number != SYS_write) return false;
+    std::error_code error;
+    const fs::path target = fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" +
+                                                 std::to_string(std::stol(descriptor, nullptr, 16)),
+                                             error);
+    return !error && target == path;
+}
+
+// Reads `fd` (non-blocking) until `enough` bytes have come or, with `enough`
+// 0, to its end; false when that takes past the deadline.
+testing::AssertionResult read_into(int fd, std::string& bytes, std::size_t enough) {
+    const auto deadline = std::chrono::steady_clock::now() + k_deadline;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got =
+            ::read(fd, buffer,
+                   enough == 0 ? sizeof buffer : std::min(sizeof buffer, enough - bytes.size()));
+        if (got > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+            if (enough != 0 && bytes.size() >= enough) return testing::AssertionSuccess();
+            continue;
+        }
+        if (got == 0 && enough == 0) return testing::AssertionSuccess();
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= 0s)
+            return testing::AssertionFailure() << "the reader got " << bytes.size() << " bytes";
+        pollfd ready{fd, POLLIN, 0};
+        ::poll(&ready, 1,
+               static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    }
+}
+
+TEST_F(Termination, SigtermWhileTheScriptWriteBlocksKeepsEveryWholeLineWritten) {
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ASSERT_GE(quiet, 0);
+    const pid_t full_run = start_program(k_longest_fade + "FULL.TXT\r", quiet);
+    ASSERT_EQ(exit_status(full_run), 0);
+    const std::string full = fade_files::read_file("FULL.TXT");
+
+    const fs::path fifo = scratch_.path() / "OUT.TXT";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // Open before the program, so its open for writing does not wait.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const pid_t child = start_program(k_longest_fade + "OUT.TXT\r", quiet);
+    ::close(quiet);
+
+    std::string got;
+    ASSERT_TRUE(read_into(reader, got, 1000));
+    // The reader stops; the program fills the pipe and then waits in a write.
+    const auto deadline = std::chrono::steady_clock::now() + k_deadline;
+    while (!blocked_writing(child, fifo)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never blocked";
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    // Taken only once the write has given up: a reader that made room first
+    // would let the write finish and the signal interrupt nothing.
+    while (signal_pending(child)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the signal was never taken";
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(read_into(reader, got, 0));
+    ::close(reader);
+    EXPECT_EQ(exit_status(child), 143);
+
+    EXPECT_LT(got.size(), full.size());
+    EXPECT_EQ(got.substr(got.size() - 2), "\r\n") << "the script ends with a whole line";
+    const auto same = static_cast<std::size_t>(
+        std::mismatch(got.begin(), got.end(), full.begin(), full.end()).first - got.begin());
+    EXPECT_EQ(same, got.size()) << "the bytes written are the whole script's first bytes";
+}
+
+}  // namespace
