@@ -82,7 +82,10 @@ class ScriptedFileSystem : public platform::RealFileSystem {
     SysResult status(int fd, platform::FileInfo& info) override {
         if (int e = take("status")) return {0, e};
         SysResult r = RealFileSystem::status(fd, info);
-        info.character_device = info.character_device || pretend_device;
+        if (pretend_device) {
+            info.character_device = true;
+            info.regular_file = false;
+        }
         return r;
     }
     SysResult close(int fd) override {

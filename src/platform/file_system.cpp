@@ -85,6 +85,7 @@ SysResult RealFileSystem::status(int fd, FileInfo& info) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return {0, errno};
     info.character_device = S_ISCHR(st.st_mode);
+    info.regular_file = S_ISREG(st.st_mode);
     info.device = static_cast<std::uint64_t>(st.st_dev);
     info.inode = static_cast<std::uint64_t>(st.st_ino);
     return {};

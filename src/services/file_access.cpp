@@ -192,7 +192,9 @@ void bind(int number, int handle, FileKind kind, ResolvedName& name, int record_
     file.record_length = record_length;
     file.buffer_size = info.character_device ? 1 : k_text_buffer_size;
     file.fill = 0;
-    file.cut_pending = kind == FileKind::text_output && !info.character_device;
+    // A pipe or socket named as the script has no old contents to cut, and
+    // the host refuses to cut one.
+    file.cut_pending = kind == FileKind::text_output && info.regular_file;
 }
 
 struct WriteOutcome {
