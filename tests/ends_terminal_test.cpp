@@ -17,9 +17,13 @@
 #include <thread>
 
 #include "fade_files.h"
+#include "process_checks.h"
 #include "pty_session.h"
 
 namespace {
+
+using testing_support::proc_file;
+using testing_support::signal_pending;
 
 using namespace std::chrono_literals;
 using fade_files::k_choice;
@@ -48,22 +52,6 @@ std::function<bool(const VtermScreen&)> at_prompt(const std::string& prompt) {
         return s.cursor_col() == static_cast<int>(prompt.size()) &&
                s.row_text(s.cursor_row()) == row;
     };
-}
-
-std::string proc_file(pid_t pid, const char* name) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool signal_pending(pid_t pid) {
-    std::istringstream status(proc_file(pid, "status"));
-    for (std::string line; std::getline(status, line);)
-        if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
-            std::stoull(line.substr(7), nullptr, 16) != 0)
-            return true;
-    return false;
 }
 
 bool blocked_in_poll(pid_t pid) {

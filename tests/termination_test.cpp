@@ -18,8 +18,12 @@
 #include <thread>
 
 #include "fade_files.h"
+#include "process_checks.h"
 
 namespace {
+
+using testing_support::proc_file;
+using testing_support::signal_pending;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -69,22 +73,6 @@ TEST_F(Termination, ClosedPipeOnStandardOutputIsADeviceError) {
     const pid_t child = start_program(k_longest_fade + "OUT.TXT\r", pipe_ends[1]);
     ::close(pipe_ends[1]);
     EXPECT_EQ(exit_status(child), 57);
-}
-
-std::string proc_file(pid_t pid, const std::string& name) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool signal_pending(pid_t pid) {
-    std::istringstream status(proc_file(pid, "status"));
-    for (std::string line; std::getline(status, line);)
-        if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
-            std::stoull(line.substr(7), nullptr, 16) != 0)
-            return true;
-    return false;
 }
 
 // The program sleeps inside a write(2) to `path`: nothing it does can end

@@ -1,0 +1,29 @@
+#pragma once
+// What /proc says of a program under test: a test waits on it rather than on
+// the clock.
+#include <sys/types.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace testing_support {
+
+inline std::string proc_file(pid_t pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A signal has been sent to the program and not yet taken.
+inline bool signal_pending(pid_t pid) {
+    std::istringstream status(proc_file(pid, "status"));
+    for (std::string line; std::getline(status, line);)
+        if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+            std::stoull(line.substr(7), nullptr, 16) != 0)
+            return true;
+    return false;
+}
+
+}  // namespace testing_support
