@@ -13,7 +13,7 @@
 namespace {
 
 class ScreenHost final : public platform::Host {
-public:
+  public:
     explicit ScreenHost(int width) { platform::reset_grid(grid, width, 25); }
     bool input_is_terminal() override { return true; }
     bool output_is_terminal() override { return true; }
@@ -34,9 +34,9 @@ public:
 // Every key the editor knows, and some it does not: one input byte picks one.
 std::string key_for(std::uint8_t byte) {
     if (byte < 0xC0) return std::string(1, static_cast<char>(byte));
-    static constexpr std::uint8_t scan_codes[] = {59, 60, 68, 71, 72, 73, 75, 77, 79, 80, 81,
-                                                  82, 83, 115, 116, 117, 118, 119, 132, 15,
-                                                  16, 50, 120, 131, 133, 134, 140, 3, 200};
+    static constexpr std::uint8_t scan_codes[] = {59, 60, 68,  71,  72,  73,  75,  77,  79,  80,
+                                                  81, 82, 83,  115, 116, 117, 118, 119, 132, 15,
+                                                  16, 50, 120, 131, 133, 134, 140, 3,   200};
     return std::string(1, '\0') +
            static_cast<char>(scan_codes[(byte - 0xC0) % std::size(scan_codes)]);
 }

@@ -30,8 +30,8 @@ bool valid_component(const std::string& component) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 255) return -1;
     std::string_view name(reinterpret_cast<const char*>(data), size);
-    static const std::optional<std::string> directories[] = {
-        std::nullopt, std::string("/"), std::string("/home/user/palettes")};
+    static const std::optional<std::string> directories[] = {std::nullopt, std::string("/"),
+                                                             std::string("/home/user/palettes")};
     for (const auto& directory : directories) {
         services::NameResolution result = services::resolve_name(name, directory);
         if (result.error != 0) {

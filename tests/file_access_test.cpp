@@ -1,5 +1,4 @@
 #include "services/file_access.h"
-#include "services/console.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -22,6 +21,7 @@
 
 #include "fake_host.h"
 #include "platform/file_system.h"
+#include "services/console.h"
 
 namespace {
 

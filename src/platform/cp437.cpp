@@ -7,6 +7,8 @@ namespace platform {
 
 namespace {
 
+// One row per eight bytes, as the character set is charted.
+// clang-format off
 constexpr std::array<char32_t, 256> code_points = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
@@ -41,10 +43,13 @@ constexpr std::array<char32_t, 256> code_points = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
+// clang-format on
 
 }  // namespace
 
-char32_t cp437_code_point(std::uint8_t byte) { return code_points[byte]; }
+char32_t cp437_code_point(std::uint8_t byte) {
+    return code_points[byte];
+}
 
 void append_utf8(std::string& out, char32_t c) {
     auto byte = [&](char32_t b) { out += static_cast<char>(b); };

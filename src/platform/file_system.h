@@ -23,7 +23,7 @@ enum class Access : std::uint8_t { read_write, write_only, read_only };
 struct FileInfo {
     bool character_device = false;
     bool regular_file = false;  // only a regular file has contents to cut
-    std::uint64_t device = 0;  // with inode: which file this is on the host
+    std::uint64_t device = 0;   // with inode: which file this is on the host
     std::uint64_t inode = 0;
 };
 

@@ -6,8 +6,12 @@ namespace {
 Host* installed = nullptr;
 }
 
-Host& host() { return *installed; }
-void install_host(Host& h) { installed = &h; }
+Host& host() {
+    return *installed;
+}
+void install_host(Host& h) {
+    installed = &h;
+}
 
 void exit_process(int status) {
     installed->exit_process(status);

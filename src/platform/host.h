@@ -23,7 +23,7 @@ struct Key {
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Standard streams, decided once at start.
