@@ -18,9 +18,9 @@ bool valid_component(const std::string& component) {
     if (dot != std::string::npos &&
         (component.size() - dot - 1 > 3 || component.find('.', dot + 1) != std::string::npos))
         return false;
-    for (unsigned char c : component)
-        if (c < 32 || (c >= 'a' && c <= 'z') ||
-            std::string_view("\"+,:;<=>[]|").find(static_cast<char>(c)) != std::string_view::npos)
+    for (char c : component)
+        if (static_cast<unsigned char>(c) < 32 || (c >= 'a' && c <= 'z') ||
+            std::string_view("\"+,:;<=>[]|").find(c) != std::string_view::npos)
             return false;
     return true;
 }
