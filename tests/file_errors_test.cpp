@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "name_lengths.h"
 #include "services/messages.h"
 
 namespace {
@@ -178,15 +179,7 @@ TEST_F(FileErrors, FullDeviceIsDeviceError) {
     expect_error(run(answers("src.pal", "3", "/dev/full")), 57);
 }
 
-// A name of valid short components, exactly length characters long.
-std::string name_of_length(std::size_t length) {
-    std::string name;
-    while (length > 12) {
-        name += "ABCDEFGH\\";
-        length -= 9;
-    }
-    return name + std::string("ABCDEFGH.XYZ").substr(0, length);
-}
+using testing_support::name_of_length;
 
 TEST_F(FileErrors, DeepWorkingDirectoryFindsRelativeNames) {
     fs::path deep = work;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "name_lengths.h"
+
 namespace {
 
 using services::resolve_name;
@@ -105,15 +107,7 @@ TEST(NameResolution, ForbiddenCharactersAreBadNames) {
     }
 }
 
-// A name of valid short components, exactly length characters long.
-std::string name_of_length(std::size_t length) {
-    std::string name;
-    while (length > 12) {
-        name += "ABCDEFGH\\";
-        length -= 9;
-    }
-    return name + std::string("ABCDEFGH.XYZ").substr(0, length);
-}
+using testing_support::name_of_length;
 
 TEST(NameResolution, PathLimitCountsDriveAndTypedPart) {
     std::string home(k_home);

@@ -54,16 +54,6 @@ class KeyWhenWaiting : public FakeHost {
     }
 };
 
-int status_of(const std::function<void()>& end) {
-    try {
-        end();
-    } catch (const ProcessEnded& ended) {
-        return ended.status;
-    }
-    ADD_FAILURE() << "the end returned";
-    return -1;
-}
-
 const services::CallSite k_end_site{"fade/main_sequence.cpp", 49};
 
 std::string report(std::string_view message) {
@@ -108,7 +98,7 @@ TEST_F(ClosingFailure, ReportsAndClosesAgainWithTheNewEndCode) {
         SCOPED_TRACE(c.name);
         FakeHost host(0, 0, false, false);
         use(host, {{c.close_error}, {}});
-        EXPECT_EQ(status_of(c.end), c.status);
+        EXPECT_EQ(testing_support::end_status(c.end), c.status);
         EXPECT_EQ(host.output, c.output);
         EXPECT_TRUE(all_closed());
         EXPECT_EQ(close_passes, 2);
@@ -118,14 +108,14 @@ TEST_F(ClosingFailure, ReportsAndClosesAgainWithTheNewEndCode) {
 TEST_F(ClosingFailure, NormalEndAtTheConsoleThenAsksForAKey) {
     KeyWhenWaiting host(80, 25, true, true);
     use(host, {{61}});
-    EXPECT_EQ(status_of([] { services::end_program(k_end_site); }), 61);
+    EXPECT_EQ(testing_support::end_status([] { services::end_program(k_end_site); }), 61);
     EXPECT_EQ(host.waits, 1);
 }
 
 TEST_F(ClosingFailure, FileThatNeverLetsGoStillEnds) {
     FakeHost host(0, 0, false, false);
     use(host, {{61, false}});
-    EXPECT_EQ(status_of([] { services::end_program(k_end_site); }), 61);
+    EXPECT_EQ(testing_support::end_status([] { services::end_program(k_end_site); }), 61);
     EXPECT_LE(close_passes, 256);
 }
 
@@ -133,7 +123,7 @@ TEST_F(ClosingFailure, QuietEndReportsNothingAndClosesTheRest) {
     FakeHost host(80, 25, true, true);
     use(host, {{61}, {}});
     host.pending_signal = 15;
-    EXPECT_EQ(status_of([] { services::end_on_termination_signal(); }), 143);
+    EXPECT_EQ(testing_support::end_status([] { services::end_on_termination_signal(); }), 143);
     EXPECT_EQ(host.output, "");
     EXPECT_TRUE(all_closed());
 }

@@ -55,17 +55,6 @@ class PromptHost : public FakeHost {
     }
 };
 
-template <class End>
-int status_of(End end) {
-    try {
-        end();
-    } catch (const ProcessEnded& ended) {
-        return ended.status;
-    }
-    ADD_FAILURE() << "the end returned";
-    return -1;
-}
-
 std::string file_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -122,7 +111,8 @@ TEST_F(ProgramEnd, ErrorEndWritesTheReportAndExitsWithTheErrorNumber) {
         SCOPED_TRACE(error);
         FakeHost host(0, 0, false, false);
         use(host);
-        EXPECT_EQ(status_of([&] { services::raise_error(error, k_site); }), error);
+        EXPECT_EQ(testing_support::end_status([&] { services::raise_error(error, k_site); }),
+                  error);
         EXPECT_EQ(host.output, report(message, k_site));
     }
 }
@@ -182,7 +172,7 @@ TEST_F(ProgramEnd, EachEndHasItsTextAndStatus) {
         PromptHost host(80, 25, true, false);
         use(host);
         host.type("ab");
-        EXPECT_EQ(status_of(c.end), c.status);
+        EXPECT_EQ(testing_support::end_status(c.end), c.status);
         EXPECT_EQ(host.output, c.output);
         EXPECT_EQ(host.keys.empty(), c.keys_discarded);
         EXPECT_THAT(host.calls, ::testing::Not(::testing::Contains("pause 250")));
@@ -196,13 +186,13 @@ TEST_F(ProgramEnd, NoKeyPromptUnlessBothStreamsAreTheConsole) {
         SCOPED_TRACE(std::to_string(input_terminal) + std::to_string(output_terminal));
         PromptHost host(80, 25, input_terminal, output_terminal);
         use(host);
-        EXPECT_EQ(status_of([] { services::raise_error(53, k_site); }), 53);
+        EXPECT_EQ(testing_support::end_status([] { services::raise_error(53, k_site); }), 53);
         EXPECT_TRUE(host.calls.empty());
     }
 
     PromptHost console(80, 25, true, true);
     use(console);
-    EXPECT_EQ(status_of([] { services::end_program(); }), 0);
+    EXPECT_EQ(testing_support::end_status([] { services::end_program(); }), 0);
     EXPECT_TRUE(console.calls.empty()) << "a normal end asks for no key";
 }
 
@@ -225,7 +215,7 @@ TEST_F(ProgramEnd, KeyPromptAtTheConsoleWaitsForOneFreshKey) {
         std::string script_at_prompt;
         host.at_pause = [&] { script_at_prompt = script(); };
         host.type("ab");
-        EXPECT_EQ(status_of(c.end), c.status);
+        EXPECT_EQ(testing_support::end_status(c.end), c.status);
         std::vector<std::string> calls = c.first_calls;
         calls.insert(calls.end(), {"pause 250", "discard", "read nothing", "wait", "read x"});
         EXPECT_EQ(host.calls, calls);
@@ -246,14 +236,14 @@ TEST_F(ProgramEnd, RefusedWriteDuringTheEndStillEndsWithItsStatus) {
         use(host);
         open_script();
         host.refuse_output = true;
-        EXPECT_EQ(status_of(end), status);
+        EXPECT_EQ(testing_support::end_status(end), status);
         EXPECT_EQ(script(), "wait 5\r\n");
     }
 
     PromptHost console(80, 25, true, true);
     use(console);
     console.refuse_output = true;
-    EXPECT_EQ(status_of([] { services::raise_error(53, k_site); }), 53);
+    EXPECT_EQ(testing_support::end_status([] { services::raise_error(53, k_site); }), 53);
 }
 
 TEST_F(ProgramEnd, TerminationSignalEndsQuietlyWithFilesClosed) {
@@ -263,7 +253,8 @@ TEST_F(ProgramEnd, TerminationSignalEndsQuietlyWithFilesClosed) {
         use(host);
         open_script();
         host.pending_signal = signal;
-        EXPECT_EQ(status_of([] { services::end_on_termination_signal(); }), status);
+        EXPECT_EQ(testing_support::end_status([] { services::end_on_termination_signal(); }),
+                  status);
         EXPECT_EQ(host.output, "");
         EXPECT_TRUE(host.calls.empty());
         EXPECT_EQ(script(), "wait 5\r\n");
@@ -278,7 +269,7 @@ TEST_F(ProgramEnd, TerminationSignalDuringTheKeyPromptEndsQuietly) {
     PromptHost host(80, 25, true, true);
     use(host);
     host.signal_while_waiting = 15;
-    EXPECT_EQ(status_of([] { services::raise_error(53, k_site); }), 143);
+    EXPECT_EQ(testing_support::end_status([] { services::raise_error(53, k_site); }), 143);
 }
 
 }  // namespace
