@@ -1,12 +1,13 @@
-// Any keys into the line editor, on an 80x25 or 40x25 screen: it never
-// crashes, the line never passes 255 characters, the cursor stays within the
-// line, and the screen shows the line as it is.
+// Any keys into the line editor, one by one or typed together, on an 80x25 or 40x25 screen: it
+// never crashes, the line never passes 255 characters, the cursor stays within the line, and the
+// screen shows the line as it is.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "platform/host.h"
+#include "platform/keys.h"
 #include "services/console.h"
 #include "services/line_editor.h"
 
@@ -33,12 +34,20 @@ class ScreenHost final : public platform::Host {
 
 // Every key the editor knows, and some it does not: one input byte picks one.
 std::string key_for(std::uint8_t byte) {
+    using enum platform::ScanCode;
     if (byte < 0xC0) return std::string(1, static_cast<char>(byte));
-    static constexpr std::uint8_t scan_codes[] = {59, 60, 68,  71,  72,  73,  75,  77,  79,  80,
-                                                  81, 82, 83,  115, 116, 117, 118, 119, 132, 15,
-                                                  16, 50, 120, 131, 133, 134, 140, 3,   200};
-    return std::string(1, '\0') +
-           static_cast<char>(scan_codes[(byte - 0xC0) % std::size(scan_codes)]);
+    static constexpr platform::ScanCode scan_codes[] = {
+        f1,        f10,          home,       up,
+        page_up,   left,         right,      end,
+        down,      page_down,    insert,     del,
+        ctrl_left, ctrl_right,   ctrl_end,   ctrl_page_down,
+        ctrl_home, ctrl_page_up, shift_tab,  alt_q,
+        alt_m,     alt_1,        alt_equals, f11,
+        f12,       alt_f12,      ctrl_2};
+    std::size_t pick = static_cast<std::size_t>(byte - 0xC0) % (std::size(scan_codes) + 1);
+    // One pick past the table: a scan code the keyboard does not have.
+    if (pick == std::size(scan_codes)) return std::string(1, '\0') + static_cast<char>(200);
+    return std::string(platform::extended_key(scan_codes[pick]));
 }
 
 }  // namespace
@@ -50,13 +59,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     services::start_console();
     services::clear_screen();
     services::write_characters("Enter the name of the .PAL file to fade FROM: ");
-    services::LineEditor editor = services::start_line_editor();
+    services::LineEcho echo = services::start_echo();
+    services::LineEditor line;
     for (std::size_t i = 1; i < size; ++i) {
-        services::edit_key(editor, key_for(data[i]));
-        if (editor.line.size() > 255 || editor.cursor < 0 ||
-            editor.cursor > static_cast<int>(editor.line.size()))
+        if (data[i] >= 0xB0 && data[i] < 0xC0) {
+            // Characters typed together: the next few input bytes, as one batch.
+            std::string batch;
+            for (std::size_t n = data[i] & 0x0Fu; n > 0 && i + 1 < size; --n) {
+                std::string key = key_for(data[++i]);
+                if (services::is_typed_character(key)) batch += key;
+            }
+            services::enter_characters(line, batch);
+        } else {
+            services::apply_key(line, key_for(data[i]));
+        }
+        services::echo_line(echo, line);
+        if (line.line.size() > 255 || line.cursor < 0 ||
+            line.cursor > static_cast<int>(line.line.size()))
             std::abort();
-        if (editor.echo && editor.shown != editor.line) std::abort();
+        if (echo.on && echo.shown != line.line) std::abort();
     }
     return 0;
 }

@@ -333,6 +333,27 @@ TEST(CursorShape, UnderlineInOverwriteBlockInInsert) {
     expect_terminal_left_for_the_shell(session);
 }
 
+// A paste arrives faster than the editor takes it, so it is entered in
+// batches; at the limit the answer keeps what typing it key by key would.
+TEST(Paste, OfThreeHundredCharactersGivesItsFirst255) {
+    std::string pasted;
+    for (int i = 0; i < 300; ++i) pasted += static_cast<char>('a' + i % 26);
+    const std::string answer = "[" + pasted.substr(0, 255) + "]";
+    PtySession session(console_program, {"prompt"});
+    ASSERT_TRUE(session.wait_for(shows({k_name}, 0, width(k_name))));
+    session.send(pasted);
+    session.send("\r");
+    EXPECT_EQ(session.wait_exit().code, 0);
+    std::string echo;
+    std::string shown;
+    for (int row = 0; row < 4; ++row) echo += session.screen().row_text(row);
+    for (int row = 4; row < 8; ++row) shown += session.screen().row_text(row);
+    EXPECT_EQ(echo, k_name + pasted.substr(0, 255));
+    EXPECT_EQ(shown, answer);
+    EXPECT_NE(session.output().find('\a'), std::string::npos) << "the refused rest rings";
+    expect_terminal_left_for_the_shell(session);
+}
+
 // An answer longer than the row continues on the next; edited back across
 // the edge, both rows follow and the characters that left the end vanish.
 TEST_F(Dialogue, AnAnswerWrapsAndIsEditedBackAcrossTheEdge) {

@@ -149,6 +149,50 @@ TEST(KeyTables, TerminalsSendThePcKeysTheyNameOnTheirKeycaps) {
     for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), Keys{c.key}) << c.name;
 }
 
+struct ModifierForms {
+    const char* name;
+    std::string before;  // the form up to xterm's modifier parameter
+    char last;           // the byte after it
+    std::string shift, alt, ctrl;
+};
+
+// xterm's parameter is 2 for Shift, 3 for Alt, 5 for Ctrl, and 4, 6, 7 or 8
+// for two or three of them at once, which no PC key matches.
+TEST(KeyTables, EachXtermModifierFormGivesThePcKeyOfThatModifierOrNothing) {
+    const ModifierForms cases[] = {
+        {"Up", "\x1b[1;", 'A', ext(72), "", ""},
+        {"Down", "\x1b[1;", 'B', ext(80), "", ""},
+        {"Right", "\x1b[1;", 'C', ext(77), "", ext(116)},
+        {"Left", "\x1b[1;", 'D', ext(75), "", ext(115)},
+        {"Home", "\x1b[1;", 'H', ext(71), "", ext(119)},
+        {"End", "\x1b[1;", 'F', ext(79), "", ext(117)},
+        {"VT220 Home", "\x1b[1;", '~', ext(71), "", ext(119)},
+        {"Ins", "\x1b[2;", '~', ext(82), "", ""},
+        {"Del", "\x1b[3;", '~', ext(83), "", ""},
+        {"VT220 End", "\x1b[4;", '~', ext(79), "", ext(117)},
+        {"PgUp", "\x1b[5;", '~', ext(73), "", ext(132)},
+        {"PgDn", "\x1b[6;", '~', ext(81), "", ext(118)},
+        {"F1", "\x1b[1;", 'P', ext(84), ext(104), ext(94)},
+        {"F4", "\x1b[1;", 'S', ext(87), ext(107), ext(97)},
+        {"F5", "\x1b[15;", '~', ext(88), ext(108), ext(98)},
+        {"F8", "\x1b[19;", '~', ext(91), ext(111), ext(101)},
+        {"F10", "\x1b[21;", '~', ext(93), ext(113), ext(103)},
+        {"F11", "\x1b[23;", '~', ext(135), ext(139), ext(137)},
+        {"F12", "\x1b[24;", '~', ext(136), ext(140), ext(138)},
+    };
+    for (const auto& c : cases) {
+        for (char parameter = '2'; parameter <= '8'; ++parameter) {
+            std::string key = parameter == '2'   ? c.shift
+                              : parameter == '3' ? c.alt
+                              : parameter == '5' ? c.ctrl
+                                                 : "";
+            Keys expected = key.empty() ? Keys{"x"} : Keys{key, "x"};
+            EXPECT_EQ(decode(c.before + parameter + c.last + "x"), expected)
+                << c.name << " with modifier parameter " << parameter;
+        }
+    }
+}
+
 TEST(KeyDecoder, KeysWithACharacterCodeAreThatCharacter) {
     EXPECT_EQ(decode("a1 ~"), (Keys{"a", "1", " ", "~"}));
     EXPECT_EQ(decode("\r"), Keys{"\r"});

@@ -16,34 +16,35 @@ constexpr auto extended_texts = [] {
     return texts;
 }();
 
-constexpr std::string_view ext(int code) {
-    return {extended_texts.data() + 2 * code, 2};
+constexpr std::string_view ext(ScanCode code) {
+    return {extended_texts.data() + 2 * static_cast<std::size_t>(code), 2};
 }
 
-// Scan codes of the PC keyboard.
-constexpr int shift_tab = 15, home = 71, up = 72, page_up = 73, left = 75, right = 77, end = 79,
-              down = 80, page_down = 81, insert = 82, del = 83, ctrl_left = 115, ctrl_right = 116,
-              ctrl_end = 117, ctrl_page_down = 118, ctrl_home = 119, ctrl_page_up = 132, ctrl_2 = 3;
+// The key `n` places after the first of its block.
+constexpr std::string_view ext(ScanCode first, int n) {
+    return ext(static_cast<ScanCode>(static_cast<int>(first) + n));
+}
 
 // F1 to F10 run on in one block per modifier; F11 and F12 came later and
 // have a block of their own.
 constexpr std::string_view fn(int n) {
-    return ext(n <= 10 ? 58 + n : 122 + n);
+    return n <= 10 ? ext(ScanCode::f1, n - 1) : ext(ScanCode::f11, n - 11);
 }
 constexpr std::string_view shift_fn(int n) {
-    return ext(n <= 10 ? 83 + n : 124 + n);
+    return n <= 10 ? ext(ScanCode::shift_f1, n - 1) : ext(ScanCode::shift_f11, n - 11);
 }
 constexpr std::string_view ctrl_fn(int n) {
-    return ext(n <= 10 ? 93 + n : 126 + n);
+    return n <= 10 ? ext(ScanCode::ctrl_f1, n - 1) : ext(ScanCode::ctrl_f11, n - 11);
 }
 constexpr std::string_view alt_fn(int n) {
-    return ext(n <= 10 ? 103 + n : 128 + n);
+    return n <= 10 ? ext(ScanCode::alt_f1, n - 1) : ext(ScanCode::alt_f11, n - 11);
 }
+
+using enum ScanCode;
 
 // xterm and the terminals that follow it (GNOME Terminal, Konsole, tmux,
 // kitty ...): cursor keys as CSI, or SS3 in cursor-key application mode;
-// F1-F4 as SS3; a modifier as the parameter ;2 Shift, ;3 Alt, ;5 Ctrl.
-// The other combinations have no PC key and vanish as unknown sequences.
+// F1-F4 as SS3. Their forms with a modifier held are generated below.
 constexpr KeySequence xterm_sequences[] = {
     {"\x1b[A", ext(up)},
     {"\x1b[B", ext(down)},
@@ -58,63 +59,10 @@ constexpr KeySequence xterm_sequences[] = {
     {"\x1bOH", ext(home)},
     {"\x1bOF", ext(end)},
     {"\x1b[Z", ext(shift_tab)},
-    // Shift leaves the cursor keys as they are, as it does on the PC.
-    {"\x1b[1;2A", ext(up)},
-    {"\x1b[1;2B", ext(down)},
-    {"\x1b[1;2C", ext(right)},
-    {"\x1b[1;2D", ext(left)},
-    {"\x1b[1;2H", ext(home)},
-    {"\x1b[1;2F", ext(end)},
-    {"\x1b[2;2~", ext(insert)},
-    {"\x1b[3;2~", ext(del)},
-    {"\x1b[5;2~", ext(page_up)},
-    {"\x1b[6;2~", ext(page_down)},
-    {"\x1b[1;5C", ext(ctrl_right)},
-    {"\x1b[1;5D", ext(ctrl_left)},
-    {"\x1b[1;5H", ext(ctrl_home)},
-    {"\x1b[1;5F", ext(ctrl_end)},
-    {"\x1b[5;5~", ext(ctrl_page_up)},
-    {"\x1b[6;5~", ext(ctrl_page_down)},
     {"\x1bOP", fn(1)},
     {"\x1bOQ", fn(2)},
     {"\x1bOR", fn(3)},
     {"\x1bOS", fn(4)},
-    {"\x1b[1;2P", shift_fn(1)},
-    {"\x1b[1;3P", alt_fn(1)},
-    {"\x1b[1;5P", ctrl_fn(1)},
-    {"\x1b[1;2Q", shift_fn(2)},
-    {"\x1b[1;3Q", alt_fn(2)},
-    {"\x1b[1;5Q", ctrl_fn(2)},
-    {"\x1b[1;2R", shift_fn(3)},
-    {"\x1b[1;3R", alt_fn(3)},
-    {"\x1b[1;5R", ctrl_fn(3)},
-    {"\x1b[1;2S", shift_fn(4)},
-    {"\x1b[1;3S", alt_fn(4)},
-    {"\x1b[1;5S", ctrl_fn(4)},
-    {"\x1b[15;2~", shift_fn(5)},
-    {"\x1b[15;3~", alt_fn(5)},
-    {"\x1b[15;5~", ctrl_fn(5)},
-    {"\x1b[17;2~", shift_fn(6)},
-    {"\x1b[17;3~", alt_fn(6)},
-    {"\x1b[17;5~", ctrl_fn(6)},
-    {"\x1b[18;2~", shift_fn(7)},
-    {"\x1b[18;3~", alt_fn(7)},
-    {"\x1b[18;5~", ctrl_fn(7)},
-    {"\x1b[19;2~", shift_fn(8)},
-    {"\x1b[19;3~", alt_fn(8)},
-    {"\x1b[19;5~", ctrl_fn(8)},
-    {"\x1b[20;2~", shift_fn(9)},
-    {"\x1b[20;3~", alt_fn(9)},
-    {"\x1b[20;5~", ctrl_fn(9)},
-    {"\x1b[21;2~", shift_fn(10)},
-    {"\x1b[21;3~", alt_fn(10)},
-    {"\x1b[21;5~", ctrl_fn(10)},
-    {"\x1b[23;2~", shift_fn(11)},
-    {"\x1b[23;3~", alt_fn(11)},
-    {"\x1b[23;5~", ctrl_fn(11)},
-    {"\x1b[24;2~", shift_fn(12)},
-    {"\x1b[24;3~", alt_fn(12)},
-    {"\x1b[24;5~", ctrl_fn(12)},
     // The keypad in application mode, which a program before us may have
     // left on: its keys are what they show.
     {"\x1bOM", "\r"},
@@ -213,8 +161,122 @@ constexpr KeySequence linux_console_sequences[] = {
     {"\x1b[[D", fn(4)}, {"\x1b[[E", fn(5)},
 };
 
+// xterm's forms with a modifier held: the key's template with the modifier
+// parameter in place of '_', where the parameter is one plus the held
+// modifiers' bits. Each template row says what the PC gives for the key
+// with Shift, Alt or Ctrl alone; every form of a key with no PC counterpart
+// (Alt with a cursor key, Ctrl+Up, Ctrl+Del, two modifiers at once) is not
+// listed and vanishes as an unknown sequence.
+enum Held : unsigned { held_shift = 1, held_alt = 2, held_ctrl = 4 };
+
+struct ModifierParameter {
+    char parameter;
+    unsigned held;
+};
+constexpr ModifierParameter xterm_modifiers[] = {
+    {'2', held_shift},
+    {'3', held_alt},
+    {'4', held_shift | held_alt},
+    {'5', held_ctrl},
+    {'6', held_shift | held_ctrl},
+    {'7', held_alt | held_ctrl},
+    {'8', held_shift | held_alt | held_ctrl},
+};
+
+struct ModifiedKey {
+    std::string_view form;  // '_' stands for the modifier parameter
+    std::string_view shift, alt, ctrl;
+};
+
+constexpr ModifiedKey function_key(std::string_view form, int n) {
+    return {form, shift_fn(n), alt_fn(n), ctrl_fn(n)};
+}
+
+// Shift leaves the cursor and editing keys as they are, as it does on the PC.
+constexpr ModifiedKey xterm_modified_keys[] = {
+    {"\x1b[1;_A", ext(up), {}, {}},
+    {"\x1b[1;_B", ext(down), {}, {}},
+    {"\x1b[1;_C", ext(right), {}, ext(ctrl_right)},
+    {"\x1b[1;_D", ext(left), {}, ext(ctrl_left)},
+    {"\x1b[1;_H", ext(home), {}, ext(ctrl_home)},
+    {"\x1b[1;_F", ext(end), {}, ext(ctrl_end)},
+    {"\x1b[1;_~", ext(home), {}, ext(ctrl_home)},
+    {"\x1b[2;_~", ext(insert), {}, {}},
+    {"\x1b[3;_~", ext(del), {}, {}},
+    {"\x1b[4;_~", ext(end), {}, ext(ctrl_end)},
+    {"\x1b[5;_~", ext(page_up), {}, ext(ctrl_page_up)},
+    {"\x1b[6;_~", ext(page_down), {}, ext(ctrl_page_down)},
+    function_key("\x1b[1;_P", 1),
+    function_key("\x1b[1;_Q", 2),
+    function_key("\x1b[1;_R", 3),
+    function_key("\x1b[1;_S", 4),
+    function_key("\x1b[15;_~", 5),
+    function_key("\x1b[17;_~", 6),
+    function_key("\x1b[18;_~", 7),
+    function_key("\x1b[19;_~", 8),
+    function_key("\x1b[20;_~", 9),
+    function_key("\x1b[21;_~", 10),
+    function_key("\x1b[23;_~", 11),
+    function_key("\x1b[24;_~", 12),
+};
+
+constexpr std::string_view key_with(const ModifiedKey& key, unsigned held) {
+    switch (held) {
+        case held_shift:
+            return key.shift;
+        case held_alt:
+            return key.alt;
+        case held_ctrl:
+            return key.ctrl;
+        default:
+            return {};
+    }
+}
+
+// Calls `use` with each generated form that gives a PC key: its template,
+// its modifier parameter and the key.
+template <typename Use>
+constexpr void for_each_modified_form(Use use) {
+    for (const ModifiedKey& key : xterm_modified_keys)
+        for (const ModifierParameter& modifier : xterm_modifiers)
+            if (std::string_view pc_key = key_with(key, modifier.held); !pc_key.empty())
+                use(key.form, modifier.parameter, pc_key);
+}
+
+constexpr std::size_t modified_form_count = [] {
+    std::size_t count = 0;
+    for_each_modified_form([&](std::string_view, char, std::string_view) { ++count; });
+    return count;
+}();
+
+struct FormBytes {
+    std::array<char, 8> bytes{};
+    std::size_t size = 0;
+};
+
+constexpr auto modified_form_bytes = [] {
+    std::array<FormBytes, modified_form_count> forms{};
+    std::size_t at = 0;
+    for_each_modified_form([&](std::string_view form, char parameter, std::string_view) {
+        FormBytes& out = forms[at++];
+        for (char c : form) out.bytes[out.size++] = c == '_' ? parameter : c;
+    });
+    return forms;
+}();
+
+constexpr auto xterm_modified_sequences = [] {
+    std::array<KeySequence, modified_form_count> sequences{};
+    std::size_t at = 0;
+    for_each_modified_form([&](std::string_view, char, std::string_view pc_key) {
+        const FormBytes& form = modified_form_bytes[at];
+        sequences[at++] = {{form.bytes.data(), form.size}, pc_key};
+    });
+    return sequences;
+}();
+
 constexpr KeyDialect dialects[] = {
     {"xterm", xterm_sequences},
+    {"xterm with a modifier", xterm_modified_sequences},
     {"vt220", vt220_sequences},
     {"rxvt", rxvt_sequences},
     {"linux console", linux_console_sequences},
@@ -224,13 +286,13 @@ constexpr KeyDialect dialects[] = {
 // has a block of its own, the letters their keys' scan codes row by row.
 struct KeyRow {
     std::string_view keys;
-    int first_code;
+    ScanCode first;
 };
 constexpr KeyRow alt_rows[] = {
-    {"1234567890-=", 120},
-    {"QWERTYUIOP", 16},
-    {"ASDFGHJKL", 30},
-    {"ZXCVBNM", 44},
+    {"1234567890-=", alt_1},
+    {"QWERTYUIOP", alt_q},
+    {"ASDFGHJKL", alt_a},
+    {"ZXCVBNM", alt_z},
 };
 
 constexpr char esc = '\x1b';
@@ -255,8 +317,7 @@ std::string alt_key(unsigned char c) {
     if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
     for (const KeyRow& row : alt_rows) {
         std::size_t at = row.keys.find(static_cast<char>(c));
-        if (at != std::string_view::npos)
-            return std::string(ext(row.first_code + static_cast<int>(at)));
+        if (at != std::string_view::npos) return std::string(ext(row.first, static_cast<int>(at)));
     }
     return {};
 }
@@ -373,6 +434,15 @@ Match settle(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string_view extended_key(ScanCode code) {
+    return ext(code);
+}
+
+std::optional<ScanCode> scan_code_of(std::string_view key) {
+    if (key.size() != 2 || key[0] != '\0') return std::nullopt;
+    return static_cast<ScanCode>(static_cast<std::uint8_t>(key[1]));
+}
 
 std::span<const KeyDialect> key_dialects() {
     return dialects;

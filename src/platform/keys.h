@@ -3,6 +3,7 @@
 // out (one character, or NUL and the key's scan code). It never reads a
 // descriptor or a clock: the caller hands it the bytes and the time they came.
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
@@ -10,6 +11,61 @@
 #include <string_view>
 
 namespace platform {
+
+// The scan codes of the PC's extended keys, as the second character of their
+// key text. A block of keys is named by its first and last code; the codes
+// between run in the order of the keys (Alt+Q, Alt+W ... Alt+P).
+enum class ScanCode : std::uint8_t {
+    ctrl_2 = 3,
+    shift_tab = 15,
+    alt_q = 16,
+    alt_p = 25,
+    alt_a = 30,
+    alt_l = 38,
+    alt_z = 44,
+    alt_m = 50,
+    f1 = 59,
+    f10 = 68,
+    home = 71,
+    up = 72,
+    page_up = 73,
+    left = 75,
+    right = 77,
+    end = 79,
+    down = 80,
+    page_down = 81,
+    insert = 82,
+    del = 83,
+    shift_f1 = 84,
+    shift_f10 = 93,
+    ctrl_f1 = 94,
+    ctrl_f10 = 103,
+    alt_f1 = 104,
+    alt_f10 = 113,
+    ctrl_print_screen = 114,
+    ctrl_left = 115,
+    ctrl_right = 116,
+    ctrl_end = 117,
+    ctrl_page_down = 118,
+    ctrl_home = 119,
+    alt_1 = 120,
+    alt_equals = 131,
+    ctrl_page_up = 132,
+    f11 = 133,
+    f12 = 134,
+    shift_f11 = 135,
+    shift_f12 = 136,
+    ctrl_f11 = 137,
+    ctrl_f12 = 138,
+    alt_f11 = 139,
+    alt_f12 = 140,
+};
+
+// The key text of an extended key: NUL and its scan code.
+std::string_view extended_key(ScanCode code);
+// The scan code of an extended key's text, listed above or not; none for
+// any other text.
+std::optional<ScanCode> scan_code_of(std::string_view key);
 
 // One byte sequence a terminal sends, and the key text it stands for.
 struct KeySequence {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/host.h"
+#include "platform/keys.h"
 #include "services/console.h"
 #include "services/program_end.h"
 
@@ -12,223 +13,219 @@ namespace services {
 
 namespace {
 
+using platform::ScanCode;
+
 constexpr int k_input_past_end = 62;
 constexpr int k_tab_stop = 8;
 constexpr std::string_view k_ctrl_c = "\x03";
 
-int length(const LineEditor& editor) {
-    return static_cast<int>(editor.line.size());
-}
-
-void ring_bell() {
-    platform::host().bell();
+int length(const LineEditor& line) {
+    return static_cast<int>(line.line.size());
 }
 
 bool is_word_character(char ch) {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
 }
 
-bool fits(const LineEditor& editor, int count) {
-    int grown = editor.mode == EditMode::insert ? length(editor) + count
-                                                : std::max(length(editor), editor.cursor + count);
-    return grown <= k_answer_limit;
+// How many of `count` characters entered at the cursor keep the line within
+// the limit.
+int room_for(const LineEditor& line, int count) {
+    int room = line.mode == EditMode::insert ? k_answer_limit - length(line)
+                                             : k_answer_limit - line.cursor;
+    return std::clamp(room, 0, count);
 }
 
-void put(LineEditor& editor, std::string_view characters) {
-    auto at = static_cast<std::size_t>(editor.cursor);
-    if (editor.mode == EditMode::insert)
-        editor.line.insert(at, characters);
+void put(LineEditor& line, std::string_view characters) {
+    auto at = static_cast<std::size_t>(line.cursor);
+    if (line.mode == EditMode::insert)
+        line.line.insert(at, characters);
     else
-        editor.line.replace(at, std::min(characters.size(), editor.line.size() - at), characters);
-    editor.cursor += static_cast<int>(characters.size());
+        line.line.replace(at, std::min(characters.size(), line.line.size() - at), characters);
+    line.cursor += static_cast<int>(characters.size());
 }
 
-// A blank entered as a typed character, by Right at the end and by Tab.
-bool type_blank(LineEditor& editor) {
-    if (!fits(editor, 1)) {
-        ring_bell();
-        return false;
-    }
-    put(editor, " ");
-    return true;
+// The key actions.
+
+Edit accept(LineEditor& line) {
+    line.cursor = length(line);
+    return Edit::accepted;
 }
 
-// The key actions. The line is echoed after each, so they only edit.
-
-EditStep accept(LineEditor& editor) {
-    editor.cursor = length(editor);
-    return EditStep::accepted;
+Edit break_off(LineEditor& line) {
+    line.cursor = length(line);
+    return Edit::broken;
 }
 
-EditStep break_off(LineEditor& editor) {
-    editor.cursor = length(editor);
-    return EditStep::broken;
-}
-
-EditStep delete_left(LineEditor& editor) {
-    if (editor.line.empty()) return EditStep::editing;
+Edit delete_left(LineEditor& line) {
+    if (line.line.empty()) return Edit::changed;
     // At position 0 there is nothing to the left: the character under the
     // cursor goes instead.
-    if (editor.cursor > 0) --editor.cursor;
-    editor.line.erase(static_cast<std::size_t>(editor.cursor), 1);
-    return EditStep::editing;
+    if (line.cursor > 0) --line.cursor;
+    line.line.erase(static_cast<std::size_t>(line.cursor), 1);
+    return Edit::changed;
 }
 
-EditStep delete_under(LineEditor& editor) {
-    if (editor.cursor < length(editor))
-        editor.line.erase(static_cast<std::size_t>(editor.cursor), 1);
-    return EditStep::editing;
+Edit delete_under(LineEditor& line) {
+    if (line.cursor < length(line)) line.line.erase(static_cast<std::size_t>(line.cursor), 1);
+    return Edit::changed;
 }
 
-EditStep move_left(LineEditor& editor) {
-    if (editor.cursor > 0) --editor.cursor;
-    return EditStep::editing;
+Edit move_left(LineEditor& line) {
+    if (line.cursor > 0) --line.cursor;
+    return Edit::changed;
 }
 
-EditStep move_right(LineEditor& editor) {
-    if (editor.cursor < length(editor))
-        ++editor.cursor;
-    else
-        type_blank(editor);
-    return EditStep::editing;
+// At the end of the line Right enters a blank, as if typed.
+Edit move_right(LineEditor& line) {
+    if (line.cursor == length(line)) return enter_characters(line, " ");
+    ++line.cursor;
+    return Edit::changed;
 }
 
-EditStep move_home(LineEditor& editor) {
-    editor.cursor = 0;
-    return EditStep::editing;
+Edit move_home(LineEditor& line) {
+    line.cursor = 0;
+    return Edit::changed;
 }
 
-EditStep move_end(LineEditor& editor) {
-    editor.cursor = length(editor);
-    return EditStep::editing;
+Edit move_end(LineEditor& line) {
+    line.cursor = length(line);
+    return Edit::changed;
 }
 
-EditStep word_left(LineEditor& editor) {
-    auto at = [&] { return editor.line[static_cast<std::size_t>(editor.cursor - 1)]; };
-    while (editor.cursor > 0 && !is_word_character(at())) --editor.cursor;
-    while (editor.cursor > 0 && is_word_character(at())) --editor.cursor;
-    return EditStep::editing;
+Edit word_left(LineEditor& line) {
+    auto at = [&] { return line.line[static_cast<std::size_t>(line.cursor - 1)]; };
+    while (line.cursor > 0 && !is_word_character(at())) --line.cursor;
+    while (line.cursor > 0 && is_word_character(at())) --line.cursor;
+    return Edit::changed;
 }
 
-EditStep word_right(LineEditor& editor) {
-    auto at = [&] { return editor.line[static_cast<std::size_t>(editor.cursor)]; };
-    while (editor.cursor < length(editor) && is_word_character(at())) ++editor.cursor;
-    while (editor.cursor < length(editor) && !is_word_character(at())) ++editor.cursor;
-    return EditStep::editing;
+Edit word_right(LineEditor& line) {
+    auto at = [&] { return line.line[static_cast<std::size_t>(line.cursor)]; };
+    while (line.cursor < length(line) && is_word_character(at())) ++line.cursor;
+    while (line.cursor < length(line) && !is_word_character(at())) ++line.cursor;
+    return Edit::changed;
 }
 
-EditStep delete_to_end(LineEditor& editor) {
-    editor.line.resize(static_cast<std::size_t>(editor.cursor));
-    return EditStep::editing;
+Edit delete_to_end(LineEditor& line) {
+    line.line.resize(static_cast<std::size_t>(line.cursor));
+    return Edit::changed;
 }
 
-EditStep clear_line(LineEditor& editor) {
-    editor.line.clear();
-    editor.cursor = 0;
-    return EditStep::editing;
+Edit clear_line(LineEditor& line) {
+    line.line.clear();
+    line.cursor = 0;
+    return Edit::changed;
 }
 
-// Tab stops count from the answer's first character, not the screen edge.
-EditStep tab(LineEditor& editor) {
-    int blanks = k_tab_stop - editor.cursor % k_tab_stop;
-    for (int i = 0; i < blanks; ++i)
-        if (!type_blank(editor)) break;
-    return EditStep::editing;
+// Tab enters the blanks up to the next stop, as if typed. The stops count
+// from the answer's first character, not the screen edge.
+Edit tab(LineEditor& line) {
+    int blanks = k_tab_stop - line.cursor % k_tab_stop;
+    return enter_characters(line, std::string(static_cast<std::size_t>(blanks), ' '));
 }
 
-EditStep switch_mode(LineEditor& editor) {
-    editor.mode = editor.mode == EditMode::insert ? EditMode::overwrite : EditMode::insert;
-    return EditStep::editing;
+Edit switch_mode(LineEditor& line) {
+    line.mode = line.mode == EditMode::insert ? EditMode::overwrite : EditMode::insert;
+    return Edit::changed;
 }
 
-EditStep nothing(LineEditor&) {
-    return EditStep::editing;
+Edit nothing(LineEditor&) {
+    return Edit::changed;
 }
 
-EditStep bell_only(LineEditor&) {
-    ring_bell();
-    return EditStep::editing;
+Edit bell_only(LineEditor&) {
+    return Edit::refused;
 }
 
 enum class KeyKind : std::uint8_t { control, extended };
 
-// A control character or an extended key's scan code, or a range of them.
+// A control character or an extended key's scan code, or a block of them.
 struct KeyBinding {
     KeyKind kind;
     int first_code;
     int last_code;
-    EditStep (*action)(LineEditor&);
+    Edit (*action)(LineEditor&);
     bool ends_insert;
 };
 
-constexpr KeyBinding control(int code, EditStep (*action)(LineEditor&), bool ends_insert) {
+constexpr KeyBinding control(int code, Edit (*action)(LineEditor&), bool ends_insert) {
     return {KeyKind::control, code, code, action, ends_insert};
 }
 
-constexpr KeyBinding extended(int first, int last, EditStep (*action)(LineEditor&),
+constexpr KeyBinding extended(ScanCode first, ScanCode last, Edit (*action)(LineEditor&),
                               bool ends_insert) {
-    return {KeyKind::extended, first, last, action, ends_insert};
+    return {KeyKind::extended, static_cast<int>(first), static_cast<int>(last), action,
+            ends_insert};
+}
+
+constexpr KeyBinding extended(ScanCode code, Edit (*action)(LineEditor&), bool ends_insert) {
+    return extended(code, code, action, ends_insert);
 }
 
 constexpr bool ends = true;
 constexpr bool keeps = false;
 
 constexpr std::array key_table{
-    control(13, accept, ends),                // Enter, Ctrl+M
-    control(8, delete_left, keeps),           // Backspace, Ctrl+H
-    extended(83, 83, delete_under, keeps),    // Del
-    extended(75, 75, move_left, ends),        // Left
-    control(29, move_left, ends),             // Ctrl+]
-    extended(77, 77, move_right, ends),       // Right
-    control(28, move_right, ends),            // Ctrl+\ (backslash)
-    extended(71, 71, move_home, ends),        // Home
-    control(11, move_home, ends),             // Ctrl+K
-    extended(79, 79, move_end, ends),         // End
-    control(14, move_end, ends),              // Ctrl+N
-    extended(115, 115, word_left, ends),      // Ctrl+Left
-    control(2, word_left, ends),              // Ctrl+B
-    extended(116, 116, word_right, ends),     // Ctrl+Right
-    control(6, word_right, ends),             // Ctrl+F
-    extended(117, 117, delete_to_end, ends),  // Ctrl+End
-    control(5, delete_to_end, ends),          // Ctrl+E
-    control(27, clear_line, ends),            // Esc
-    control(21, clear_line, ends),            // Ctrl+U
-    control(9, tab, keeps),                   // Tab, Ctrl+I
-    extended(82, 82, switch_mode, keeps),     // Ins
-    control(18, switch_mode, keeps),          // Ctrl+R
-    control(3, break_off, ends),              // Ctrl+C; Ctrl+Break arrives as it
-    control(10, nothing, ends),               // Ctrl+J
-    control(20, nothing, keeps),              // Ctrl+T
-    extended(72, 72, bell_only, keeps),       // Up
-    control(30, bell_only, keeps),            // Ctrl+^
-    extended(80, 80, bell_only, keeps),       // Down
-    control(31, bell_only, keeps),            // Ctrl+_
-    extended(119, 119, bell_only, keeps),     // Ctrl+Home
-    control(12, bell_only, keeps),            // Ctrl+L
-    control(7, bell_only, keeps),             // Ctrl+G
-    extended(73, 73, bell_only, keeps),       // PgUp
-    extended(81, 81, bell_only, keeps),       // PgDn
-    extended(132, 132, bell_only, keeps),     // Ctrl+PgUp
-    extended(118, 118, bell_only, keeps),     // Ctrl+PgDn
-    extended(15, 15, bell_only, keeps),       // Shift+Tab
-    extended(114, 114, bell_only, keeps),     // Ctrl+PrtSc
-    extended(16, 25, bell_only, keeps),       // Alt+Q to Alt+P
-    extended(30, 38, bell_only, keeps),       // Alt+A to Alt+L
-    extended(44, 50, bell_only, keeps),       // Alt+Z to Alt+M
-    extended(120, 131, bell_only, keeps),     // Alt+1 to Alt+=
-    extended(84, 113, bell_only, keeps),      // Shift, Ctrl, Alt with F1 to F10
-    extended(135, 140, bell_only, keeps),     // Shift, Ctrl, Alt with F11, F12
-    extended(59, 68, nothing, keeps),         // F1 to F10
-    extended(133, 134, nothing, keeps),       // F11, F12
+    control(13, accept, ends),       // Enter, Ctrl+M
+    control(8, delete_left, keeps),  // Backspace, Ctrl+H
+    extended(ScanCode::del, delete_under, keeps),
+    extended(ScanCode::left, move_left, ends),
+    control(29, move_left, ends),  // Ctrl+]
+    extended(ScanCode::right, move_right, ends),
+    control(28, move_right, ends),  // Ctrl+\ (backslash)
+    extended(ScanCode::home, move_home, ends),
+    control(11, move_home, ends),  // Ctrl+K
+    extended(ScanCode::end, move_end, ends),
+    control(14, move_end, ends),  // Ctrl+N
+    extended(ScanCode::ctrl_left, word_left, ends),
+    control(2, word_left, ends),  // Ctrl+B
+    extended(ScanCode::ctrl_right, word_right, ends),
+    control(6, word_right, ends),  // Ctrl+F
+    extended(ScanCode::ctrl_end, delete_to_end, ends),
+    control(5, delete_to_end, ends),  // Ctrl+E
+    control(27, clear_line, ends),    // Esc
+    control(21, clear_line, ends),    // Ctrl+U
+    control(9, tab, keeps),           // Tab, Ctrl+I
+    extended(ScanCode::insert, switch_mode, keeps),
+    control(18, switch_mode, keeps),  // Ctrl+R
+    control(3, break_off, ends),      // Ctrl+C; Ctrl+Break arrives as it
+    control(10, nothing, ends),       // Ctrl+J
+    control(20, nothing, keeps),      // Ctrl+T
+    extended(ScanCode::up, bell_only, keeps),
+    control(30, bell_only, keeps),  // Ctrl+^
+    extended(ScanCode::down, bell_only, keeps),
+    control(31, bell_only, keeps),  // Ctrl+_
+    extended(ScanCode::ctrl_home, bell_only, keeps),
+    control(12, bell_only, keeps),  // Ctrl+L
+    control(7, bell_only, keeps),   // Ctrl+G
+    extended(ScanCode::page_up, bell_only, keeps),
+    extended(ScanCode::page_down, bell_only, keeps),
+    extended(ScanCode::ctrl_page_up, bell_only, keeps),
+    extended(ScanCode::ctrl_page_down, bell_only, keeps),
+    extended(ScanCode::shift_tab, bell_only, keeps),
+    extended(ScanCode::ctrl_print_screen, bell_only, keeps),
+    extended(ScanCode::alt_q, ScanCode::alt_p, bell_only, keeps),
+    extended(ScanCode::alt_a, ScanCode::alt_l, bell_only, keeps),
+    extended(ScanCode::alt_z, ScanCode::alt_m, bell_only, keeps),
+    extended(ScanCode::alt_1, ScanCode::alt_equals, bell_only, keeps),
+    // Shift, Ctrl and Alt with F1 to F10, one block after the other.
+    extended(ScanCode::shift_f1, ScanCode::alt_f10, bell_only, keeps),
+    extended(ScanCode::shift_f11, ScanCode::alt_f12, bell_only, keeps),
+    extended(ScanCode::f1, ScanCode::f10, nothing, keeps),
+    extended(ScanCode::f11, ScanCode::f12, nothing, keeps),
 };
 
 const KeyBinding* find_binding(std::string_view key) {
     KeyKind kind = KeyKind::control;
-    if (key.size() == 2 && key[0] == '\0')
+    int code = 0;
+    if (std::optional<ScanCode> scan_code = platform::scan_code_of(key)) {
         kind = KeyKind::extended;
-    else if (key.size() != 1)
+        code = static_cast<int>(*scan_code);
+    } else if (key.size() == 1) {
+        code = static_cast<std::uint8_t>(key[0]);
+    } else {
         return nullptr;
-    int code = static_cast<std::uint8_t>(key.back());
+    }
     auto row = std::find_if(key_table.begin(), key_table.end(), [&](const KeyBinding& b) {
         return b.kind == kind && code >= b.first_code && code <= b.last_code;
     });
@@ -243,18 +240,18 @@ struct ScreenPlace {
     int column;
 };
 
-ScreenPlace cell_of(const LineEditor& editor, int position) {
+ScreenPlace cell_of(const LineEcho& echo, int position) {
     int width = console().width;
-    int offset = editor.start_column - 1 + position;
-    return {editor.start_row + offset / width, offset % width + 1};
+    int offset = echo.start_column - 1 + position;
+    return {echo.start_row + offset / width, offset % width + 1};
 }
 
 // On the character at `position` of a line of `count` characters, or where
 // the screen writer stands after the line's last one.
-ScreenPlace place_of(const LineEditor& editor, int position, int count) {
-    if (position < count) return cell_of(editor, position);
-    if (position == 0) return {editor.start_row, editor.start_column};
-    ScreenPlace last = cell_of(editor, position - 1);
+ScreenPlace place_of(const LineEcho& echo, int position, int count) {
+    if (position < count) return cell_of(echo, position);
+    if (position == 0) return {echo.start_row, echo.start_column};
+    ScreenPlace last = cell_of(echo, position - 1);
     return {last.row, last.column + 1};
 }
 
@@ -263,33 +260,13 @@ platform::CursorShape shape_of(EditMode mode) {
                                     : platform::CursorShape::underline;
 }
 
-// Redraws from the first position that differs from what the screen shows,
-// blanks what has gone from the end, and follows a scroll of the text area.
-void echo(LineEditor& editor) {
-    if (!editor.echo) return;
-    const std::string& shown = editor.shown;
-    const std::string& line = editor.line;
-    std::size_t common = std::min(shown.size(), line.size());
-    std::size_t first = 0;
-    while (first < common && shown[first] == line[first]) ++first;
-    if (first < std::max(shown.size(), line.size())) {
-        ScreenPlace from =
-            place_of(editor, static_cast<int>(first), static_cast<int>(shown.size()));
-        move_cursor(from.row, from.column, shape_of(editor.mode));
-        editor.start_row -= write_screen_characters(std::string_view(line).substr(first));
-        if (shown.size() > line.size())
-            editor.start_row -=
-                write_screen_characters(std::string(shown.size() - line.size(), ' '));
-        editor.shown = line;
-    }
-    ScreenPlace at = place_of(editor, editor.cursor, length(editor));
-    move_cursor(at.row, at.column, shape_of(editor.mode));
+void ring_bell() {
+    platform::host().bell();
 }
 
 // Typed characters already waiting, gathered behind the first one. The key
 // that ends the batch, if any, is handed back to be handled next.
-std::optional<platform::Key> enter_batch(LineEditor& editor, std::string batch) {
-    std::optional<platform::Key> next;
+Edit enter_batch(LineEditor& line, std::string batch, std::optional<platform::Key>& next) {
     while (batch.size() < static_cast<std::size_t>(k_batch_limit) &&
            platform::host().key_waiting()) {
         platform::Key key = read_key_event();
@@ -299,91 +276,104 @@ std::optional<platform::Key> enter_batch(LineEditor& editor, std::string batch) 
         }
         batch += key.text;
     }
-    enter_characters(editor, batch);
-    return next;
+    return enter_characters(line, batch);
 }
 
-void finish_line(const LineEditor& editor, CallSite where) {
+void finish_line(const LineEditor& line, const LineEcho& echo, CallSite where) {
     if (!console().output_redirected) {
         write_line_break(where);
         return;
     }
-    write_characters(editor.line, where);
+    write_characters(line.line, where);
     write_line_break(where);
-    if (editor.echo) write_screen_line_break();
+    if (echo.on) write_screen_line_break();
 }
 
 }  // namespace
-
-LineEditor start_line_editor() {
-    LineEditor editor;
-    editor.echo = has_screen();
-    editor.start_row = console().cursor_row;
-    editor.start_column = console().cursor_column;
-    if (editor.echo) move_cursor(editor.start_row, editor.start_column, shape_of(editor.mode));
-    return editor;
-}
 
 bool is_typed_character(std::string_view key) {
     return key.size() == 1 && key[0] != '\0' && find_binding(key) == nullptr;
 }
 
-EditStep edit_key(LineEditor& editor, std::string_view key) {
-    if (is_typed_character(key)) {
-        enter_characters(editor, key);
-        return EditStep::editing;
-    }
+Edit apply_key(LineEditor& line, std::string_view key) {
+    if (is_typed_character(key)) return enter_characters(line, key);
     // A NUL alone (from redirected input) and unlisted extended keys do nothing.
     const KeyBinding* binding = find_binding(key);
-    if (binding == nullptr) return EditStep::editing;
-    if (binding->ends_insert) editor.mode = EditMode::overwrite;
-    EditStep step = binding->action(editor);
-    echo(editor);
-    return step;
+    if (binding == nullptr) return Edit::changed;
+    if (binding->ends_insert) line.mode = EditMode::overwrite;
+    return binding->action(line);
 }
 
-void enter_characters(LineEditor& editor, std::string_view characters) {
-    if (!fits(editor, static_cast<int>(characters.size()))) {
-        ring_bell();
-        return;
+Edit enter_characters(LineEditor& line, std::string_view characters) {
+    int count = static_cast<int>(characters.size());
+    int room = room_for(line, count);
+    put(line, characters.substr(0, static_cast<std::size_t>(room)));
+    return room < count ? Edit::refused : Edit::changed;
+}
+
+LineEcho start_echo() {
+    LineEcho echo;
+    echo.on = has_screen();
+    echo.start_row = console().cursor_row;
+    echo.start_column = console().cursor_column;
+    if (echo.on) move_cursor(echo.start_row, echo.start_column, shape_of(EditMode::overwrite));
+    return echo;
+}
+
+// Follows a scroll of the text area, so the answer's start stays in place.
+void echo_line(LineEcho& echo, const LineEditor& line) {
+    if (!echo.on) return;
+    const std::string& shown = echo.shown;
+    const std::string& text = line.line;
+    std::size_t common = std::min(shown.size(), text.size());
+    std::size_t first = 0;
+    while (first < common && shown[first] == text[first]) ++first;
+    if (first < std::max(shown.size(), text.size())) {
+        ScreenPlace from = place_of(echo, static_cast<int>(first), static_cast<int>(shown.size()));
+        move_cursor(from.row, from.column, shape_of(line.mode));
+        echo.start_row -= write_screen_characters(std::string_view(text).substr(first));
+        if (shown.size() > text.size())
+            echo.start_row -= write_screen_characters(std::string(shown.size() - text.size(), ' '));
+        echo.shown = text;
     }
-    put(editor, characters);
-    echo(editor);
+    ScreenPlace at = place_of(echo, line.cursor, length(line));
+    move_cursor(at.row, at.column, shape_of(line.mode));
 }
 
 std::string read_line(CallSite where) {
-    LineEditor editor = start_line_editor();
+    LineEditor line;
+    LineEcho echo = start_echo();
     // Redirected bytes are handled one by one; only the keyboard batches.
     bool batching = !console().input_redirected;
     std::optional<platform::Key> held;
     for (;;) {
         platform::Key key = held ? std::move(*held) : read_key_event();
         held.reset();
-        EditStep step = EditStep::editing;
+        Edit edit = Edit::changed;
         switch (key.event) {
             case platform::KeyEvent::none:
                 wait_for_key();
                 continue;
             case platform::KeyEvent::ctrl_break:
-                step = edit_key(editor, k_ctrl_c);
+                edit = apply_key(line, k_ctrl_c);
                 break;
             case platform::KeyEvent::end_of_input:
                 // Past the echo, so the report does not land on the answer.
-                editor.cursor = length(editor);
-                echo(editor);
+                line.cursor = length(line);
+                echo_line(echo, line);
                 raise_error(k_input_past_end, where);
             case platform::KeyEvent::key:
-                if (batching && is_typed_character(key.text)) {
-                    held = enter_batch(editor, std::move(key.text));
-                    continue;
-                }
-                step = edit_key(editor, key.text);
+                edit = batching && is_typed_character(key.text)
+                           ? enter_batch(line, std::move(key.text), held)
+                           : apply_key(line, key.text);
                 break;
         }
-        if (step == EditStep::broken) break_program(where);
-        if (step == EditStep::accepted) {
-            finish_line(editor, where);
-            return editor.line;
+        if (edit == Edit::refused) ring_bell();
+        echo_line(echo, line);
+        if (edit == Edit::broken) break_program(where);
+        if (edit == Edit::accepted) {
+            finish_line(line, echo, where);
+            return line.line;
         }
     }
 }
