@@ -361,8 +361,9 @@ TEST(Renderer, TypedCharacterCostsAFewBytes) {
 }
 
 // The frame buffer and the renderer's state are reused, so once they have
-// grown a frame like the one before allocates nothing: neither a printed
-// line that scrolls, nor a typed key, nor a cleared and redrawn screen.
+// grown (after more frames than the text area has rows) a frame like the
+// one before allocates nothing: neither a printed line that scrolls, nor a
+// typed key, nor a cleared and redrawn screen.
 TEST(Renderer, FrameLikeTheOneBeforeAllocatesNothing) {
     struct FrameCase {
         const char* name;
@@ -392,12 +393,12 @@ TEST(Renderer, FrameLikeTheOneBeforeAllocatesNothing) {
     for (const FrameCase& c : cases) {
         Screen screen(80, 25, 25, 80);
         std::string out;
-        for (int frame = 0; frame < 6; ++frame) {
+        for (int frame = 0; frame < 32; ++frame) {
             c.change(screen, frame);
             out.clear();
             std::size_t before = allocations;
             platform::render(screen.state, screen.grid, out);
-            if (frame >= 4) {
+            if (frame >= 30) {
                 EXPECT_EQ(allocations, before) << c.name << ", frame " << frame;
             }
             screen.term.feed(out);
