@@ -215,7 +215,8 @@ int shown_cols(const RenderState& state, const Grid& grid) {
     return std::min(grid.width, state.terminal_cols);
 }
 
-struct Region {
+// The rows a frame's scrolls move, where the terminal can replay them.
+struct ScrolledRows {
     int top;
     int bottom;
 };
@@ -223,12 +224,12 @@ struct Region {
 // The terminal can replay the frame's scrolls when they all move the same
 // rows, at least two of them on the terminal, and the part of a wider
 // terminal beside the grid (which scrolls too) keeps its background.
-std::optional<Region> replayable_region(const RenderState& state, const Grid& grid) {
+std::optional<ScrolledRows> replayable_rows(const RenderState& state, const Grid& grid) {
     int rows = shown_rows(state, grid);
     if (grid.scrolls.empty() || grid.scrolls.size() > static_cast<std::size_t>(rows))
         return std::nullopt;
     const ScrollUp& first = grid.scrolls.front();
-    Region region{first.first_row, std::min(first.last_row, rows - 1)};
+    ScrolledRows region{first.first_row, std::min(first.last_row, rows - 1)};
     if (region.top >= region.bottom) return std::nullopt;
     bool beside_grid = state.terminal_cols > grid.width;
     int beside = background(state.terminal.last_sent.erase_attr);
@@ -270,7 +271,7 @@ class Painter {
     // The rows that end up scrolled are drawn where they stand before the
     // terminal scrolls them into place, so text printed on the last row and
     // then scrolled costs its characters and a line feed.
-    void replay_scrolls(Region region) {
+    void replay_scrolls(ScrolledRows region) {
         set_region(region.top, region.bottom);
         shift_ = {region.top, region.bottom, static_cast<int>(grid_.scrolls.size())};
         draw_changes();
@@ -473,7 +474,7 @@ class Painter {
 };
 
 void paint(const RenderState& state, TerminalState& terminal, const Grid& grid, std::string& out,
-           std::optional<Region> replay) {
+           std::optional<ScrolledRows> replay) {
     Painter painter(state, terminal, grid, out);
     if (replay) painter.replay_scrolls(*replay);
     painter.draw_changes();
@@ -483,7 +484,7 @@ void paint(const RenderState& state, TerminalState& terminal, const Grid& grid, 
 // Replaying the scrolls pays when the rows they move need not be drawn
 // again; when it does not, drawing the changes alone is shorter, and a tie
 // keeps the drawing.
-void paint_shorter(RenderState& state, const Grid& grid, std::string& out, Region replay) {
+void paint_shorter(RenderState& state, const Grid& grid, std::string& out, ScrolledRows replay) {
     state.trial = state.terminal;
     state.trial_bytes.clear();
     std::size_t start = out.size();
@@ -495,15 +496,22 @@ void paint_shorter(RenderState& state, const Grid& grid, std::string& out, Regio
     out += state.trial_bytes;
 }
 
+// At the start, after a resize, after the screen was cleared and when the
+// grid changed its size, the frame starts from an erased terminal.
+bool starts_erased(const RenderState& state, const Grid& grid) {
+    const Grid& shown = state.terminal.last_sent;
+    return state.full_repaint || grid.erase_pending || shown.width != grid.width ||
+           shown.height != grid.height;
+}
+
 }  // namespace
 
 void render(RenderState& state, Grid& grid, std::string& out) {
-    if (state.full_repaint || grid.erase_pending || state.terminal.last_sent.width != grid.width ||
-        state.terminal.last_sent.height != grid.height)
+    if (starts_erased(state, grid))
         Painter(state, state.terminal, grid, out)
             .erase_all(std::exchange(state.full_repaint, false));
 
-    if (auto region = replayable_region(state, grid))
+    if (auto region = replayable_rows(state, grid))
         paint_shorter(state, grid, out, *region);
     else
         paint(state, state.terminal, grid, out, std::nullopt);
