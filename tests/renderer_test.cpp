@@ -3,11 +3,34 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 
 #include "platform/cp437.h"
 #include "vterm_screen.h"
+
+namespace {
+
+// Every allocation of this test program is counted, so a test can tell a
+// frame that allocates.
+std::size_t allocations = 0;
+
+}  // namespace
+
+// Not inlined, so the compiler never pairs a free here with a new it saw.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -24,15 +47,9 @@ std::string shown_text(std::uint8_t ch) {
     return text;
 }
 
-int foreground(int attr) {
-    return attr & 0x0F;
-}
-int background(int attr) {
-    return (attr >> 4) & 0x07;
-}
-bool blinks(int attr) {
-    return (attr & 0x80) != 0;
-}
+using platform::background;
+using platform::blinks;
+using platform::foreground;
 
 // Every cell the terminal has room for shows the grid's character, colours
 // and blink (a blank shows only its background); the terminal beside and
@@ -232,6 +249,24 @@ TEST(Renderer, ResizeRedrawsTheGridOnWhateverTheTerminalWasLeftIn) {
     }
 }
 
+struct AttributeCase {
+    int foreground;
+    int background;
+    bool blinks;
+    std::uint8_t byte;
+};
+
+TEST(Renderer, AttributeByteKeepsThePcLayout) {
+    for (AttributeCase c : {AttributeCase{7, 0, false, 0x07}, AttributeCase{14, 1, true, 0x9E},
+                            AttributeCase{0, 7, false, 0x70}, AttributeCase{15, 7, true, 0xFF},
+                            AttributeCase{0, 0, true, 0x80}, AttributeCase{9, 4, false, 0x49}}) {
+        EXPECT_EQ(platform::make_attribute(c.foreground, c.background, c.blinks), c.byte);
+        EXPECT_EQ(foreground(c.byte), c.foreground) << int{c.byte};
+        EXPECT_EQ(background(c.byte), c.background) << int{c.byte};
+        EXPECT_EQ(blinks(c.byte), c.blinks) << int{c.byte};
+    }
+}
+
 TEST(Renderer, EveryAttributeShowsItsColoursAndBlink) {
     Screen screen(80, 25, 25, 80);
     for (int attr = 0; attr < 256; ++attr)
@@ -279,8 +314,9 @@ TEST(Renderer, RestoreLeavesTheShellAPlainTerminalWithTheScreenAsItWas) {
         platform::place_cursor(screen.grid, 23, 0);
         screen.frame();
     }
-    ASSERT_EQ(screen.state.region_top, 0);
-    ASSERT_EQ(screen.state.region_bottom, 23);
+    ASSERT_TRUE(screen.state.terminal.region);
+    ASSERT_EQ(screen.state.terminal.region->top, 0);
+    ASSERT_EQ(screen.state.terminal.region->bottom, 23);
 
     std::string out;
     platform::render_restore(screen.state, screen.grid, out);
@@ -324,6 +360,53 @@ TEST(Renderer, TypedCharacterCostsAFewBytes) {
     EXPECT_TRUE(shows_grid(screen.term, screen.grid));
 }
 
+// The frame buffer and the renderer's state are reused, so once they have
+// grown (after more frames than the text area has rows) a frame like the
+// one before allocates nothing: neither a printed line that scrolls, nor a
+// typed key, nor a cleared and redrawn screen.
+TEST(Renderer, FrameLikeTheOneBeforeAllocatesNothing) {
+    struct FrameCase {
+        const char* name;
+        void (*change)(Screen&, int frame);
+    };
+    const FrameCase cases[] = {
+        {"printed_line_scrolls",
+         [](Screen& screen, int frame) {
+             screen.write(23, 0, "line " + std::to_string(frame), frame % 2 ? 0x0F : 0x1E);
+             platform::scroll_up(screen.grid, 0, 23, 0x0F);
+             platform::place_cursor(screen.grid, 23, 0);
+         }},
+        {"typed_key_and_colour",
+         [](Screen& screen, int frame) {
+             screen.write(2, 13 + frame, "k", static_cast<std::uint8_t>(0x80 | frame));
+             screen.write(24, 70 - frame, "status", 0x4E);
+             platform::place_cursor(screen.grid, 2, 14 + frame);
+             screen.grid.cursor_shape = frame % 2 ? CursorShape::block : CursorShape::underline;
+         }},
+        {"screen_cleared_and_redrawn",
+         [](Screen& screen, int frame) {
+             platform::erase_screen(screen.grid, frame % 2 ? 0x17 : 0x07);
+             for (int row = 0; row < 20; row += 3) screen.write(row, row, "Palette fade", 0x0E);
+             platform::place_cursor(screen.grid, 21, 5);
+         }},
+    };
+    for (const FrameCase& c : cases) {
+        Screen screen(80, 25, 25, 80);
+        std::string out;
+        for (int frame = 0; frame < 32; ++frame) {
+            c.change(screen, frame);
+            out.clear();
+            std::size_t before = allocations;
+            platform::render(screen.state, screen.grid, out);
+            if (frame >= 30) {
+                EXPECT_EQ(allocations, before) << c.name << ", frame " << frame;
+            }
+            screen.term.feed(out);
+        }
+        EXPECT_TRUE(shows_grid(screen.term, screen.grid)) << c.name;
+    }
+}
+
 struct ScrollCost {
     int term_rows;
     std::size_t first;   // the scroll region is set then
@@ -363,8 +446,9 @@ TEST(Renderer, RelativeMovesNeverCrossTheScrollRegionsMargins) {
     platform::scroll_up(screen.grid, 5, 20, 0x07);
     platform::place_cursor(screen.grid, 12, 40);
     screen.frame();
-    ASSERT_EQ(screen.state.region_top, 5);
-    ASSERT_EQ(screen.state.region_bottom, 20);
+    ASSERT_TRUE(screen.state.terminal.region);
+    ASSERT_EQ(screen.state.terminal.region->top, 5);
+    ASSERT_EQ(screen.state.terminal.region->bottom, 20);
 
     screen.write(2, 40, "#", 0x07);
     EXPECT_EQ(screen.frame().substr(0, 7), "\x1b[3;41H");

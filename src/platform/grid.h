@@ -7,9 +7,28 @@
 
 namespace platform {
 
+// The attribute byte: bits 0-3 the foreground colour (0 to 15), bits 4-6 the
+// background colour (0 to 7), bit 7 blink.
+constexpr std::uint8_t make_attribute(int foreground, int background, bool blinks) {
+    return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
+                                     (blinks ? 0x80 : 0));
+}
+constexpr int foreground(std::uint8_t attr) {
+    return attr & 0x0F;
+}
+constexpr int background(std::uint8_t attr) {
+    return (attr >> 4) & 0x07;
+}
+constexpr bool blinks(std::uint8_t attr) {
+    return (attr & 0x80) != 0;
+}
+
+// Light grey on black, as the PC starts.
+constexpr std::uint8_t k_default_attribute = make_attribute(7, 0, false);
+
 struct Cell {
     std::uint8_t ch = ' ';
-    std::uint8_t attr = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
+    std::uint8_t attr = k_default_attribute;
     bool operator==(const Cell&) const = default;
 };
 
@@ -34,7 +53,7 @@ struct Grid {
     // Set by erase_screen: the whole terminal, outside the grid too, is
     // erased in this attribute's background before the cells are drawn.
     bool erase_pending = false;
-    std::uint8_t erase_attr = 0x07;
+    std::uint8_t erase_attr = k_default_attribute;
 };
 
 void reset_grid(Grid& grid, int width, int height);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <charconv>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -12,22 +12,45 @@ namespace platform {
 
 namespace {
 
-// PC colour n shown as the terminal's own colour, so the user's theme applies.
-constexpr std::array<int, 16> foreground_sgr = {30, 34, 32, 36, 31, 35, 33, 37,
-                                                90, 94, 92, 96, 91, 95, 93, 97};
-constexpr std::array<int, 8> background_sgr = {40, 44, 42, 46, 41, 45, 43, 47};
+constexpr std::string_view csi = "\x1b[";
+constexpr std::string_view sgr_reset = "\x1b[0m";
+constexpr std::string_view cursor_visible = "\x1b[?25h";
+constexpr std::string_view erase_display = "\x1b[2J";
+constexpr std::string_view erase_line = "\x1b[K";
+constexpr std::string_view whole_region = "\x1b[r";
+constexpr std::string_view block_cursor = "\x1b[1 q";
+constexpr std::string_view underline_cursor = "\x1b[3 q";
+constexpr std::string_view default_cursor = "\x1b[0 q";
+
+// PC colour n shown as the terminal's own colour, so the user's theme
+// applies: the PC counts blue, green, red where the terminal counts red,
+// green, blue, and colours 8 to 15 are the bright ones.
+constexpr std::array<int, 8> terminal_colour = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int first_foreground_sgr = 30;
+constexpr int first_bright_foreground_sgr = 90;
+constexpr int first_background_sgr = 40;
 constexpr int blink_on_sgr = 5;
 constexpr int blink_off_sgr = 25;
-constexpr int background_bits = 0x70;
 
-int foreground(int attr) {
-    return attr & 0x0F;
+int foreground_sgr(int colour) {
+    int first = colour < 8 ? first_foreground_sgr : first_bright_foreground_sgr;
+    return first + terminal_colour[static_cast<std::size_t>(colour % 8)];
 }
-int background(int attr) {
-    return (attr & background_bits) >> 4;
+
+int background_sgr(int colour) {
+    return first_background_sgr + terminal_colour[static_cast<std::size_t>(colour)];
 }
-bool blinks(int attr) {
-    return (attr & 0x80) != 0;
+
+std::size_t digits(int number) {
+    std::size_t count = 1;
+    for (; number >= 10; number /= 10) ++count;
+    return count;
+}
+
+void append_number(std::string& out, int number) {
+    std::array<char, 12> text;
+    auto result = std::to_chars(text.data(), text.data() + text.size(), number);
+    out.append(text.data(), result.ptr);
 }
 
 bool is_blank(const Cell& cell) {
@@ -40,56 +63,160 @@ bool looks_same(const Cell& a, const Cell& b) {
     return a == b;
 }
 
-std::string csi(std::string_view params, char final) {
-    std::string sequence = "\x1b[";
-    sequence += params;
-    sequence += final;
-    return sequence;
+// The parameters of one SGR sequence, priced before it is written.
+struct SgrParams {
+    std::array<int, 4> values{};
+    std::size_t count = 0;
+
+    void add(int value) { values[count++] = value; }
+    std::span<const int> list() const { return {values.data(), count}; }
+};
+
+std::size_t sgr_length(const SgrParams& params) {
+    std::size_t length = csi.size() + 1 + (params.count > 0 ? params.count - 1 : 0);
+    for (int value : params.list()) length += digits(value);
+    return length;
 }
 
-// A count of 1 is the default and goes unsaid.
-std::string csi_count(int count, char final) {
-    return csi(count == 1 ? std::string() : std::to_string(count), final);
+SgrParams whole_sgr(std::uint8_t to) {
+    SgrParams params;
+    params.add(0);
+    if (blinks(to)) params.add(blink_on_sgr);
+    params.add(foreground_sgr(foreground(to)));
+    params.add(background_sgr(background(to)));
+    return params;
 }
 
-std::string cursor_position(int row, int col) {
-    std::string params = row > 0 ? std::to_string(row + 1) : std::string();
-    if (col > 0) params += ';' + std::to_string(col + 1);
-    return csi(params, 'H');
-}
-
-std::string sgr(const std::vector<int>& params) {
-    std::string list;
-    for (int param : params) {
-        if (!list.empty()) list += ';';
-        list += std::to_string(param);
-    }
-    return csi(list, 'm');
+SgrParams changed_sgr(std::uint8_t from, std::uint8_t to) {
+    SgrParams params;
+    if (blinks(from) != blinks(to)) params.add(blinks(to) ? blink_on_sgr : blink_off_sgr);
+    if (foreground(from) != foreground(to)) params.add(foreground_sgr(foreground(to)));
+    if (background(from) != background(to)) params.add(background_sgr(background(to)));
+    return params;
 }
 
 // From a known attribute only the differences need saying, when that is shorter.
-std::string sgr_change(int from, int to) {
-    std::vector<int> full = {0};
-    if (blinks(to)) full.push_back(blink_on_sgr);
-    full.push_back(foreground_sgr[static_cast<std::size_t>(foreground(to))]);
-    full.push_back(background_sgr[static_cast<std::size_t>(background(to))]);
-    std::string best = sgr(full);
-    if (from < 0) return best;
-    std::vector<int> changes;
-    if (blinks(from) != blinks(to)) changes.push_back(blinks(to) ? blink_on_sgr : blink_off_sgr);
-    if (foreground(from) != foreground(to))
-        changes.push_back(foreground_sgr[static_cast<std::size_t>(foreground(to))]);
-    if (background(from) != background(to))
-        changes.push_back(background_sgr[static_cast<std::size_t>(background(to))]);
-    std::string incremental = sgr(changes);
-    return incremental.size() < best.size() ? incremental : best;
+void append_sgr_change(std::string& out, std::optional<std::uint8_t> from, std::uint8_t to) {
+    SgrParams whole = whole_sgr(to);
+    if (from) {
+        SgrParams changes = changed_sgr(*from, to);
+        if (sgr_length(changes) < sgr_length(whole)) return append_sgr(out, changes.list());
+    }
+    append_sgr(out, whole.list());
 }
 
-void keep_shorter(std::string& best, std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
+// One leg of a relative cursor move: a control byte said count times (line
+// feeds, backspaces), or a CSI with a count, where a count of 1 goes unsaid.
+struct Leg {
+    enum class Kind : std::uint8_t { none, repeat, csi };
+    Kind kind = Kind::none;
+    char byte = 0;  // the byte repeated, or the CSI's final
+    int count = 0;
+};
+
+Leg repeated(char byte, int count) {
+    return {Leg::Kind::repeat, byte, count};
 }
 
-struct Region {
+Leg csi_count(int count, char final) {
+    return {Leg::Kind::csi, final, count};
+}
+
+std::size_t leg_length(Leg leg) {
+    switch (leg.kind) {
+        case Leg::Kind::none:
+            return 0;
+        case Leg::Kind::repeat:
+            return static_cast<std::size_t>(leg.count);
+        case Leg::Kind::csi:
+            return csi.size() + 1 + (leg.count == 1 ? 0 : digits(leg.count));
+    }
+    return 0;
+}
+
+void append_leg(std::string& out, Leg leg) {
+    switch (leg.kind) {
+        case Leg::Kind::none:
+            return;
+        case Leg::Kind::repeat:
+            out.append(static_cast<std::size_t>(leg.count), leg.byte);
+            return;
+        case Leg::Kind::csi:
+            out += csi;
+            if (leg.count != 1) append_number(out, leg.count);
+            out += leg.byte;
+            return;
+    }
+}
+
+// Ties keep the first.
+Leg shorter(Leg first, Leg second) {
+    return leg_length(second) < leg_length(first) ? second : first;
+}
+
+// A relative cursor move: a carriage return or not, then up or down, then
+// along the row.
+struct Move {
+    bool carriage_return = false;
+    Leg vertical;
+    Leg horizontal;
+};
+
+std::size_t move_length(const Move& move) {
+    return (move.carriage_return ? 1 : 0) + leg_length(move.vertical) + leg_length(move.horizontal);
+}
+
+void append_move(std::string& out, const Move& move) {
+    if (move.carriage_return) out += '\r';
+    append_leg(out, move.vertical);
+    append_leg(out, move.horizontal);
+}
+
+// A cursor position leaves row and column 1 unsaid.
+std::size_t position_length(int row, int col) {
+    return csi.size() + (row > 0 ? digits(row + 1) : 0) + (col > 0 ? 1 + digits(col + 1) : 0) + 1;
+}
+
+void append_position(std::string& out, int row, int col) {
+    out += csi;
+    if (row > 0) append_number(out, row + 1);
+    if (col > 0) {
+        out += ';';
+        append_number(out, col + 1);
+    }
+    out += 'H';
+}
+
+void append_region(std::string& out, int top, int bottom) {
+    out += csi;
+    append_number(out, top + 1);
+    out += ';';
+    append_number(out, bottom + 1);
+    out += 'r';
+}
+
+bool is_whole_terminal(const std::optional<ScrollRegion>& region) {
+    return region && region->top == 0 && !region->bottom;
+}
+
+// The grid's cursor clipped to the part of the grid the terminal shows;
+// none when the terminal shows none of it.
+std::optional<TerminalCursor> visible_cursor(const Grid& grid, int rows, int cols) {
+    if (rows <= 0 || cols <= 0) return std::nullopt;
+    return TerminalCursor{std::clamp(grid.cursor_row, 0, rows - 1),
+                          std::clamp(grid.cursor_col, 0, cols - 1)};
+}
+
+int shown_rows(const RenderState& state, const Grid& grid) {
+    return std::min(grid.height, state.terminal_rows);
+}
+
+int shown_cols(const RenderState& state, const Grid& grid) {
+    return std::min(grid.width, state.terminal_cols);
+}
+
+// The rows a frame's scrolls move, where the terminal can replay them.
+struct ScrolledRows {
     int top;
     int bottom;
 };
@@ -97,15 +224,15 @@ struct Region {
 // The terminal can replay the frame's scrolls when they all move the same
 // rows, at least two of them on the terminal, and the part of a wider
 // terminal beside the grid (which scrolls too) keeps its background.
-std::optional<Region> replayable_region(const RenderState& state, const Grid& grid) {
-    int rows = std::min(grid.height, state.terminal_rows);
+std::optional<ScrolledRows> replayable_rows(const RenderState& state, const Grid& grid) {
+    int rows = shown_rows(state, grid);
     if (grid.scrolls.empty() || grid.scrolls.size() > static_cast<std::size_t>(rows))
         return std::nullopt;
     const ScrollUp& first = grid.scrolls.front();
-    Region region{first.first_row, std::min(first.last_row, rows - 1)};
+    ScrolledRows region{first.first_row, std::min(first.last_row, rows - 1)};
     if (region.top >= region.bottom) return std::nullopt;
     bool beside_grid = state.terminal_cols > grid.width;
-    int beside = background(state.last_sent.erase_attr);
+    int beside = background(state.terminal.last_sent.erase_attr);
     for (const ScrollUp& scroll : grid.scrolls) {
         if (scroll.first_row != first.first_row || scroll.last_row != first.last_row)
             return std::nullopt;
@@ -118,21 +245,24 @@ std::optional<Region> replayable_region(const RenderState& state, const Grid& gr
 // keeping `s` true to what the terminal then shows.
 class Painter {
   public:
-    Painter(RenderState& state, const Grid& grid, std::string& out)
-        : s_(state),
+    Painter(const RenderState& state, TerminalState& s, const Grid& grid, std::string& out)
+        : s_(s),
           grid_(grid),
           out_(out),
-          rows_(std::min(grid.height, state.terminal_rows)),
-          cols_(std::min(grid.width, state.terminal_cols)) {}
+          terminal_rows_(state.terminal_rows),
+          terminal_cols_(state.terminal_cols),
+          rows_(shown_rows(state, grid)),
+          cols_(shown_cols(state, grid)) {}
 
-    void erase_all() {
-        if (s_.full_repaint) {
-            if (s_.region_top < 0) set_region(0, s_.terminal_rows - 1);
-            out_ += "\x1b[?25h";
-            s_.full_repaint = false;
+    // At the start and after a resize nothing of the terminal's own state
+    // is trusted: its scroll region and whether the cursor shows.
+    void erase_all(bool trust_nothing) {
+        if (trust_nothing) {
+            if (!s_.region) set_region(0, terminal_rows_ - 1);
+            out_ += cursor_visible;
         }
         set_background(grid_.erase_attr);
-        out_ += "\x1b[2J";
+        out_ += erase_display;
         reset_grid(s_.last_sent, grid_.width, grid_.height);
         blank_rows(s_.last_sent, 0, grid_.height - 1, grid_.erase_attr);
         s_.last_sent.erase_attr = grid_.erase_attr;
@@ -141,7 +271,7 @@ class Painter {
     // The rows that end up scrolled are drawn where they stand before the
     // terminal scrolls them into place, so text printed on the last row and
     // then scrolled costs its characters and a line feed.
-    void replay_scrolls(Region region) {
+    void replay_scrolls(ScrolledRows region) {
         set_region(region.top, region.bottom);
         shift_ = {region.top, region.bottom, static_cast<int>(grid_.scrolls.size())};
         draw_changes();
@@ -167,13 +297,12 @@ class Painter {
     }
 
     void place_cursor() {
-        if (rows_ <= 0 || cols_ <= 0) return;
-        move_to(std::clamp(grid_.cursor_row, 0, rows_ - 1),
-                std::clamp(grid_.cursor_col, 0, cols_ - 1));
-        int shape = static_cast<int>(grid_.cursor_shape);
-        if (shape == s_.shape) return;
-        out_ += grid_.cursor_shape == CursorShape::block ? "\x1b[1 q" : "\x1b[3 q";
-        s_.shape = shape;
+        std::optional<TerminalCursor> cursor = visible_cursor(grid_, rows_, cols_);
+        if (!cursor) return;
+        move_to(cursor->row, cursor->col);
+        if (s_.shape == grid_.cursor_shape) return;
+        out_ += grid_.cursor_shape == CursorShape::block ? block_cursor : underline_cursor;
+        s_.shape = grid_.cursor_shape;
     }
 
   private:
@@ -192,105 +321,112 @@ class Painter {
         return cell_at(grid_, shifted ? row - shift_.count : row, col);
     }
 
-    bool wrap_pending() const { return s_.term_col == s_.terminal_cols; }
-    int region_bottom() const {
-        return s_.region_bottom < 0 ? s_.terminal_rows - 1 : s_.region_bottom;
-    }
+    bool wrap_pending() const { return s_.cursor && s_.cursor->col == terminal_cols_; }
+    int region_bottom() const { return s_.region->bottom.value_or(terminal_rows_ - 1); }
 
-    void set_sgr(int attr) {
-        if (attr == s_.sgr_attr) return;
-        out_ += sgr_change(s_.sgr_attr, attr);
-        s_.sgr_attr = attr;
+    void set_sgr(std::uint8_t attr) {
+        if (s_.sgr == attr) return;
+        append_sgr_change(out_, s_.sgr, attr);
+        s_.sgr = attr;
     }
 
     // Blanks, erased and scrolled-in cells take only the background.
-    void set_background(int attr) {
-        if (s_.sgr_attr < 0)
+    void set_background(std::uint8_t attr) {
+        if (!s_.sgr)
             set_sgr(attr);
-        else if (background(s_.sgr_attr) != background(attr))
-            set_sgr((s_.sgr_attr & ~background_bits) | (attr & background_bits));
+        else if (background(*s_.sgr) != background(attr))
+            set_sgr(make_attribute(foreground(*s_.sgr), background(attr), blinks(*s_.sgr)));
     }
 
     bool current_sgr_shows(const Cell& cell) const {
-        if (s_.sgr_attr < 0) return false;
-        return is_blank(cell) ? background(s_.sgr_attr) == background(cell.attr)
-                              : s_.sgr_attr == cell.attr;
+        if (!s_.sgr) return false;
+        return is_blank(cell) ? background(*s_.sgr) == background(cell.attr) : *s_.sgr == cell.attr;
     }
 
     void set_region(int top, int bottom) {
-        if (top == s_.region_top && bottom == region_bottom()) return;
-        bool whole = top == 0 && bottom == s_.terminal_rows - 1;
-        out_ += whole ? csi("", 'r')
-                      : csi(std::to_string(top + 1) + ';' + std::to_string(bottom + 1), 'r');
-        s_.region_top = top;
-        s_.region_bottom = whole ? -1 : bottom;
-        s_.term_row = 0;  // setting the region homes the cursor
-        s_.term_col = 0;
+        if (s_.region && top == s_.region->top && bottom == region_bottom()) return;
+        bool whole = top == 0 && bottom == terminal_rows_ - 1;
+        if (whole)
+            out_ += whole_region;
+        else
+            append_region(out_, top, bottom);
+        s_.region = whole ? ScrollRegion{} : ScrollRegion{top, bottom};
+        s_.cursor = TerminalCursor{0, 0};  // setting the region homes the cursor
     }
 
     // Relative moves stop at the scroll region's margins and a line feed
-    // scrolls there, so neither may cross one. Line feeds only from column 0,
-    // where an output translation to CR LF changes nothing.
-    std::optional<std::string> vertical(int from, int to, bool at_column_zero) const {
+    // scrolls there, so neither may cross one, nor may they go anywhere
+    // while the region is unknown. Line feeds only from column 0, where an
+    // output translation to CR LF changes nothing.
+    std::optional<Leg> vertical(int from, int to, bool at_column_zero) const {
+        if (to == from) return Leg{};
+        if (!s_.region) return std::nullopt;
         if (to > from) {
             if (from <= region_bottom() && to > region_bottom()) return std::nullopt;
-            std::string down = csi_count(to - from, 'B');
-            if (at_column_zero)
-                keep_shorter(down, std::string(static_cast<std::size_t>(to - from), '\n'));
-            return down;
+            Leg down = csi_count(to - from, 'B');
+            return at_column_zero ? shorter(down, repeated('\n', to - from)) : down;
         }
-        if (to < from) {
-            if (from >= s_.region_top && to < s_.region_top) return std::nullopt;
-            return csi_count(from - to, 'A');
-        }
-        return std::string();
+        if (from >= s_.region->top && to < s_.region->top) return std::nullopt;
+        return csi_count(from - to, 'A');
     }
 
-    static std::string horizontal(int from, int to) {
+    static Leg horizontal(int from, int to) {
         if (to > from) return csi_count(to - from, 'C');
-        std::string left(static_cast<std::size_t>(from - to), '\b');
-        if (to < from) keep_shorter(left, csi_count(from - to, 'D'));
-        return left;
+        if (to == from) return Leg{};
+        return shorter(repeated('\b', from - to), csi_count(from - to, 'D'));
     }
 
-    std::string cheapest_move(int row, int col) const {
-        std::string best = cursor_position(row, col);
-        if (s_.term_row < 0) return best;
-        if (s_.term_col >= 0 && !wrap_pending()) {
-            if (auto v = vertical(s_.term_row, row, s_.term_col == 0))
-                keep_shorter(best, *v + horizontal(s_.term_col, col));
-        }
-        if (auto v = vertical(s_.term_row, row, true))
-            keep_shorter(best, '\r' + *v + horizontal(0, col));
-        if (auto v = vertical(s_.term_row, row, false))
-            keep_shorter(best, *v + csi_count(col + 1, 'G'));
+    // The shortest relative move there, when one is shorter than a cursor
+    // position.
+    std::optional<Move> shortest_relative_move(int row, int col) const {
+        if (!s_.cursor) return std::nullopt;
+        const TerminalCursor from = *s_.cursor;
+        std::optional<Move> best;
+        std::size_t best_length = position_length(row, col);
+        auto consider = [&](bool carriage_return, std::optional<Leg> down_or_up, Leg along) {
+            if (!down_or_up) return;
+            Move move{carriage_return, *down_or_up, along};
+            if (move_length(move) >= best_length) return;
+            best = move;
+            best_length = move_length(move);
+        };
+        if (!wrap_pending())
+            consider(false, vertical(from.row, row, from.col == 0), horizontal(from.col, col));
+        consider(true, vertical(from.row, row, true), horizontal(0, col));
+        consider(false, vertical(from.row, row, false), csi_count(col + 1, 'G'));
         return best;
     }
 
     // Writing the cells up to `col` again, when the current SGR shows them
-    // as they are, can be shorter than a move.
-    std::optional<std::string> reprint(int row, int col, std::size_t limit) const {
-        if (row != s_.term_row || s_.term_col < 0 || s_.term_col >= col) return std::nullopt;
-        std::string text;
-        for (int c = s_.term_col; c < col; ++c) {
+    // as they are, can be shorter than a move of `limit` bytes. Written
+    // straight into the frame and taken back when it is not.
+    bool reprint(int row, int col, std::size_t limit) {
+        if (!s_.cursor || row != s_.cursor->row || s_.cursor->col >= col) return false;
+        std::size_t start = out_.size();
+        for (int c = s_.cursor->col; c < col; ++c) {
             const Cell& cell = wanted(row, c);
-            if (!current_sgr_shows(cell)) return std::nullopt;
-            append_utf8(text, cp437_code_point(cell.ch));
-            if (text.size() >= limit) return std::nullopt;
+            bool fits = current_sgr_shows(cell);
+            if (fits) append_utf8(out_, cp437_code_point(cell.ch));
+            if (!fits || out_.size() - start >= limit) {
+                out_.resize(start);
+                return false;
+            }
         }
-        return text;
+        for (int c = s_.cursor->col; c < col; ++c) cell_at(s_.last_sent, row, c) = wanted(row, c);
+        return true;
     }
 
     void move_to(int row, int col) {
-        if (row == s_.term_row && col == s_.term_col) return;
-        std::string move = cheapest_move(row, col);
-        if (auto text = reprint(row, col, move.size())) {
-            move = std::move(*text);
-            for (int c = s_.term_col; c < col; ++c) cell_at(s_.last_sent, row, c) = wanted(row, c);
+        if (s_.cursor && row == s_.cursor->row && col == s_.cursor->col) return;
+        std::optional<Move> relative = shortest_relative_move(row, col);
+        std::size_t length = relative ? move_length(*relative) : position_length(row, col);
+        if (!reprint(row, col, length)) {
+            if (relative)
+                append_move(out_, *relative);
+            else
+                append_position(out_, row, col);
         }
-        out_ += move;
-        s_.term_row = row;
-        s_.term_col = col;
+        s_.cursor = TerminalCursor{row, col};
     }
 
     void draw(int row, int col) {
@@ -302,98 +438,117 @@ class Painter {
             set_sgr(cell.attr);
         append_utf8(out_, cp437_code_point(cell.ch));
         cell_at(s_.last_sent, row, col) = cell;
-        s_.term_col = col + 1;  // terminal_cols: the terminal holds the wrap pending
+        s_.cursor->col = col + 1;  // the terminal's width: it holds the wrap pending
     }
 
-    // An erase to the end of the line beats four or more blanks; it reaches
-    // beside the grid on a wider terminal, so only in the background there.
+    // An erase to the end of the line beats more blanks than its own
+    // length; it reaches beside the grid on a wider terminal, so only in the
+    // background there.
     bool erase_rest_of_row(int row, int col) {
         const Cell& first = wanted(row, col);
         if (!is_blank(first)) return false;
-        if (s_.terminal_cols > cols_ &&
-            background(first.attr) != background(s_.last_sent.erase_attr))
+        if (terminal_cols_ > cols_ && background(first.attr) != background(s_.last_sent.erase_attr))
             return false;
-        int changed = 0;
+        std::size_t changed = 0;
         for (int c = col; c < cols_; ++c) {
             const Cell& cell = wanted(row, c);
             if (!is_blank(cell) || background(cell.attr) != background(first.attr)) return false;
             if (!looks_same(cell_at(s_.last_sent, row, c), cell)) ++changed;
         }
-        constexpr int erase_line_length = 3;
-        if (changed <= erase_line_length) return false;
+        if (changed <= erase_line.size()) return false;
         move_to(row, col);
         set_background(first.attr);
-        out_ += csi("", 'K');
+        out_ += erase_line;
         for (int c = col; c < cols_; ++c) cell_at(s_.last_sent, row, c) = wanted(row, c);
         return true;
     }
 
-    RenderState& s_;
+    TerminalState& s_;
     const Grid& grid_;
     std::string& out_;
+    int terminal_rows_;
+    int terminal_cols_;
     int rows_;  // the part of the grid the terminal shows
     int cols_;
     Shift shift_;
 };
 
-void paint(RenderState& state, const Grid& grid, std::string& out, std::optional<Region> replay) {
-    Painter painter(state, grid, out);
+void paint(const RenderState& state, TerminalState& terminal, const Grid& grid, std::string& out,
+           std::optional<ScrolledRows> replay) {
+    Painter painter(state, terminal, grid, out);
     if (replay) painter.replay_scrolls(*replay);
     painter.draw_changes();
     painter.place_cursor();
 }
 
+// Replaying the scrolls pays when the rows they move need not be drawn
+// again; when it does not, drawing the changes alone is shorter, and a tie
+// keeps the drawing.
+void paint_shorter(RenderState& state, const Grid& grid, std::string& out, ScrolledRows replay) {
+    state.trial = state.terminal;
+    state.trial_bytes.clear();
+    std::size_t start = out.size();
+    paint(state, state.terminal, grid, out, std::nullopt);
+    paint(state, state.trial, grid, state.trial_bytes, replay);
+    if (state.trial_bytes.size() >= out.size() - start) return;
+    std::swap(state.terminal, state.trial);
+    out.resize(start);
+    out += state.trial_bytes;
+}
+
+// At the start, after a resize, after the screen was cleared and when the
+// grid changed its size, the frame starts from an erased terminal.
+bool starts_erased(const RenderState& state, const Grid& grid) {
+    const Grid& shown = state.terminal.last_sent;
+    return state.full_repaint || grid.erase_pending || shown.width != grid.width ||
+           shown.height != grid.height;
+}
+
 }  // namespace
 
 void render(RenderState& state, Grid& grid, std::string& out) {
-    if (state.full_repaint || grid.erase_pending || state.last_sent.width != grid.width ||
-        state.last_sent.height != grid.height)
-        Painter(state, grid, out).erase_all();
+    if (starts_erased(state, grid))
+        Painter(state, state.terminal, grid, out)
+            .erase_all(std::exchange(state.full_repaint, false));
 
-    // Replaying the scrolls pays when the rows they move need not be drawn
-    // again; when it does not, drawing the changes alone is shorter.
-    if (auto region = replayable_region(state, grid)) {
-        RenderState scrolled = state;
-        std::string scrolled_out;
-        paint(scrolled, grid, scrolled_out, region);
-        RenderState drawn = state;
-        std::string drawn_out;
-        paint(drawn, grid, drawn_out, std::nullopt);
-        bool replay = scrolled_out.size() < drawn_out.size();
-        state = std::move(replay ? scrolled : drawn);
-        out += replay ? scrolled_out : drawn_out;
-    } else {
-        paint(state, grid, out, std::nullopt);
-    }
+    if (auto region = replayable_rows(state, grid))
+        paint_shorter(state, grid, out, *region);
+    else
+        paint(state, state.terminal, grid, out, std::nullopt);
 
     grid.scrolls.clear();
     grid.erase_pending = false;
-    state.last_sent = grid;
+    state.terminal.last_sent = grid;
 }
 
 void request_repaint(RenderState& state, int terminal_rows, int terminal_cols) {
     state.full_repaint = true;
     state.terminal_rows = terminal_rows;
     state.terminal_cols = terminal_cols;
-    state.sgr_attr = -1;
-    state.term_row = -1;
-    state.term_col = -1;
-    state.shape = -1;
-    state.region_top = -1;
-    state.region_bottom = -1;
+    state.terminal.sgr.reset();
+    state.terminal.cursor.reset();
+    state.terminal.shape.reset();
+    state.terminal.region.reset();
 }
 
 void render_restore(const RenderState& state, const Grid& grid, std::string& out) {
-    out += "\x1b[0m";
-    if (state.region_top != 0 || state.region_bottom != -1) {
-        out += "\x1b[r";  // homes the cursor: put it back where the program left it
-        int rows = std::min(grid.height, state.terminal_rows);
-        int cols = std::min(grid.width, state.terminal_cols);
-        if (rows > 0 && cols > 0)
-            out += cursor_position(std::clamp(grid.cursor_row, 0, rows - 1),
-                                   std::clamp(grid.cursor_col, 0, cols - 1));
+    out += sgr_reset;
+    if (!is_whole_terminal(state.terminal.region)) {
+        out += whole_region;  // homes the cursor: put it back where the program left it
+        if (auto cursor = visible_cursor(grid, shown_rows(state, grid), shown_cols(state, grid)))
+            append_position(out, cursor->row, cursor->col);
     }
-    out += "\x1b[0 q\x1b[?25h";
+    out += default_cursor;
+    out += cursor_visible;
+}
+
+void append_sgr(std::string& out, std::span<const int> params) {
+    out += csi;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (i > 0) out += ';';
+        append_number(out, params[i]);
+    }
+    out += 'm';
 }
 
 }  // namespace platform

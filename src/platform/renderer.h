@@ -3,32 +3,56 @@
 // current grid: changed cells only, SGR only where the attribute changes,
 // recorded scrolls through the terminal's scroll region, cursor moves as
 // short as the terminal allows.
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "platform/grid.h"
 
 namespace platform {
 
+// Where the terminal's cursor stands, 0-based. A column of the terminal's
+// width is the wrap held pending after the last column.
+struct TerminalCursor {
+    int row;
+    int col;
+};
+
+// The terminal's scroll region, 0-based rows.
+struct ScrollRegion {
+    int top = 0;
+    std::optional<int> bottom;  // none: down to the terminal's last row
+};
+
+// The terminal as the bytes already sent left it. A field is empty where
+// nothing sent tells: at the start and after a resize.
+struct TerminalState {
+    Grid last_sent;  // what the terminal shows now, as far as we know
+    std::optional<std::uint8_t> sgr;
+    std::optional<TerminalCursor> cursor;
+    std::optional<CursorShape> shape;
+    std::optional<ScrollRegion> region = ScrollRegion{};  // a shell leaves the whole terminal
+};
+
 struct RenderState {
-    Grid last_sent;            // what the terminal shows now, as far as we know
+    TerminalState terminal;
     bool full_repaint = true;  // start and after a resize: erase and draw all
     int terminal_rows = 25;    // cells outside the terminal are not drawn
     int terminal_cols = 80;
-    // Current terminal state as left by the bytes already sent.
-    int sgr_attr = -1;  // -1: unknown
-    int term_row = -1;  // -1: unknown
-    int term_col = -1;  // terminal_cols: wrap pending after the last column
-    int shape = -1;     // a CursorShape, -1: unknown
-    // The terminal's scroll region, 0-based rows; region_bottom -1: down to
-    // the terminal's last row. region_top -1: unknown (after a resize).
-    int region_top = 0;
-    int region_bottom = -1;
+    // A frame with scrolls is drawn two ways and the shorter kept; the other
+    // is drawn here, kept from frame to frame so it costs no allocation once
+    // grown.
+    TerminalState trial;
+    std::string trial_bytes;
 };
 
-// Appends to `out` the bytes that bring the terminal from state.last_sent to
-// `grid`, and updates `state`; clears grid.scrolls and grid.erase_pending.
-// A blank cell shows only its background, so its foreground and blink are
-// not kept on the terminal.
+// Appends to `out` the bytes that bring the terminal from
+// state.terminal.last_sent to `grid`, and updates `state`; clears
+// grid.scrolls and grid.erase_pending. A blank cell shows only its
+// background, so its foreground and blink are not kept on the terminal.
+// Once `out` and `state` have grown to a frame's size, a frame of that size
+// allocates nothing.
 void render(RenderState& state, Grid& grid, std::string& out);
 
 // After a resize: the next render erases the whole terminal and draws the
@@ -38,5 +62,8 @@ void request_repaint(RenderState& state, int terminal_rows, int terminal_cols);
 // The bytes that leave the terminal as a shell expects it: SGR reset, whole
 // scroll region, default cursor shape, cursor visible at the grid's cursor.
 void render_restore(const RenderState& state, const Grid& grid, std::string& out);
+
+// Appends the SGR sequence with these parameters, ESC [ p;p... m.
+void append_sgr(std::string& out, std::span<const int> params);
 
 }  // namespace platform

@@ -16,10 +16,11 @@ constexpr int k_illegal_function_call = 5;
 constexpr int k_device_io_error = 57;
 constexpr int k_highest_colour = 31;
 
+// Colours 16 to 31 are 0 to 15 blinking.
 std::uint8_t attribute() {
-    int blink = state.foreground > 15 ? 0x80 : 0;
-    return static_cast<std::uint8_t>((state.foreground & 0x0F) | ((state.background & 0x07) << 4) |
-                                     blink);
+    constexpr int blinking = 16;
+    return platform::make_attribute(state.foreground % blinking, state.background,
+                                    state.foreground >= blinking);
 }
 
 // The text area ends above the bottom row, so nothing written ever moves it.

@@ -1,0 +1,95 @@
+// The renderer on the frames the dialogue makes most: time per frame, the
+// bytes it sends, and the allocations it makes once its buffers have grown
+// (a frame longer than any before still grows the frame buffer).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "platform/renderer.h"
+
+namespace {
+
+std::size_t allocations = 0;
+
+}  // namespace
+
+// Not inlined, so the compiler never pairs a free here with a new it saw.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+namespace {
+
+void write(platform::Grid& grid, int row, int col, std::string_view text, std::uint8_t attr) {
+    for (char c : text) platform::cell_at(grid, row, col++) = {static_cast<std::uint8_t>(c), attr};
+}
+
+// A line printed on the last row of the text area, which then scrolls.
+void printed_line(platform::Grid& grid, int frame) {
+    write(grid, 23, 0, "line " + std::to_string(10000 + frame % 10000),
+          frame % 3 != 0 ? 0x0F : 0x0E);
+    platform::scroll_up(grid, 0, 23, 0x0F);
+    platform::place_cursor(grid, 23, 0);
+}
+
+// A key typed into an answer, in a changing colour.
+void typed_key(platform::Grid& grid, int frame) {
+    int col = 13 + frame % 60;
+    write(grid, 2, col, "k", static_cast<std::uint8_t>(frame));
+    platform::place_cursor(grid, 2, col + 1);
+}
+
+void cleared_screen(platform::Grid& grid, int frame) {
+    platform::erase_screen(grid, frame % 2 != 0 ? 0x17 : 0x07);
+    for (int row = 0; row < 20; row += 3) write(grid, row, row, "Palette fade", 0x0E);
+    platform::place_cursor(grid, 21, 5);
+}
+
+template <void (*change)(platform::Grid&, int)>
+void render_frames(benchmark::State& bench) {
+    platform::Grid grid;
+    platform::reset_grid(grid, 80, 25);
+    platform::RenderState state;
+    std::string frame_bytes;
+    int frame = 0;
+    std::size_t bytes = 0;
+    std::size_t allocated = 0;
+    auto next_frame = [&] {
+        change(grid, frame++);
+        frame_bytes.clear();
+        std::size_t before = allocations;
+        platform::render(state, grid, frame_bytes);
+        return allocations - before;
+    };
+    // Past the height of the text area, so every row has been drawn once.
+    for (int warm = 0; warm < 30; ++warm) next_frame();
+    for (auto _ : bench) {
+        allocated += next_frame();
+        bytes += frame_bytes.size();
+        benchmark::DoNotOptimize(frame_bytes.data());
+    }
+    bench.counters["bytes_per_frame"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    bench.counters["allocations_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(render_frames<printed_line>)->Name("render/printed_line");
+BENCHMARK(render_frames<typed_key>)->Name("render/typed_key");
+BENCHMARK(render_frames<cleared_screen>)->Name("render/cleared_screen");
+
+}  // namespace
+
+BENCHMARK_MAIN();
