@@ -25,12 +25,12 @@ std::string shell_quoted(const std::string& text) {
 }
 
 // What bash offers for the command line `words`, the last word being the one
-// completed, one offer per line in the order given.
+// completed, one offer per line, sorted.
 std::string offers(const std::vector<std::string>& words) {
     std::string script = "source " + shell_quoted(k_completion.string()) + "\nCOMP_WORDS=(";
     for (const std::string& word : words) script += shell_quoted(word) + " ";
-    script += ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
-              "\n_tarnvel\n(( ${#COMPREPLY[@]} )) && printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort\n";
+    script += ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) + "\n_tarnvel\n";
+    script += "for offer in \"${COMPREPLY[@]}\"; do echo \"$offer\"; done | LC_ALL=C sort\n";
     fade_files::write_file("complete.sh", script);
     std::string text;
     std::FILE* shell = ::popen("bash --norc --noprofile complete.sh 2>&1", "r");
@@ -61,8 +61,10 @@ TEST(Completion, OffersOptionsAndFileNames) {
         {"every option after a value", {"tarnvel", "--from", "sunset.pal", "-"}, every_option},
         {"files after --from", {"tarnvel", "--from", "su"}, "sun rise.pal\nsunset.pal\n"},
         {"files after --from=", {"tarnvel", "--from", "=", "su"}, "sun rise.pal\nsunset.pal\n"},
-        {"every file after a bare --to=", {"tarnvel", "--to", "="}, "complete.sh\npalettes\n"
-                                                                "sun rise.pal\nsunset.pal\n"},
+        {"every file after a bare --to=",
+         {"tarnvel", "--to", "="},
+         "complete.sh\npalettes\n"
+         "sun rise.pal\nsunset.pal\n"},
         {"files after --from= in one word",
          {"tarnvel", "--from=sun"},
          "--from=sun rise.pal\n--from=sunset.pal\n"},
