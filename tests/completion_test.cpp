@@ -88,6 +88,11 @@ TEST(Completion, StagedInstallPutsItWhereBashLooks) {
     const fs::path installed = scratch.path() / "usr/share/bash-completion/completions/tarnvel";
     ASSERT_TRUE(fs::exists(installed));
     EXPECT_EQ(fade_files::read_file(installed), fade_files::read_file(k_completion));
+    // Sourced as bash-completion sources it, it completes the command by its name.
+    std::string registered = "bash --norc --noprofile -c 'source " + installed.string() +
+                             " && complete -p tarnvel' > registered.txt";
+    ASSERT_EQ(std::system(registered.c_str()), 0);
+    EXPECT_EQ(fade_files::read_file("registered.txt"), "complete -F _tarnvel tarnvel\n");
 }
 
 }  // namespace
