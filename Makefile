@@ -1,20 +1,28 @@
 # The two commands: `make run` and `make test`.
 MAKEFLAGS += --no-print-directory
 BUILD ?= build
+RELEASE_BUILD ?= build-release
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
 .PHONY: all run test deps configure install clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: all
+# The program alone: no test or benchmark is built, and none of their
+# packages is needed.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tarnvel
 	./$(BUILD)/tarnvel
 
-test: deps configure
+# The tests are asked for, not merely allowed, so a missing package stops the
+# configuration instead of leaving tests out; a build with no test fails too.
+test: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTARNVEL_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 deps:
 	@scripts/test-deps
@@ -22,9 +30,12 @@ deps:
 configure:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
-PREFIX ?= /usr/local
-install: all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+# A release build of its own, stripped on the way in, whatever $(BUILD) holds.
+install:
+	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNVEL_TESTS=OFF \
+	       -DTARNVEL_BENCH=OFF >/dev/null
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target tarnvel
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix $(PREFIX) --strip
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(RELEASE_BUILD)

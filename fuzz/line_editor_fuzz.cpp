@@ -6,31 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "fake_host.h"
 #include "platform/host.h"
 #include "platform/keys.h"
 #include "services/console.h"
 #include "services/line_editor.h"
 
 namespace {
-
-class ScreenHost final : public platform::Host {
-  public:
-    explicit ScreenHost(int width) { platform::reset_grid(grid, width, 25); }
-    bool input_is_terminal() override { return true; }
-    bool output_is_terminal() override { return true; }
-    platform::Grid* screen() override { return &grid; }
-    void show_screen() override {}
-    void bell() override {}
-    platform::Key read_key() override { return {}; }
-    bool key_waiting() override { return false; }
-    void wait_for_input() override {}
-    void discard_keys() override {}
-    void pause(std::chrono::milliseconds) override {}
-    bool write_output(std::string_view) override { return true; }
-    int termination_signal() override { return 0; }
-    [[noreturn]] void exit_process(int) override { std::abort(); }
-    platform::Grid grid;
-};
 
 // Every key the editor knows, and some it does not: one input byte picks one.
 std::string key_for(std::uint8_t byte) {
@@ -54,7 +36,7 @@ std::string key_for(std::uint8_t byte) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    ScreenHost host(data[0] & 1 ? 40 : 80);
+    testing_support::FakeHost host(data[0] & 1 ? 40 : 80, 25);
     platform::install_host(host);
     services::start_console();
     services::clear_screen();

@@ -28,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Access;
 using platform::SysResult;
-using testing_support::ProcessEnded;
 
 // The host's calls, with faults injected where a test asks for them: each
 // call takes the next errno queued for it (0 lets the real call through).
@@ -144,12 +143,7 @@ class FileAccess : public ::testing::Test {
 
     // The exit status the call ended the process with, or -1 when it returned.
     static int ended(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const ProcessEnded& end) {
-            return end.status;
-        }
-        return -1;
+        return testing_support::end_status(call).value_or(-1);
     }
 
     void put_file(const std::string& name, const std::string& bytes) {

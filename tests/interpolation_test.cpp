@@ -150,13 +150,7 @@ TEST(InterpolateComponent, ValueOutside16BitsIsOverflow) {
         testing_support::FakeHost fake(0, 0, false, false);
         platform::install_host(fake);
         services::start_console();
-        int status = -1;
-        try {
-            at(c.s, c.t, c.j, c.n);
-        } catch (const testing_support::ProcessEnded& end) {
-            status = end.status;
-        }
-        EXPECT_EQ(status, 6);
+        EXPECT_EQ(testing_support::end_status([&] { at(c.s, c.t, c.j, c.n); }), 6);
         EXPECT_THAT(fake.output, ::testing::HasSubstr("Overflow"));
     }
 }

@@ -34,11 +34,7 @@ const std::string k_white_run = k_start_screen + asked(k_from, "SRC.PAL") + k_ch
                                 asked(k_save, "OUT.TXT") + k_done;
 
 int run_program() {
-    try {
-        fade::run_main_sequence();
-    } catch (const testing_support::ProcessEnded& end) {
-        return end.status;
-    }
+    return testing_support::end_status(fade::run_main_sequence).value_or(-1);
 }
 
 // The whole dialogue in process, with both standard streams redirected: the

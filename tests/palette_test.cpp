@@ -67,13 +67,7 @@ TEST_F(PaletteLoading, LeavesFileNumberOneFree) {
 }
 
 TEST_F(PaletteLoading, MissingFileIsFileNotFoundAndStaysMissing) {
-    int status = -1;
-    try {
-        fade::load_palette_file("NONE.PAL");
-    } catch (const testing_support::ProcessEnded& end) {
-        status = end.status;
-    }
-    EXPECT_EQ(status, 53);
+    EXPECT_EQ(testing_support::end_status([] { fade::load_palette_file("NONE.PAL"); }), 53);
     EXPECT_TRUE(fade_files::entries(scratch_.path()).empty());
 }
 

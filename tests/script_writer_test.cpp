@@ -142,13 +142,7 @@ TEST_F(ScriptWriter, LeavesTheScriptOpen) {
 
 TEST_F(ScriptWriter, EndsBetweenStepsOnTerminationRequest) {
     fake_.pending_signal = 15;
-    int status = -1;
-    try {
-        write(32767, "1", source_, target_);
-    } catch (const testing_support::ProcessEnded& end) {
-        status = end.status;
-    }
-    EXPECT_EQ(status, 128 + 15);
+    EXPECT_EQ(testing_support::end_status([&] { write(32767, "1", source_, target_); }), 128 + 15);
     // What was written before the end is whole lines, written out on closing.
     const std::string script = read_file("OUT.TXT");
     EXPECT_TRUE(script.ends_with("\r\n"));

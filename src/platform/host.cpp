@@ -1,5 +1,8 @@
 #include "platform/host.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace platform {
 
 namespace {
@@ -7,6 +10,13 @@ Host* installed = nullptr;
 }
 
 Host& host() {
+    // A service reached before the entry point installed its host is a fault
+    // of the program itself: say so instead of following a null pointer.
+    if (installed == nullptr) {
+        std::fputs("tarnvel: internal error: a service was used before the host was installed\n",
+                   stderr);
+        std::abort();
+    }
     return *installed;
 }
 void install_host(Host& h) {
@@ -14,7 +24,7 @@ void install_host(Host& h) {
 }
 
 void exit_process(int status) {
-    installed->exit_process(status);
+    host().exit_process(status);
     __builtin_unreachable();
 }
 

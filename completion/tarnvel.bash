@@ -1,0 +1,44 @@
+# bash completion for tarnvel: the option names, and file names where a file goes.
+
+_tarnvel() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=""
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local options="--help -h --version -V --preview --all --palette --from --to --white --steps --wait --out"
+
+    # The option a value belongs to. "--from=sun" comes as the words "--from" "=" "sun"
+    # when "=" breaks words, as it does by default, and as one word otherwise.
+    local option="" joined=""
+    if [[ $cur == "=" ]]; then
+        option=$prev cur=""
+    elif [[ $prev == "=" ]] && ((COMP_CWORD > 1)); then
+        option=${COMP_WORDS[COMP_CWORD - 2]}
+    elif [[ $cur == --*=* ]]; then
+        option=${cur%%=*} joined="$option=" cur=${cur#*=}
+    else
+        option=$prev
+    fi
+
+    COMPREPLY=()
+    case $option in
+    --preview | --palette | --from | --to | --out)
+        compopt -o filenames 2>/dev/null
+        local name
+        while IFS= read -r name; do
+            COMPREPLY+=("$joined$name")
+        done < <(compgen -f -- "$cur")
+        return 0
+        ;;
+    --steps | --wait)
+        return 0
+        ;;
+    esac
+    [[ -n $joined ]] && return 0
+    if [[ -z $cur || $cur == -* ]]; then
+        local word
+        while IFS= read -r word; do
+            COMPREPLY+=("$word")
+        done < <(compgen -W "$options" -- "$cur")
+    fi
+    return 0
+}
+complete -F _tarnvel tarnvel

@@ -1,0 +1,98 @@
+// The bash completion: option names, file names where a file goes, nothing
+// where free text goes, in both "--opt VALUE" and "--opt=VALUE" forms; and a
+// staged install puts it where bash looks for it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fade_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path k_completion = fs::path(TARNVEL_SOURCE_DIR) / "completion/tarnvel.bash";
+
+std::string shell_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// What bash offers for the command line `words`, the last word being the one
+// completed, one offer per line, sorted.
+std::string offers(const std::vector<std::string>& words) {
+    std::string script = "source " + shell_quoted(k_completion.string()) + "\nCOMP_WORDS=(";
+    for (const std::string& word : words) script += shell_quoted(word) + " ";
+    script += ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) + "\n_tarnvel\n";
+    script += "for offer in \"${COMPREPLY[@]}\"; do echo \"$offer\"; done | LC_ALL=C sort\n";
+    fade_files::write_file("complete.sh", script);
+    std::string text;
+    std::FILE* shell = ::popen("bash --norc --noprofile complete.sh 2>&1", "r");
+    std::array<char, 256> buffer;
+    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), shell)) > 0;)
+        text.append(buffer.data(), got);
+    EXPECT_EQ(::pclose(shell), 0) << text;
+    return text;
+}
+
+struct CompletionCase {
+    const char* rule;
+    std::vector<std::string> words;
+    std::string offered;
+};
+
+TEST(Completion, OffersOptionsAndFileNames) {
+    fade_files::ScratchDirectory scratch;
+    fade_files::write_file("sunset.pal", "");
+    fade_files::write_file("sun rise.pal", "");
+    fs::create_directory("palettes");
+    const std::string every_option =
+        "--all\n--from\n--help\n--out\n--palette\n--preview\n--steps\n--to\n--version\n--wait\n"
+        "--white\n-V\n-h\n";
+    const std::vector<CompletionCase> cases{
+        {"an option from its start", {"tarnvel", "--pr"}, "--preview\n"},
+        {"every option after the name", {"tarnvel", ""}, every_option},
+        {"every option after a value", {"tarnvel", "--from", "sunset.pal", "-"}, every_option},
+        {"files after --from", {"tarnvel", "--from", "su"}, "sun rise.pal\nsunset.pal\n"},
+        {"files after --from=", {"tarnvel", "--from", "=", "su"}, "sun rise.pal\nsunset.pal\n"},
+        {"every file after a bare --to=",
+         {"tarnvel", "--to", "="},
+         "complete.sh\npalettes\n"
+         "sun rise.pal\nsunset.pal\n"},
+        {"files after --from= in one word",
+         {"tarnvel", "--from=sun"},
+         "--from=sun rise.pal\n--from=sunset.pal\n"},
+        {"directories on the way to a file", {"tarnvel", "--preview", "pa"}, "palettes\n"},
+        {"files after --palette", {"tarnvel", "--palette", "sun "}, "sun rise.pal\n"},
+        {"no files for the step count", {"tarnvel", "--steps", ""}, ""},
+        {"no files for the wait text", {"tarnvel", "--wait", "=", "s"}, ""},
+        {"no options in place of a file", {"tarnvel", "--palette", "--"}, ""},
+    };
+    for (const CompletionCase& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(offers(c.words), c.offered);
+    }
+}
+
+TEST(Completion, StagedInstallPutsItWhereBashLooks) {
+    fade_files::ScratchDirectory scratch;
+    std::string command = "DESTDIR=" + shell_quoted(scratch.path().string()) +
+                          " cmake --install '" TARNVEL_BUILD_DIR "' --prefix /usr >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const fs::path installed = scratch.path() / "usr/share/bash-completion/completions/tarnvel";
+    ASSERT_TRUE(fs::exists(installed));
+    EXPECT_EQ(fade_files::read_file(installed), fade_files::read_file(k_completion));
+    // Sourced as bash-completion sources it, it completes the command by its name.
+    std::string registered = "bash --norc --noprofile -c 'source " + installed.string() +
+                             " && complete -p tarnvel' > registered.txt";
+    ASSERT_EQ(std::system(registered.c_str()), 0);
+    EXPECT_EQ(fade_files::read_file("registered.txt"), "complete -F _tarnvel tarnvel\n");
+}
+
+}  // namespace
