@@ -521,3 +521,83 @@ TEST(Preview, RefusedOutputIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the preview writes for a small script with a clamped component and a
+// wait text beyond ASCII, byte for byte: on a 24-bit terminal, a 256-colour
+// one, and piped.
+std::string pinned_script() {
+    return with_line(script(2, "\x82go"), 19, "set color 1 70 -3 40");
+}
+
+const std::string k_pinned_direct =
+    "fade.txt: 2 steps and the final block, 24-bit colour\n"
+    " step     0   1   2   3   4   5   6   7   8   9  10  11  12  13  14  15 wait\n"
+    "    1   \x1b[48;2;0;4;255m   \x1b[0m \x1b[48;2;4;4;251m   \x1b[0m \x1b[48;2;8;4;247m   "
+    "\x1b[0m \x1b[48;2;12;4;243m   \x1b[0m \x1b[48;2;16;4;239m   \x1b[0m \x1b[48;2;20;4;235m   "
+    "\x1b[0m \x1b[48;2;24;4;231m   \x1b[0m \x1b[48;2;28;4;227m   \x1b[0m \x1b[48;2;32;4;223m   "
+    "\x1b[0m \x1b[48;2;36;4;219m   \x1b[0m \x1b[48;2;40;4;215m   \x1b[0m \x1b[48;2;45;4;210m   "
+    "\x1b[0m \x1b[48;2;49;4;206m   \x1b[0m \x1b[48;2;53;4;202m   \x1b[0m \x1b[48;2;57;4;198m   "
+    "\x1b[0m \x1b[48;2;61;4;194m   \x1b[0m \xc3\xa9go\n"
+    "    2 ! \x1b[48;2;0;8;255m   \x1b[0m \x1b[48;2;255;0;162m   \x1b[0m \x1b[48;2;8;8;247m   "
+    "\x1b[0m \x1b[48;2;12;8;243m   \x1b[0m \x1b[48;2;16;8;239m   \x1b[0m \x1b[48;2;20;8;235m   "
+    "\x1b[0m \x1b[48;2;24;8;231m   \x1b[0m \x1b[48;2;28;8;227m   \x1b[0m \x1b[48;2;32;8;223m   "
+    "\x1b[0m \x1b[48;2;36;8;219m   \x1b[0m \x1b[48;2;40;8;215m   \x1b[0m \x1b[48;2;45;8;210m   "
+    "\x1b[0m \x1b[48;2;49;8;206m   \x1b[0m \x1b[48;2;53;8;202m   \x1b[0m \x1b[48;2;57;8;198m   "
+    "\x1b[0m \x1b[48;2;61;8;194m   \x1b[0m \xc3\xa9go\n"
+    "final   \x1b[48;2;0;255;255m   \x1b[0m \x1b[48;2;4;255;251m   \x1b[0m \x1b[48;2;8;255;247m   "
+    "\x1b[0m \x1b[48;2;12;255;243m   \x1b[0m \x1b[48;2;16;255;239m   \x1b[0m \x1b[48;2;20;255;235m "
+    "  \x1b[0m \x1b[48;2;24;255;231m   \x1b[0m \x1b[48;2;28;255;227m   \x1b[0m "
+    "\x1b[48;2;32;255;223m   \x1b[0m \x1b[48;2;36;255;219m   \x1b[0m \x1b[48;2;40;255;215m   "
+    "\x1b[0m \x1b[48;2;45;255;210m   \x1b[0m \x1b[48;2;49;255;206m   \x1b[0m \x1b[48;2;53;255;202m "
+    "  \x1b[0m \x1b[48;2;57;255;198m   \x1b[0m \x1b[48;2;61;255;194m   \x1b[0m\n"
+    "! component outside 0-63 (clamped)  final: colours after the last wait line\n";
+
+const std::string k_pinned_indexed =
+    "fade.txt: 2 steps and the final block, 256 colours\n"
+    " step     0   1   2   3   4   5   6   7   8   9  10  11  12  13  14  15 wait\n"
+    "    1   \x1b[48;5;21m   \x1b[0m \x1b[48;5;21m   \x1b[0m \x1b[48;5;21m   \x1b[0m \x1b[48;5;21m "
+    "  \x1b[0m \x1b[48;5;21m   \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   \x1b[0m "
+    "\x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   "
+    "\x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;56m   \x1b[0m \x1b[48;5;56m   \x1b[0m \x1b[48;5;56m "
+    "  \x1b[0m \x1b[48;5;55m   \x1b[0m \xc3\xa9go\n"
+    "    2 ! \x1b[48;5;21m   \x1b[0m \x1b[48;5;199m   \x1b[0m \x1b[48;5;21m   \x1b[0m "
+    "\x1b[48;5;21m   \x1b[0m \x1b[48;5;21m   \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   "
+    "\x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m "
+    "  \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;56m   \x1b[0m \x1b[48;5;56m   \x1b[0m "
+    "\x1b[48;5;56m   \x1b[0m \x1b[48;5;55m   \x1b[0m \xc3\xa9go\n"
+    "final   \x1b[48;5;51m   \x1b[0m \x1b[48;5;51m   \x1b[0m \x1b[48;5;51m   \x1b[0m \x1b[48;5;51m "
+    "  \x1b[0m \x1b[48;5;51m   \x1b[0m \x1b[48;5;50m   \x1b[0m \x1b[48;5;50m   \x1b[0m "
+    "\x1b[48;5;50m   \x1b[0m \x1b[48;5;50m   \x1b[0m \x1b[48;5;50m   \x1b[0m \x1b[48;5;50m   "
+    "\x1b[0m \x1b[48;5;50m   \x1b[0m \x1b[48;5;86m   \x1b[0m \x1b[48;5;86m   \x1b[0m \x1b[48;5;86m "
+    "  \x1b[0m \x1b[48;5;85m   \x1b[0m\n"
+    "! component outside 0-63 (clamped)  final: colours after the last wait line\n";
+
+const std::string k_pinned_table =
+    "step\tmark\t0\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\t15\twait\n"
+    "1\t\t0,4,255\t4,4,251\t8,4,247\t12,4,243\t16,4,239\t20,4,235\t24,4,231\t28,4,227\t32,4,"
+    "223\t36,4,219\t40,4,215\t45,4,210\t49,4,206\t53,4,202\t57,4,198\t61,4,194\t\x82go\n"
+    "2\tclamped\t0,8,255\t255,0,162\t8,8,247\t12,8,243\t16,8,239\t20,8,235\t24,8,231\t28,8,227\t32,"
+    "8,223\t36,8,219\t40,8,215\t45,8,210\t49,8,206\t53,8,202\t57,8,198\t61,8,194\t\x82go\n"
+    "final\t\t0,255,255\t4,255,251\t8,255,247\t12,255,243\t16,255,239\t20,255,235\t24,255,231\t28,"
+    "255,227\t32,255,223\t36,255,219\t40,255,215\t45,255,210\t49,255,206\t53,255,202\t57,255,"
+    "198\t61,255,194\t\n";
+
+TEST(Preview, WritesTheSameBytesInEachOutputMode) {
+    struct Case {
+        const char* name;
+        FakeIo io;
+        const std::string& bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"24-bit", terminal_io(pinned_script()), k_pinned_direct});
+    cases.push_back({"256 colours", terminal_io(pinned_script(), 80, 24, false), k_pinned_indexed});
+    cases.push_back({"piped", FakeIo(pinned_script()), k_pinned_table});
+    for (Case& c : cases) {
+        ASSERT_EQ(fade::run_preview({"fade.txt"}, c.io), 0) << c.name;
+        EXPECT_EQ(c.io.output, c.bytes) << c.name;
+    }
+}
+
+}  // namespace
