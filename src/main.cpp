@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "fade/main_sequence.h"
+#include "fade/palette_view.h"
 #include "fade/preview.h"
 #include "platform/real_host.h"
 #include "services/console.h"
+#include "services/preview_io.h"
 
 namespace {
 
@@ -49,7 +51,11 @@ int print(std::FILE* stream, std::string_view text) {
 int main(int argc, char** argv) {
     if (argc > 1) {
         std::string_view argument = argv[1];
-        if (argument == "--preview") return fade::run_preview({argv + 2, argv + argc});
+        if (argument == "--preview" || argument == "--palette") {
+            services::RealPreviewIo io;
+            return argument == "--preview" ? fade::run_preview({argv + 2, argv + argc}, io)
+                                           : fade::run_palette({argv + 2, argv + argc}, io);
+        }
         if (argc == 2 && argument == "--help") return print(stdout, usage);
         if (argc == 2 && argument == "--version")
             return print(stdout, "tarnvel " TARNVEL_VERSION "\n");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/colour_sequences.h"
+
 namespace {
 
 // The 16 colour lines of one block: colour c gets (c, value, 63 - c).
@@ -223,7 +225,7 @@ TEST(Colours, WithoutDirectColourTheNearestOfCubeAndGreyRampIsTaken) {
                    Case{95, 135, 175, 67}, Case{128, 128, 128, 244}, Case{8, 8, 8, 232},
                    Case{238, 238, 238, 255}, Case{85, 85, 85, 240}, Case{255, 93, 166, 205},
                    Case{93, 85, 166, 61}, Case{47, 48, 255, 27}}) {
-        EXPECT_EQ(fade::nearest_256_colour(c.r, c.g, c.b), c.index)
+        EXPECT_EQ(platform::nearest_256_colour({c.r, c.g, c.b}), c.index)
             << int(c.r) << "," << int(c.g) << "," << int(c.b);
     }
 }
@@ -249,7 +251,7 @@ TEST(RowChoice, StepsAreEvenlySpacedWithTheFirstAndTheLast) {
 }
 
 // The file and the streams in memory.
-class FakeIo : public platform::PreviewIo {
+class FakeIo : public services::PreviewIo {
   public:
     explicit FakeIo(std::string script) : script_(std::move(script)) {}
 
@@ -257,7 +259,7 @@ class FakeIo : public platform::PreviewIo {
     std::string second_script;  // what a second pass reads, when it is not empty
     int failing_line = 0;       // the read of this line (from 1) fails
     bool refuse_output = false;
-    platform::OutputFacts facts;
+    services::OutputFacts facts;
     std::string output;
     std::string errors;
     int writes = 0;
@@ -266,23 +268,29 @@ class FakeIo : public platform::PreviewIo {
         error_ = "No such file or directory";
         return opens;
     }
-    platform::LineRead next_line(std::string& line, std::size_t keep) override {
+    services::LineRead next_line(std::string& line, std::size_t keep) override {
         const std::string& text = passes_ > 0 && !second_script.empty() ? second_script : script_;
-        if (at_ >= text.size()) return platform::LineRead::end;
+        if (at_ >= text.size()) return services::LineRead::end;
         if (++lines_read_ == failing_line) {
             error_ = "Input/output error";
-            return platform::LineRead::failed;
+            return services::LineRead::failed;
         }
         std::size_t stop = text.find('\n', at_);
         std::size_t end = stop == std::string::npos ? text.size() : stop;
         if (end - at_ > keep) {
             line = text.substr(at_, keep);
             at_ += keep;
-            return platform::LineRead::line;
+            return services::LineRead::line;
         }
         line = text.substr(at_, end - at_);
         at_ = stop == std::string::npos ? text.size() : stop + 1;
-        return platform::LineRead::line;
+        return services::LineRead::line;
+    }
+    bool open_standard_input() override { return open("-"); }
+    bool read_bytes(std::string& bytes, std::size_t most) override {
+        bytes = script_.substr(at_, most);
+        at_ += bytes.size();
+        return true;
     }
     bool rewind() override {
         ++passes_;
@@ -291,7 +299,7 @@ class FakeIo : public platform::PreviewIo {
         return true;
     }
     std::string error_text() const override { return error_; }
-    platform::OutputFacts output_facts() override { return facts; }
+    services::OutputFacts output_facts() override { return facts; }
     bool write_output(std::string_view bytes) override {
         ++writes;
         if (refuse_output) {
