@@ -104,7 +104,7 @@ std::string terminal_view(const ShownFile& file, std::size_t length,
     std::size_t per_strip = facts.columns >= k_strip_columns ? k_colours : k_colours / 2;
     for (std::size_t first = 0; first < k_colours; first += per_strip)
         append_strip(out, std::span(colours).subspan(first, per_strip), first, facts.direct_colour);
-    out += "colour   value 0-63     8-bit\n";
+    out += "colour   0-63 values   8-bit values\n";
     bool clamped = false;
     for (std::size_t c = 0; c < k_colours; ++c) {
         out += padded_left(number(static_cast<int>(c)), 6) + "   " +
