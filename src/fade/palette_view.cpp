@@ -25,10 +25,6 @@ std::string number(int value) {
     return std::to_string(value);
 }
 
-std::string padded_left(const std::string& text, std::size_t width) {
-    return std::string(width - std::min(width, text.size()), ' ') + text;
-}
-
 struct Colour {
     std::array<std::int16_t, 3> values{};  // as in the file, on the 0-63 scale
     services::Rgb shown;

@@ -9,7 +9,6 @@ namespace fade {
 
 namespace {
 
-constexpr std::string_view k_program = "tarnvel: ";
 // Lines of a terminal preview besides the step rows, the header and the
 // legend: the colour numbers, the final block, and the shell's prompt after it.
 constexpr std::int64_t k_other_lines = 3;
@@ -41,10 +40,6 @@ std::string fitted(std::string_view text, std::size_t width) {
         out += c;
     }
     return out + "\u2026";
-}
-
-std::string padded_left(std::string_view text, std::size_t width) {
-    return std::string(width - std::min(width, text.size()), ' ') + std::string(text);
 }
 
 bool has_clamped_component(const ScriptBlock& block) {
@@ -288,7 +283,7 @@ int read_pass(services::PreviewIo& io, ScriptReader& reader, const ShownFile& fi
         if (got == services::LineRead::end ? !reader.finish() : !reader.take_line(line)) {
             const ScriptFault& fault = reader.fault();
             std::string place = file.shown + (fault.line > 0 ? ":" + number(fault.line) : "");
-            io.write_error(std::string(k_program) + place + ": " + fault.what + "\n");
+            report(io, place + ": " + fault.what);
             return k_exit_malformed;
         }
         if (got == services::LineRead::end || (output != nullptr && output->failed())) return 0;
@@ -356,8 +351,7 @@ int draw_rows(services::PreviewIo& io, const Plan& plan, const ScriptSummary& su
     if (int status = read_pass(io, second, file, &output); status != 0) return status;
     if (output.failed()) return report_output_fault(io);
     if (second.step_count() != summary.steps) {
-        io.write_error(std::string(k_program) + file.shown +
-                       ": the file changed while it was read\n");
+        report(io, file.shown + ": the file changed while it was read");
         return k_exit_unreadable;
     }
     return 0;

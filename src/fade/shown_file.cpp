@@ -1,5 +1,7 @@
 #include "fade/shown_file.h"
 
+#include <algorithm>
+
 namespace fade {
 
 namespace {
@@ -24,18 +26,26 @@ bool open_shown_file(services::PreviewIo& io, const ShownFile& file) {
     return false;
 }
 
-int report_usage(services::PreviewIo& io, std::string_view text) {
+std::string padded_left(std::string_view text, std::size_t width) {
+    return std::string(width - std::min(width, text.size()), ' ') + std::string(text);
+}
+
+void report(services::PreviewIo& io, std::string_view text) {
     io.write_error(std::string(k_program) + std::string(text) + "\n");
+}
+
+int report_usage(services::PreviewIo& io, std::string_view text) {
+    report(io, text);
     return k_exit_usage;
 }
 
 int report_unreadable(services::PreviewIo& io, const ShownFile& file) {
-    io.write_error(std::string(k_program) + file.shown + ": " + io.error_text() + "\n");
+    report(io, file.shown + ": " + io.error_text());
     return k_exit_unreadable;
 }
 
 int report_output_fault(services::PreviewIo& io) {
-    io.write_error(std::string(k_program) + "standard output: " + io.error_text() + "\n");
+    report(io, "standard output: " + io.error_text());
     return k_exit_output;
 }
 
