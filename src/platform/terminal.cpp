@@ -132,7 +132,8 @@ void set_output_farewell(int fd, std::string_view bytes) {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     // Better none than one cut inside an escape sequence.
     output_farewell.length = bytes.size() <= output_farewell.bytes.size() ? bytes.size() : 0;
-    std::memcpy(output_farewell.bytes.data(), bytes.data(), output_farewell.length);
+    if (output_farewell.length > 0)
+        std::memcpy(output_farewell.bytes.data(), bytes.data(), output_farewell.length);
     output_farewell.fd = fd;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     output_farewell.set = output_farewell.length > 0 ? 1 : 0;
