@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "fade/shown_file.h"
 
@@ -19,6 +20,11 @@ constexpr std::size_t k_line_keep = k_longest_line + 2;
 
 std::string number(std::int64_t value) {
     return std::to_string(value);
+}
+
+void append_number(std::string& out, std::uint8_t value) {
+    std::array<char, 3> digits;
+    out.append(digits.data(), std::to_chars(digits.data(), digits.data() + 3, value).ptr);
 }
 
 // Cells a UTF-8 text takes: one for each character.
@@ -216,8 +222,15 @@ std::string table_heading() {
 void append_table_row(std::string& out, const PreviewRow& row) {
     out += row.step_label;
     out += row.marked ? "\tclamped" : "\t";
-    for (const services::Rgb& colour : row.colours)
-        out += "\t" + number(colour.red) + "," + number(colour.green) + "," + number(colour.blue);
+    for (const services::Rgb& colour : row.colours) {
+        // Appended piece by piece: a long table is most of the preview's time.
+        out += '\t';
+        append_number(out, colour.red);
+        out += ',';
+        append_number(out, colour.green);
+        out += ',';
+        append_number(out, colour.blue);
+    }
     out += '\t';
     out += row.wait_text;
     out += '\n';
