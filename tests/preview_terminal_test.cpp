@@ -369,22 +369,24 @@ std::string generated_script(int steps) {
 TEST(PreviewTerminal, InterruptedMidRowTheTerminalGetsItsColoursBack) {
     TempDir dir;
     write_file(dir.path / "LONG.TXT", generated_script(32767));
-    bool sent = false;
-    PtyRun run = run_on_pty({"LONG.TXT", "--all"}, dir.path, "truecolor",
-                            [&](pid_t pid, const std::string& bytes) {
-                                // The program is blocked in a write of its next batch now.
-                                if (!sent && bytes.size() > 100000) {
-                                    ::kill(pid, SIGINT);
-                                    sent = true;
-                                }
-                            });
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(run.status, 128 + SIGINT);
-    EXPECT_LT(run.bytes.size(), 5000000u) << "the run ended early";
-    EXPECT_TRUE(run.bytes.ends_with("\x1b[0m"));
-    Screen screen(run.bytes);
-    EXPECT_TRUE(screen.pen_is_default());
-    EXPECT_TRUE(same_mode(run.before, run.after));
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        bool sent = false;
+        PtyRun run = run_on_pty({"LONG.TXT", "--all"}, dir.path, "truecolor",
+                                [&](pid_t pid, const std::string& bytes) {
+                                    // The program is blocked in a write of its next batch now.
+                                    if (!sent && bytes.size() > 100000) {
+                                        ::kill(pid, signal_number);
+                                        sent = true;
+                                    }
+                                });
+        ASSERT_TRUE(sent) << signal_number;
+        EXPECT_EQ(run.status, 128 + signal_number);
+        EXPECT_LT(run.bytes.size(), 5000000u) << "the run ended early";
+        EXPECT_TRUE(run.bytes.ends_with("\x1b[0m")) << signal_number;
+        Screen screen(run.bytes);
+        EXPECT_TRUE(screen.pen_is_default()) << signal_number;
+        EXPECT_TRUE(same_mode(run.before, run.after)) << signal_number;
+    }
 }
 
 TEST(PreviewTerminal, MalformedScriptDrawsNothing) {
