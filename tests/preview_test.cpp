@@ -1,12 +1,16 @@
 #include "fade/preview.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/colour_sequences.h"
+#include "platform/preview_io.h"
 
 namespace {
 
@@ -606,6 +610,33 @@ TEST(Preview, WritesTheSameBytesInEachOutputMode) {
         ASSERT_EQ(fade::run_preview({"fade.txt"}, c.io), 0) << c.name;
         EXPECT_EQ(c.io.output, c.bytes) << c.name;
     }
+}
+
+// Standard input that was partly read before the program started (a file
+// redirected after a header): the second pass starts where the first did.
+TEST(ShownStandardInput, RewindsToWhereItStoodAtTheStart) {
+    char name[] = "/tmp/tarnvel-stdin-XXXXXX";
+    int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    const std::string text = "header\nfirst\nsecond\n";
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::lseek(fd, 7, SEEK_SET);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fd, STDIN_FILENO);
+        platform::LineFile file;
+        std::string first, second, again;
+        bool good = file.open_standard_input() &&
+                    file.next_line(first, 100) == platform::LineRead::line &&
+                    file.next_line(second, 100) == platform::LineRead::line && file.rewind() &&
+                    file.next_line(again, 100) == platform::LineRead::line;
+        ::_exit(good && first == "first" && second == "second" && again == "first" ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    ::close(fd);
+    ::unlink(name);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
