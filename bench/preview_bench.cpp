@@ -74,10 +74,10 @@ const std::string& script_file(int steps) {
 
 // The real file side, with standard output a terminal of 80 by 24 or a
 // pipe, whose bytes are counted and dropped.
-class BenchIo : public platform::RealPreviewIo {
+class BenchIo : public services::RealPreviewIo {
   public:
     explicit BenchIo(bool terminal) { facts_ = {terminal, 80, 24, true}; }
-    platform::OutputFacts output_facts() override { return facts_; }
+    services::OutputFacts output_facts() override { return facts_; }
     bool write_output(std::string_view bytes) override {
         written += bytes.size();
         return true;
@@ -86,7 +86,7 @@ class BenchIo : public platform::RealPreviewIo {
     std::size_t written = 0;
 
   private:
-    platform::OutputFacts facts_;
+    services::OutputFacts facts_;
 };
 
 void run(benchmark::State& state, bool terminal, bool all) {

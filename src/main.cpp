@@ -6,15 +6,18 @@
 #include <vector>
 
 #include "fade/main_sequence.h"
+#include "fade/palette_view.h"
 #include "fade/preview.h"
 #include "platform/real_host.h"
 #include "services/console.h"
+#include "services/preview_io.h"
 
 namespace {
 
 constexpr std::string_view usage =
     "Usage: tarnvel\n"
     "       tarnvel --preview FILE [--all]\n"
+    "       tarnvel --palette FILE\n"
     "       tarnvel --help | --version\n"
     "\n"
     "Writes a palette fade script. tarnvel asks its questions one after the other:\n"
@@ -28,10 +31,13 @@ constexpr std::string_view usage =
     "step, a swatch for each of its 16 colours, the wait text at the right, the\n"
     "final block last. Long fades show evenly spaced steps; --all shows every\n"
     "step. Piped, it prints a tab-separated table of 8-bit red,green,blue values.\n"
+    "With --palette, shows the 16 colours of the palette file FILE with their\n"
+    "values, or prints them as a table when piped. FILE - is standard input.\n"
     "\n"
     "Options:\n"
     "  --preview FILE  show a fade script (status 65: malformed, 66: unreadable)\n"
     "  --all           with --preview: every step, letting the terminal scroll\n"
+    "  --palette FILE  show a palette file's colours (status 66: unreadable)\n"
     "  --help          show this text and exit\n"
     "  --version       show the version and exit\n"
     "\n"
@@ -49,7 +55,11 @@ int print(std::FILE* stream, std::string_view text) {
 int main(int argc, char** argv) {
     if (argc > 1) {
         std::string_view argument = argv[1];
-        if (argument == "--preview") return fade::run_preview({argv + 2, argv + argc});
+        if (argument == "--preview" || argument == "--palette") {
+            services::RealPreviewIo io;
+            return argument == "--preview" ? fade::run_preview({argv + 2, argv + argc}, io)
+                                           : fade::run_palette({argv + 2, argv + argc}, io);
+        }
         if (argc == 2 && argument == "--help") return print(stdout, usage);
         if (argc == 2 && argument == "--version")
             return print(stdout, "tarnvel " TARNVEL_VERSION "\n");

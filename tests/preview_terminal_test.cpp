@@ -124,7 +124,8 @@ struct PtyRun {
 // sees each chunk of output as it comes, with the process id.
 PtyRun run_on_pty(const std::vector<std::string>& args, const fs::path& dir,
                   const char* colour_term,
-                  const std::function<void(pid_t, const std::string&)>& while_running = {}) {
+                  const std::function<void(pid_t, const std::string&)>& while_running = {},
+                  const std::vector<std::string>& program = {k_preview}) {
     PtyRun run;
     int go[2];
     if (::pipe(go) != 0) return run;
@@ -144,7 +145,7 @@ PtyRun run_on_pty(const std::vector<std::string>& args, const fs::path& dir,
             ::setenv("COLORTERM", colour_term, 1);
         else
             ::unsetenv("COLORTERM");
-        std::vector<std::string> argv{k_preview};
+        std::vector<std::string> argv = program;
         argv.insert(argv.end(), args.begin(), args.end());
         exec(argv);
     }
@@ -368,22 +369,24 @@ std::string generated_script(int steps) {
 TEST(PreviewTerminal, InterruptedMidRowTheTerminalGetsItsColoursBack) {
     TempDir dir;
     write_file(dir.path / "LONG.TXT", generated_script(32767));
-    bool sent = false;
-    PtyRun run = run_on_pty({"LONG.TXT", "--all"}, dir.path, "truecolor",
-                            [&](pid_t pid, const std::string& bytes) {
-                                // The program is blocked in a write of its next batch now.
-                                if (!sent && bytes.size() > 100000) {
-                                    ::kill(pid, SIGINT);
-                                    sent = true;
-                                }
-                            });
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(run.status, 128 + SIGINT);
-    EXPECT_LT(run.bytes.size(), 5000000u) << "the run ended early";
-    EXPECT_TRUE(run.bytes.ends_with("\x1b[0m"));
-    Screen screen(run.bytes);
-    EXPECT_TRUE(screen.pen_is_default());
-    EXPECT_TRUE(same_mode(run.before, run.after));
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        bool sent = false;
+        PtyRun run = run_on_pty({"LONG.TXT", "--all"}, dir.path, "truecolor",
+                                [&](pid_t pid, const std::string& bytes) {
+                                    // The program is blocked in a write of its next batch now.
+                                    if (!sent && bytes.size() > 100000) {
+                                        ::kill(pid, signal_number);
+                                        sent = true;
+                                    }
+                                });
+        ASSERT_TRUE(sent) << signal_number;
+        EXPECT_EQ(run.status, 128 + signal_number);
+        EXPECT_LT(run.bytes.size(), 5000000u) << "the run ended early";
+        EXPECT_TRUE(run.bytes.ends_with("\x1b[0m")) << signal_number;
+        Screen screen(run.bytes);
+        EXPECT_TRUE(screen.pen_is_default()) << signal_number;
+        EXPECT_TRUE(same_mode(run.before, run.after)) << signal_number;
+    }
 }
 
 TEST(PreviewTerminal, MalformedScriptDrawsNothing) {
@@ -468,6 +471,150 @@ TEST(PreviewPipe, AFileThatCannotBeReadIsStatus66) {
         EXPECT_EQ(run.status, 66) << c.file;
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(run.out, "") << c.file;
+    }
+}
+
+TEST(PreviewPipe, DashReadsTheScriptFromStandardInput) {
+    TempDir dir;
+    write_file(dir.path / "EXAMPLE.TXT", k_worked_example);
+    Ran redirected =
+        run_redirected({TARNVEL_BINARY, "--preview", "-"}, dir.path, dir.path / "EXAMPLE.TXT");
+    EXPECT_EQ(redirected.status, 0) << redirected.err;
+    EXPECT_EQ(redirected.out, k_worked_example_table);
+    Ran piped = run_redirected({TARNVEL_BINARY, "--preview", "-", "--all"}, dir.path, "",
+                               &k_worked_example);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, k_worked_example_table);
+
+    const std::string bad = k_worked_example.substr(0, 52);
+    Ran malformed = run_redirected({TARNVEL_BINARY, "--preview", "-"}, dir.path, "", &bad);
+    EXPECT_EQ(malformed.status, 65);
+    EXPECT_EQ(malformed.err, "tarnvel: standard input:3: no green component\n");
+}
+
+// Bytes 0, 1, 2, ... of the given length: a full palette file at 48.
+std::string counting_bytes(std::size_t length) {
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>(i);
+    return bytes;
+}
+
+struct PaletteFile {
+    const char* name;
+    std::string bytes;
+    std::string header;    // on the terminal
+    std::string colour_3;  // its line of values
+    Rgb swatch_3;          // in 24-bit colour
+};
+
+const std::vector<PaletteFile> k_palette_files{
+    {"full",
+     counting_bytes(48),
+     "P.PAL: 16 colours, 24-bit colour",
+     "     3     9  10  11    36  40  45",
+     {36, 40, 45}},
+    {"short",
+     counting_bytes(10),
+     "P.PAL: 10 of 48 bytes, the rest reads as 0, 24-bit colour",
+     "     3     9   0   0    36   0   0",
+     {36, 0, 0}},
+    {"empty",
+     "",
+     "P.PAL: empty, every colour reads as 0, 24-bit colour",
+     "     3     0   0   0     0   0   0",
+     {0, 0, 0}},
+};
+
+TEST(PaletteTerminal, SwatchesWithTheirNumbersAndValuesForAFullAShortAndAnEmptyFile) {
+    for (const PaletteFile& file : k_palette_files) {
+        TempDir dir;
+        write_file(dir.path / "P.PAL", file.bytes);
+        PtyRun run =
+            run_on_pty({"P.PAL"}, dir.path, "truecolor", {}, {TARNVEL_BINARY, "--palette"});
+        ASSERT_EQ(run.status, 0) << file.name << ": " << run.bytes;
+        Screen screen(run.bytes);
+        EXPECT_EQ(screen.text(0), file.header) << file.name;
+        EXPECT_EQ(screen.text(1),
+                  "  0   1   2   3   4   5   6   7   8   9  10  11  12  13  14  15");
+        EXPECT_EQ(screen.text(3), "colour   0-63 values   8-bit values");
+        EXPECT_EQ(screen.text(7), file.colour_3) << file.name;
+        for (int column : {12, 13, 14}) {
+            VTermColor bg = screen.cell(2, column).bg;
+            ASSERT_TRUE(VTERM_COLOR_IS_RGB(&bg)) << file.name;
+            EXPECT_EQ(bg.rgb.red, file.swatch_3.red) << file.name;
+            EXPECT_EQ(bg.rgb.green, file.swatch_3.green) << file.name;
+            EXPECT_EQ(bg.rgb.blue, file.swatch_3.blue) << file.name;
+        }
+        VTermColor gap = screen.cell(2, 15).bg;
+        EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&gap)) << file.name;
+        EXPECT_EQ(screen.cursor().row, 20) << file.name;
+        EXPECT_EQ(screen.cursor().col, 0) << file.name;
+        EXPECT_TRUE(screen.pen_is_default()) << file.name;
+        EXPECT_TRUE(only_colour_sequences(run.bytes)) << file.name;
+        EXPECT_TRUE(same_mode(run.before, run.after)) << file.name;
+    }
+}
+
+TEST(PaletteTerminal, WithoutDirectColourSwatchesTakeTheNearestOf256) {
+    TempDir dir;
+    write_file(dir.path / "P.PAL", counting_bytes(10));
+    PtyRun run = run_on_pty({"P.PAL"}, dir.path, nullptr, {}, {TARNVEL_BINARY, "--palette"});
+    ASSERT_EQ(run.status, 0);
+    Screen screen(run.bytes);
+    EXPECT_EQ(screen.text(0), "P.PAL: 10 of 48 bytes, the rest reads as 0, 256 colours");
+    VTermColor bg = screen.cell(2, 12).bg;  // colour 3: (36, 0, 0), nearest the darkest grey
+    ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&bg));
+    EXPECT_EQ(bg.indexed.idx, 232);
+}
+
+TEST(PalettePipe, ATableForAFullAShortAndAnEmptyFileFromAFileOrStandardInput) {
+    const std::vector<std::string> tables{
+        "colour\tmark\tvalue\t8-bit\n0\t\t0,1,2\t0,4,8\n1\t\t3,4,5\t12,16,20\n"
+        "2\t\t6,7,8\t24,28,32\n3\t\t9,10,11\t36,40,45\n4\t\t12,13,14\t49,53,57\n"
+        "5\t\t15,16,17\t61,65,69\n6\t\t18,19,20\t73,77,81\n7\t\t21,22,23\t85,89,93\n"
+        "8\t\t24,25,26\t97,101,105\n9\t\t27,28,29\t109,113,117\n"
+        "10\t\t30,31,32\t121,125,130\n11\t\t33,34,35\t134,138,142\n"
+        "12\t\t36,37,38\t146,150,154\n13\t\t39,40,41\t158,162,166\n"
+        "14\t\t42,43,44\t170,174,178\n15\t\t45,46,47\t182,186,190\n",
+        "colour\tmark\tvalue\t8-bit\n0\t\t0,1,2\t0,4,8\n1\t\t3,4,5\t12,16,20\n"
+        "2\t\t6,7,8\t24,28,32\n3\t\t9,0,0\t36,0,0\n4\t\t0,0,0\t0,0,0\n5\t\t0,0,0\t0,0,0\n"
+        "6\t\t0,0,0\t0,0,0\n7\t\t0,0,0\t0,0,0\n8\t\t0,0,0\t0,0,0\n9\t\t0,0,0\t0,0,0\n"
+        "10\t\t0,0,0\t0,0,0\n11\t\t0,0,0\t0,0,0\n12\t\t0,0,0\t0,0,0\n13\t\t0,0,0\t0,0,0\n"
+        "14\t\t0,0,0\t0,0,0\n15\t\t0,0,0\t0,0,0\n",
+        "colour\tmark\tvalue\t8-bit\n0\t\t0,0,0\t0,0,0\n1\t\t0,0,0\t0,0,0\n2\t\t0,0,0\t0,0,0\n"
+        "3\t\t0,0,0\t0,0,0\n4\t\t0,0,0\t0,0,0\n5\t\t0,0,0\t0,0,0\n6\t\t0,0,0\t0,0,0\n"
+        "7\t\t0,0,0\t0,0,0\n8\t\t0,0,0\t0,0,0\n9\t\t0,0,0\t0,0,0\n10\t\t0,0,0\t0,0,0\n"
+        "11\t\t0,0,0\t0,0,0\n12\t\t0,0,0\t0,0,0\n13\t\t0,0,0\t0,0,0\n14\t\t0,0,0\t0,0,0\n"
+        "15\t\t0,0,0\t0,0,0\n",
+    };
+    for (std::size_t i = 0; i < k_palette_files.size(); ++i) {
+        const PaletteFile& file = k_palette_files[i];
+        TempDir dir;
+        write_file(dir.path / "P.PAL", file.bytes);
+        Ran named = run_redirected({TARNVEL_BINARY, "--palette", "P.PAL"}, dir.path, "/dev/null");
+        EXPECT_EQ(named.status, 0) << file.name;
+        EXPECT_EQ(named.err, "") << file.name;
+        EXPECT_EQ(named.out, tables[i]) << file.name;
+        Ran piped = run_redirected({TARNVEL_BINARY, "--palette", "-"}, dir.path, "", &file.bytes);
+        EXPECT_EQ(piped.status, 0) << file.name;
+        EXPECT_EQ(piped.out, tables[i]) << file.name;
+    }
+}
+
+TEST(PalettePipe, AFileThatCannotBeReadIsStatus66) {
+    TempDir dir;
+    fs::create_directory(dir.path / "SUB");
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    for (const Case& c : {Case{"NOPE.PAL", "tarnvel: NOPE.PAL: No such file or directory\n"},
+                          Case{"SUB", "tarnvel: SUB: Is a directory\n"}}) {
+        Ran run = run_redirected({TARNVEL_BINARY, "--palette", c.file}, dir.path, "/dev/null");
+        EXPECT_EQ(run.status, 66) << c.file;
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "") << c.file;
+        EXPECT_FALSE(fs::exists(dir.path / "NOPE.PAL")) << "nothing is created";
     }
 }
 

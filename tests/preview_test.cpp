@@ -1,10 +1,16 @@
 #include "fade/preview.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "platform/colour_sequences.h"
+#include "platform/preview_io.h"
 
 namespace {
 
@@ -223,7 +229,7 @@ TEST(Colours, WithoutDirectColourTheNearestOfCubeAndGreyRampIsTaken) {
                    Case{95, 135, 175, 67}, Case{128, 128, 128, 244}, Case{8, 8, 8, 232},
                    Case{238, 238, 238, 255}, Case{85, 85, 85, 240}, Case{255, 93, 166, 205},
                    Case{93, 85, 166, 61}, Case{47, 48, 255, 27}}) {
-        EXPECT_EQ(fade::nearest_256_colour(c.r, c.g, c.b), c.index)
+        EXPECT_EQ(platform::nearest_256_colour({c.r, c.g, c.b}), c.index)
             << int(c.r) << "," << int(c.g) << "," << int(c.b);
     }
 }
@@ -249,7 +255,7 @@ TEST(RowChoice, StepsAreEvenlySpacedWithTheFirstAndTheLast) {
 }
 
 // The file and the streams in memory.
-class FakeIo : public platform::PreviewIo {
+class FakeIo : public services::PreviewIo {
   public:
     explicit FakeIo(std::string script) : script_(std::move(script)) {}
 
@@ -257,7 +263,7 @@ class FakeIo : public platform::PreviewIo {
     std::string second_script;  // what a second pass reads, when it is not empty
     int failing_line = 0;       // the read of this line (from 1) fails
     bool refuse_output = false;
-    platform::OutputFacts facts;
+    services::OutputFacts facts;
     std::string output;
     std::string errors;
     int writes = 0;
@@ -266,23 +272,29 @@ class FakeIo : public platform::PreviewIo {
         error_ = "No such file or directory";
         return opens;
     }
-    platform::LineRead next_line(std::string& line, std::size_t keep) override {
+    services::LineRead next_line(std::string& line, std::size_t keep) override {
         const std::string& text = passes_ > 0 && !second_script.empty() ? second_script : script_;
-        if (at_ >= text.size()) return platform::LineRead::end;
+        if (at_ >= text.size()) return services::LineRead::end;
         if (++lines_read_ == failing_line) {
             error_ = "Input/output error";
-            return platform::LineRead::failed;
+            return services::LineRead::failed;
         }
         std::size_t stop = text.find('\n', at_);
         std::size_t end = stop == std::string::npos ? text.size() : stop;
         if (end - at_ > keep) {
             line = text.substr(at_, keep);
             at_ += keep;
-            return platform::LineRead::line;
+            return services::LineRead::line;
         }
         line = text.substr(at_, end - at_);
         at_ = stop == std::string::npos ? text.size() : stop + 1;
-        return platform::LineRead::line;
+        return services::LineRead::line;
+    }
+    bool open_standard_input() override { return open("-"); }
+    bool read_bytes(std::string& bytes, std::size_t most) override {
+        bytes = script_.substr(at_, most);
+        at_ += bytes.size();
+        return true;
     }
     bool rewind() override {
         ++passes_;
@@ -291,7 +303,7 @@ class FakeIo : public platform::PreviewIo {
         return true;
     }
     std::string error_text() const override { return error_; }
-    platform::OutputFacts output_facts() override { return facts; }
+    services::OutputFacts output_facts() override { return facts; }
     bool write_output(std::string_view bytes) override {
         ++writes;
         if (refuse_output) {
@@ -518,6 +530,113 @@ TEST(Preview, RefusedOutputIsReported) {
     io.refuse_output = true;
     EXPECT_EQ(fade::run_preview({"fade.txt"}, io), 74);
     EXPECT_EQ(io.errors, "tarnvel: standard output: No space left on device\n");
+}
+
+}  // namespace
+
+namespace {
+
+// What the preview writes for a small script with a clamped component and a
+// wait text beyond ASCII, byte for byte: on a 24-bit terminal, a 256-colour
+// one, and piped.
+std::string pinned_script() {
+    return with_line(script(2, "\x82go"), 19, "set color 1 70 -3 40");
+}
+
+const std::string k_pinned_direct =
+    "fade.txt: 2 steps and the final block, 24-bit colour\n"
+    " step     0   1   2   3   4   5   6   7   8   9  10  11  12  13  14  15 wait\n"
+    "    1   \x1b[48;2;0;4;255m   \x1b[0m \x1b[48;2;4;4;251m   \x1b[0m \x1b[48;2;8;4;247m   "
+    "\x1b[0m \x1b[48;2;12;4;243m   \x1b[0m \x1b[48;2;16;4;239m   \x1b[0m \x1b[48;2;20;4;235m   "
+    "\x1b[0m \x1b[48;2;24;4;231m   \x1b[0m \x1b[48;2;28;4;227m   \x1b[0m \x1b[48;2;32;4;223m   "
+    "\x1b[0m \x1b[48;2;36;4;219m   \x1b[0m \x1b[48;2;40;4;215m   \x1b[0m \x1b[48;2;45;4;210m   "
+    "\x1b[0m \x1b[48;2;49;4;206m   \x1b[0m \x1b[48;2;53;4;202m   \x1b[0m \x1b[48;2;57;4;198m   "
+    "\x1b[0m \x1b[48;2;61;4;194m   \x1b[0m \xc3\xa9go\n"
+    "    2 ! \x1b[48;2;0;8;255m   \x1b[0m \x1b[48;2;255;0;162m   \x1b[0m \x1b[48;2;8;8;247m   "
+    "\x1b[0m \x1b[48;2;12;8;243m   \x1b[0m \x1b[48;2;16;8;239m   \x1b[0m \x1b[48;2;20;8;235m   "
+    "\x1b[0m \x1b[48;2;24;8;231m   \x1b[0m \x1b[48;2;28;8;227m   \x1b[0m \x1b[48;2;32;8;223m   "
+    "\x1b[0m \x1b[48;2;36;8;219m   \x1b[0m \x1b[48;2;40;8;215m   \x1b[0m \x1b[48;2;45;8;210m   "
+    "\x1b[0m \x1b[48;2;49;8;206m   \x1b[0m \x1b[48;2;53;8;202m   \x1b[0m \x1b[48;2;57;8;198m   "
+    "\x1b[0m \x1b[48;2;61;8;194m   \x1b[0m \xc3\xa9go\n"
+    "final   \x1b[48;2;0;255;255m   \x1b[0m \x1b[48;2;4;255;251m   \x1b[0m \x1b[48;2;8;255;247m   "
+    "\x1b[0m \x1b[48;2;12;255;243m   \x1b[0m \x1b[48;2;16;255;239m   \x1b[0m \x1b[48;2;20;255;235m "
+    "  \x1b[0m \x1b[48;2;24;255;231m   \x1b[0m \x1b[48;2;28;255;227m   \x1b[0m "
+    "\x1b[48;2;32;255;223m   \x1b[0m \x1b[48;2;36;255;219m   \x1b[0m \x1b[48;2;40;255;215m   "
+    "\x1b[0m \x1b[48;2;45;255;210m   \x1b[0m \x1b[48;2;49;255;206m   \x1b[0m \x1b[48;2;53;255;202m "
+    "  \x1b[0m \x1b[48;2;57;255;198m   \x1b[0m \x1b[48;2;61;255;194m   \x1b[0m\n"
+    "! component outside 0-63 (clamped)  final: colours after the last wait line\n";
+
+const std::string k_pinned_indexed =
+    "fade.txt: 2 steps and the final block, 256 colours\n"
+    " step     0   1   2   3   4   5   6   7   8   9  10  11  12  13  14  15 wait\n"
+    "    1   \x1b[48;5;21m   \x1b[0m \x1b[48;5;21m   \x1b[0m \x1b[48;5;21m   \x1b[0m \x1b[48;5;21m "
+    "  \x1b[0m \x1b[48;5;21m   \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   \x1b[0m "
+    "\x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   "
+    "\x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;56m   \x1b[0m \x1b[48;5;56m   \x1b[0m \x1b[48;5;56m "
+    "  \x1b[0m \x1b[48;5;55m   \x1b[0m \xc3\xa9go\n"
+    "    2 ! \x1b[48;5;21m   \x1b[0m \x1b[48;5;199m   \x1b[0m \x1b[48;5;21m   \x1b[0m "
+    "\x1b[48;5;21m   \x1b[0m \x1b[48;5;21m   \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   "
+    "\x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;20m "
+    "  \x1b[0m \x1b[48;5;20m   \x1b[0m \x1b[48;5;56m   \x1b[0m \x1b[48;5;56m   \x1b[0m "
+    "\x1b[48;5;56m   \x1b[0m \x1b[48;5;55m   \x1b[0m \xc3\xa9go\n"
+    "final   \x1b[48;5;51m   \x1b[0m \x1b[48;5;51m   \x1b[0m \x1b[48;5;51m   \x1b[0m \x1b[48;5;51m "
+    "  \x1b[0m \x1b[48;5;51m   \x1b[0m \x1b[48;5;50m   \x1b[0m \x1b[48;5;50m   \x1b[0m "
+    "\x1b[48;5;50m   \x1b[0m \x1b[48;5;50m   \x1b[0m \x1b[48;5;50m   \x1b[0m \x1b[48;5;50m   "
+    "\x1b[0m \x1b[48;5;50m   \x1b[0m \x1b[48;5;86m   \x1b[0m \x1b[48;5;86m   \x1b[0m \x1b[48;5;86m "
+    "  \x1b[0m \x1b[48;5;85m   \x1b[0m\n"
+    "! component outside 0-63 (clamped)  final: colours after the last wait line\n";
+
+const std::string k_pinned_table =
+    "step\tmark\t0\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\t15\twait\n"
+    "1\t\t0,4,255\t4,4,251\t8,4,247\t12,4,243\t16,4,239\t20,4,235\t24,4,231\t28,4,227\t32,4,"
+    "223\t36,4,219\t40,4,215\t45,4,210\t49,4,206\t53,4,202\t57,4,198\t61,4,194\t\x82go\n"
+    "2\tclamped\t0,8,255\t255,0,162\t8,8,247\t12,8,243\t16,8,239\t20,8,235\t24,8,231\t28,8,227\t32,"
+    "8,223\t36,8,219\t40,8,215\t45,8,210\t49,8,206\t53,8,202\t57,8,198\t61,8,194\t\x82go\n"
+    "final\t\t0,255,255\t4,255,251\t8,255,247\t12,255,243\t16,255,239\t20,255,235\t24,255,231\t28,"
+    "255,227\t32,255,223\t36,255,219\t40,255,215\t45,255,210\t49,255,206\t53,255,202\t57,255,"
+    "198\t61,255,194\t\n";
+
+TEST(Preview, WritesTheSameBytesInEachOutputMode) {
+    struct Case {
+        const char* name;
+        FakeIo io;
+        const std::string& bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"24-bit", terminal_io(pinned_script()), k_pinned_direct});
+    cases.push_back({"256 colours", terminal_io(pinned_script(), 80, 24, false), k_pinned_indexed});
+    cases.push_back({"piped", FakeIo(pinned_script()), k_pinned_table});
+    for (Case& c : cases) {
+        ASSERT_EQ(fade::run_preview({"fade.txt"}, c.io), 0) << c.name;
+        EXPECT_EQ(c.io.output, c.bytes) << c.name;
+    }
+}
+
+// Standard input that was partly read before the program started (a file
+// redirected after a header): the second pass starts where the first did.
+TEST(ShownStandardInput, RewindsToWhereItStoodAtTheStart) {
+    char name[] = "/tmp/tarnvel-stdin-XXXXXX";
+    int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    const std::string text = "header\nfirst\nsecond\n";
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::lseek(fd, 7, SEEK_SET);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fd, STDIN_FILENO);
+        platform::LineFile file;
+        std::string first, second, again;
+        bool good = file.open_standard_input() &&
+                    file.next_line(first, 100) == platform::LineRead::line &&
+                    file.next_line(second, 100) == platform::LineRead::line && file.rewind() &&
+                    file.next_line(again, 100) == platform::LineRead::line;
+        ::_exit(good && first == "first" && second == "second" && again == "first" ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    ::close(fd);
+    ::unlink(name);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -1,21 +1,30 @@
 #include "fade/palette.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "services/file_access.h"
 
 namespace fade {
 
-Palette load_palette_file(std::string_view name) {
+Palette palette_from_bytes(std::string_view bytes) {
     Palette palette;
+    for (std::size_t n = 0; n < std::min(bytes.size(), palette.components.size()); ++n)
+        palette.components[n] = static_cast<unsigned char>(bytes[n]);
+    return palette;
+}
+
+Palette load_palette_file(std::string_view name) {
+    // One record at a time: a record beyond the end of the file reads as 0.
+    std::array<char, 48> bytes{};
     services::open_record_file(name, 1, 1);
     for (std::int32_t record = 1; record <= 48; ++record) {
         std::uint8_t byte = 0;
         services::read_record(1, record, &byte, 1);
-        palette.components[static_cast<std::size_t>(record - 1)] = byte;
+        bytes[static_cast<std::size_t>(record - 1)] = static_cast<char>(byte);
     }
     services::close_file(1);
-    return palette;
+    return palette_from_bytes({bytes.data(), bytes.size()});
 }
 
 Palette white_palette() {

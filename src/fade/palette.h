@@ -13,6 +13,9 @@ struct Palette {
     std::array<std::int16_t, 48> components{};
 };
 
+// A palette file's bytes: the first 48 are the components; those a shorter
+// file lacks are 0.
+Palette palette_from_bytes(std::string_view bytes);
 // Reads the palette through file number 1 and closes it again.
 Palette load_palette_file(std::string_view name);
 // 63 in every component.

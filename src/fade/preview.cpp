@@ -1,21 +1,15 @@
 #include "fade/preview.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <cstdlib>
-#include <utility>
 
-#include "platform/cp437.h"
+#include "fade/shown_file.h"
 
 namespace fade {
 
 namespace {
 
-constexpr std::string_view k_program = "tarnvel: ";
-constexpr int k_exit_usage = 2;
-constexpr int k_exit_malformed = 65;
-constexpr int k_exit_unreadable = 66;
-constexpr int k_exit_output = 74;
 // Lines of a terminal preview besides the step rows, the header and the
 // legend: the colour numbers, the final block, and the shell's prompt after it.
 constexpr std::int64_t k_other_lines = 3;
@@ -28,37 +22,9 @@ std::string number(std::int64_t value) {
     return std::to_string(value);
 }
 
-// A piece of a line for a message: printable ASCII as it is, the rest as
-// \xHH, so a stray control byte cannot reach the terminal.
-std::string quoted(std::string_view text) {
-    constexpr std::size_t longest = 40;
-    constexpr char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (char c : text.substr(0, longest)) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-        } else if (byte >= 32 && byte < 127) {
-            out += static_cast<char>(byte);
-        } else {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-        }
-    }
-    if (text.size() > longest) out += "...";
-    return out + "\"";
-}
-
-// A file name as it may be shown: control bytes become '?'.
-std::string shown_name(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) c = '?';
-    }
-    return out;
+void append_number(std::string& out, std::uint8_t value) {
+    std::array<char, 3> digits;
+    out.append(digits.data(), std::to_chars(digits.data(), digits.data() + 3, value).ptr);
 }
 
 // Cells a UTF-8 text takes: one for each character.
@@ -80,10 +46,6 @@ std::string fitted(std::string_view text, std::size_t width) {
         out += c;
     }
     return out + "\u2026";
-}
-
-std::string padded_left(std::string_view text, std::size_t width) {
-    return std::string(width - std::min(width, text.size()), ' ') + std::string(text);
 }
 
 bool has_clamped_component(const ScriptBlock& block) {
@@ -116,7 +78,7 @@ int strip_width(int swatch_width, bool gaps, int colours) {
     return colours * swatch_width + (gaps ? colours - 1 : 0);
 }
 
-Layout choose_layout(const platform::OutputFacts& facts, const ScriptSummary& summary) {
+Layout choose_layout(const services::OutputFacts& facts, const ScriptSummary& summary) {
     Layout layout;
     layout.direct_colour = facts.direct_colour;
     layout.step_width = std::max<std::size_t>(5, number(summary.steps).size());
@@ -155,47 +117,49 @@ Layout choose_layout(const platform::OutputFacts& facts, const ScriptSummary& su
     return take(2, false, std::clamp((facts.columns - fixed) / 2, 1, 16));
 }
 
-std::string background(const Layout& layout, const ScriptBlock& block, int colour) {
-    auto at = [&](int k) {
-        return eight_bit(block.components[static_cast<std::size_t>(3 * colour + k)]);
-    };
-    if (layout.direct_colour)
-        return "\x1b[48;2;" + number(at(0)) + ";" + number(at(1)) + ";" + number(at(2)) + "m";
-    return "\x1b[48;5;" + number(nearest_256_colour(at(0), at(1), at(2))) + "m";
+// A row of the preview as data: what it shows, not how a terminal is told.
+struct PreviewRow {
+    std::string step_label;
+    bool marked = false;  // a component lies outside 0-63
+    std::array<services::Rgb, 16> colours{};
+    std::string wait_text;
+};
+
+PreviewRow preview_row(const ScriptBlock& block) {
+    PreviewRow row;
+    row.step_label = block.step == 0 ? std::string("final") : number(block.step);
+    row.marked = has_clamped_component(block);
+    for (std::size_t c = 0; c < row.colours.size(); ++c)
+        row.colours[c] = {eight_bit(block.components[3 * c]),
+                          eight_bit(block.components[3 * c + 1]),
+                          eight_bit(block.components[3 * c + 2])};
+    row.wait_text = block.wait_text;
+    return row;
 }
 
-std::string step_label(const ScriptBlock& block) {
-    return block.step == 0 ? std::string("final") : number(block.step);
-}
-
-// The wait text as the PC showed it: each byte its code page 437 character.
+// The wait text as the PC showed it, cut to `width` cells.
 std::string wait_glyphs(std::string_view text, std::size_t width) {
     bool cut = text.size() > width;
-    std::string out;
-    for (char c : text.substr(0, cut ? width - 1 : text.size()))
-        platform::append_utf8(out, platform::cp437_code_point(static_cast<unsigned char>(c)));
+    std::string out = services::pc_characters(text.substr(0, cut ? width - 1 : text.size()));
     return cut ? out + "\u2026" : out;
 }
 
-void append_terminal_row(std::string& out, const Layout& layout, const ScriptBlock& block) {
-    out += padded_left(step_label(block), layout.step_width);
-    out += has_clamped_component(block) ? " ! " : "   ";
-    for (int colour = 0; colour < layout.colours; ++colour) {
-        out += background(layout, block, colour);
-        out.append(static_cast<std::size_t>(layout.swatch_width), ' ');
-        if (layout.gaps && colour + 1 < layout.colours) out += "\x1b[0m ";
-    }
-    out += "\x1b[0m";
-    if (layout.wait_width > 0 && !block.wait_text.empty()) {
+void append_terminal_row(std::string& out, const Layout& layout, const PreviewRow& row) {
+    out += padded_left(row.step_label, layout.step_width);
+    out += row.marked ? " ! " : "   ";
+    out +=
+        services::swatches(std::span(row.colours).first(static_cast<std::size_t>(layout.colours)),
+                           layout.swatch_width, layout.gaps, layout.direct_colour);
+    if (layout.wait_width > 0 && !row.wait_text.empty()) {
         out += ' ';
-        out += wait_glyphs(block.wait_text, static_cast<std::size_t>(layout.wait_width));
+        out += wait_glyphs(row.wait_text, static_cast<std::size_t>(layout.wait_width));
     }
     out += '\n';
 }
 
 std::string terminal_header(std::string_view name, const ScriptSummary& summary,
                             const Layout& layout, std::int64_t rows, bool condensed) {
-    std::string text = shown_name(name) + ": ";
+    std::string text = std::string(name) + ": ";
     if (condensed)
         text +=
             number(rows) + " rows stand for " + number(summary.steps) + " steps (--all shows each)";
@@ -255,17 +219,20 @@ std::string table_heading() {
     return out + "\twait\n";
 }
 
-void append_table_row(std::string& out, const ScriptBlock& block) {
-    out += step_label(block);
-    out += has_clamped_component(block) ? "\tclamped" : "\t";
-    for (int colour = 0; colour < 16; ++colour) {
-        for (int k = 0; k < 3; ++k) {
-            out += k == 0 ? '\t' : ',';
-            out += number(eight_bit(block.components[static_cast<std::size_t>(3 * colour + k)]));
-        }
+void append_table_row(std::string& out, const PreviewRow& row) {
+    out += row.step_label;
+    out += row.marked ? "\tclamped" : "\t";
+    for (const services::Rgb& colour : row.colours) {
+        // Appended piece by piece: a long table is most of the preview's time.
+        out += '\t';
+        append_number(out, colour.red);
+        out += ',';
+        append_number(out, colour.green);
+        out += ',';
+        append_number(out, colour.blue);
     }
     out += '\t';
-    out += block.wait_text;
+    out += row.wait_text;
     out += '\n';
 }
 
@@ -273,7 +240,7 @@ void append_table_row(std::string& out, const ScriptBlock& block) {
 // row ends, a bounded one in a single write at the end.
 class Output {
   public:
-    Output(platform::PreviewIo& io, bool streamed) : io_(io), streamed_(streamed) {}
+    Output(services::PreviewIo& io, bool streamed) : io_(io), streamed_(streamed) {}
     std::string& text() { return text_; }
     void row_done() {
         if (streamed_ && text_.size() >= k_batch) flush();
@@ -286,161 +253,124 @@ class Output {
     bool failed() const { return failed_; }
 
   private:
-    platform::PreviewIo& io_;
+    services::PreviewIo& io_;
     bool streamed_;
     bool failed_ = false;
     std::string text_;
 };
 
 struct Arguments {
-    std::string file;
+    ShownFile file;
     bool all = false;
 };
 
 bool take_arguments(const std::vector<std::string>& args, Arguments& taken,
-                    platform::PreviewIo& io) {
+                    services::PreviewIo& io) {
     bool have_file = false;
     for (const std::string& arg : args) {
         if (arg == "--all") {
             taken.all = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            io.write_error(std::string(k_program) + "--preview: unknown option " + quoted(arg) +
-                           "\n");
+            report_usage(io, "--preview: unknown option " + quoted(arg));
             return false;
         } else if (have_file) {
-            io.write_error(std::string(k_program) + "--preview takes one file name\n");
+            report_usage(io, "--preview takes one file name");
             return false;
         } else {
-            taken.file = arg;
+            taken.file = {arg, shown_name(arg)};
             have_file = true;
         }
     }
-    if (!have_file)
-        io.write_error(std::string(k_program) +
-                       "--preview needs a file name: tarnvel --preview FILE [--all]\n");
+    if (!have_file) report_usage(io, "--preview needs a file name: tarnvel --preview FILE [--all]");
     return have_file;
-}
-
-int report_unreadable(platform::PreviewIo& io, const std::string& name) {
-    io.write_error(std::string(k_program) + shown_name(name) + ": " + io.error_text() + "\n");
-    return k_exit_unreadable;
 }
 
 // One pass over the file. 0, or the exit status of the fault it met, which
 // it has reported.
-int read_pass(platform::PreviewIo& io, ScriptReader& reader, const std::string& name,
+int read_pass(services::PreviewIo& io, ScriptReader& reader, const ShownFile& file,
               const Output* output) {
     std::string line;
     for (;;) {
-        platform::LineRead got = io.next_line(line, k_line_keep);
-        if (got == platform::LineRead::failed) return report_unreadable(io, name);
-        if (got == platform::LineRead::end ? !reader.finish() : !reader.take_line(line)) {
+        services::LineRead got = io.next_line(line, k_line_keep);
+        if (got == services::LineRead::failed) return report_unreadable(io, file);
+        if (got == services::LineRead::end ? !reader.finish() : !reader.take_line(line)) {
             const ScriptFault& fault = reader.fault();
-            std::string place = shown_name(name) + (fault.line > 0 ? ":" + number(fault.line) : "");
-            io.write_error(std::string(k_program) + place + ": " + fault.what + "\n");
+            std::string place = file.shown + (fault.line > 0 ? ":" + number(fault.line) : "");
+            report(io, place + ": " + fault.what);
             return k_exit_malformed;
         }
-        if (got == platform::LineRead::end || (output != nullptr && output->failed())) return 0;
+        if (got == services::LineRead::end || (output != nullptr && output->failed())) return 0;
     }
 }
 
-int report_output_fault(platform::PreviewIo& io) {
-    io.write_error(std::string(k_program) + "standard output: " + io.error_text() + "\n");
-    return k_exit_output;
+// What the second pass draws: the layout, how many step rows, and the text
+// before and after them.
+struct Plan {
+    services::OutputFacts facts;
+    Layout layout;
+    bool streamed = false;  // every step, in batches, letting the terminal scroll
+    std::int64_t rows = 0;
+    std::string heading;
+    std::string legend;
+};
+
+Plan plan_preview(const services::OutputFacts& facts, const ScriptSummary& summary,
+                  const Arguments& taken) {
+    Plan plan{facts, choose_layout(facts, summary), !facts.terminal || taken.all, summary.steps, {},
+              {}};
+    if (!facts.terminal) {
+        plan.heading = table_heading();
+        return plan;
+    }
+    std::size_t columns = static_cast<std::size_t>(std::max(facts.columns, 1));
+    std::vector<std::string> legend_lines = wrapped(legend(summary), columns);
+    auto header = [&](std::int64_t rows, bool condensed) {
+        return wrapped(terminal_header(taken.file.shown, summary, plan.layout, rows, condensed),
+                       columns);
+    };
+    if (!plan.streamed) {
+        // The header's count has at most the digits of the step count, so
+        // its length with the step count is the most it can take.
+        std::int64_t room =
+            facts.rows - k_other_lines -
+            static_cast<std::int64_t>(
+                std::max(header(summary.steps, true).size(), header(summary.steps, false).size())) -
+            static_cast<std::int64_t>(legend_lines.size());
+        plan.rows = std::min(summary.steps, std::max<std::int64_t>(room, 2));
+    }
+    append_lines(plan.heading, header(plan.rows, plan.rows < summary.steps));
+    plan.heading += fitted(colour_numbers(plan.layout), columns) + "\n";
+    append_lines(plan.legend, legend_lines);
+    return plan;
+}
+
+// The second pass: the rows the plan chose, as they come.
+int draw_rows(services::PreviewIo& io, const Plan& plan, const ScriptSummary& summary,
+              Output& output, const ShownFile& file) {
+    std::int64_t next_row = 0;
+    ScriptReader second([&](const ScriptBlock& block) {
+        if (block.step != 0) {
+            if (next_row == plan.rows ||
+                block.step != shown_step(next_row, plan.rows, summary.steps))
+                return;
+            ++next_row;
+        }
+        if (plan.facts.terminal)
+            append_terminal_row(output.text(), plan.layout, preview_row(block));
+        else
+            append_table_row(output.text(), preview_row(block));
+        output.row_done();
+    });
+    if (int status = read_pass(io, second, file, &output); status != 0) return status;
+    if (output.failed()) return report_output_fault(io);
+    if (second.step_count() != summary.steps) {
+        report(io, file.shown + ": the file changed while it was read");
+        return k_exit_unreadable;
+    }
+    return 0;
 }
 
 }  // namespace
-
-ScriptReader::ScriptReader(std::function<void(const ScriptBlock&)> on_block)
-    : on_block_(std::move(on_block)) {}
-
-bool ScriptReader::fail(std::string what) {
-    failed_ = true;
-    fault_ = {line_, std::move(what)};
-    return false;
-}
-
-bool ScriptReader::take_line(std::string_view line) {
-    if (failed_) return false;
-    ++line_;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > k_longest_line)
-        return fail("a line longer than " + number(k_longest_line) + " characters");
-    constexpr std::string_view colour_word = "set color";
-    constexpr std::string_view wait_word = "wait";
-    if (line.starts_with(colour_word) &&
-        (line.size() == colour_word.size() || line[colour_word.size()] == ' '))
-        return take_colour_line(line.substr(std::min(line.size(), colour_word.size() + 1)));
-    if (line.starts_with(wait_word) &&
-        (line.size() == wait_word.size() || line[wait_word.size()] == ' '))
-        return take_wait_line(line.substr(std::min(line.size(), wait_word.size() + 1)));
-    return fail("unknown line " + quoted(line) + ", expected \"set color\" or \"wait\"");
-}
-
-bool ScriptReader::take_colour_line(std::string_view fields) {
-    constexpr std::array<std::string_view, 4> names{"colour number", "red component",
-                                                    "green component", "blue component"};
-    std::array<int, 4> values{};
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string name(names[i]);
-        if (i > 0) {
-            if (at == fields.size()) return fail("no " + name);
-            ++at;  // the blank after the previous number
-        }
-        std::size_t stop = std::min(fields.find(' ', at), fields.size());
-        std::string_view token = fields.substr(at, stop - at);
-        if (token.empty())
-            return fail(at == fields.size() ? "no " + name : "two blanks before the " + name);
-        const char* last = token.data() + token.size();
-        auto [end, error] = std::from_chars(token.data(), last, values[i]);
-        if (end != last || error == std::errc::invalid_argument)
-            return fail(name + " " + quoted(token) + " is not a whole number");
-        if (error == std::errc::result_out_of_range || values[i] < -32768 || values[i] > 32767)
-            return fail(name + " " + std::string(token) + " is outside -32768 to 32767");
-        if (i == 0 && (values[0] < 0 || values[0] > 15))
-            return fail("colour number " + number(values[0]) + " is outside 0-15");
-        at = stop;
-    }
-    if (at != fields.size())
-        return fail("text after the blue component: " + quoted(fields.substr(at)));
-    if (colours_in_block_ == 16)
-        return fail("a 17th colour line: a block has one line for each colour 0-15");
-    if (values[0] != colours_in_block_)
-        return fail("colour " + number(values[0]) + " where colour " + number(colours_in_block_) +
-                    " comes next");
-    for (std::size_t k = 0; k < 3; ++k)
-        block_.components[static_cast<std::size_t>(3 * values[0]) + k] =
-            static_cast<std::int16_t>(values[k + 1]);
-    ++colours_in_block_;
-    return true;
-}
-
-bool ScriptReader::take_wait_line(std::string_view text) {
-    if (colours_in_block_ != 16)
-        return fail("step block " + number(steps_ + 1) + " has " + number(colours_in_block_) +
-                    (colours_in_block_ == 1 ? " colour line" : " colour lines") + ", not 16");
-    block_.step = ++steps_;
-    block_.wait_text.assign(text);
-    on_block_(block_);
-    colours_in_block_ = 0;
-    return true;
-}
-
-bool ScriptReader::finish() {
-    if (failed_) return false;
-    if (line_ == 0) return fail("the file is empty");
-    if (colours_in_block_ == 0)
-        return fail(
-            "the script ends after a wait line: the final block of 16 colour lines is missing");
-    if (colours_in_block_ != 16)
-        return fail("the final block has " + number(colours_in_block_) +
-                    (colours_in_block_ == 1 ? " colour line" : " colour lines") + ", not 16");
-    block_.step = 0;
-    block_.wait_text.clear();
-    on_block_(block_);
-    return true;
-}
 
 bool in_range(std::int16_t component) {
     return component >= 0 && component <= 63;
@@ -452,105 +382,25 @@ std::uint8_t eight_bit(std::int16_t component) {
     return static_cast<std::uint8_t>((value * 255 + 31) / 63);
 }
 
-int nearest_256_colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    constexpr std::array<int, 6> cube_levels{0, 95, 135, 175, 215, 255};
-    auto nearest_level = [&](int value) {
-        int best = 0;
-        for (int i = 1; i < 6; ++i)
-            if (std::abs(value - cube_levels[static_cast<std::size_t>(i)]) <
-                std::abs(value - cube_levels[static_cast<std::size_t>(best)]))
-                best = i;
-        return best;
-    };
-    auto distance = [&](int r, int g, int b) {
-        return (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue);
-    };
-    int r = nearest_level(red), g = nearest_level(green), b = nearest_level(blue);
-    auto level = [&](int i) { return cube_levels[static_cast<std::size_t>(i)]; };
-    int best = 16 + 36 * r + 6 * g + b;
-    int best_distance = distance(level(r), level(g), level(b));
-    for (int k = 0; k < 24; ++k) {
-        int grey = 8 + 10 * k;
-        if (distance(grey, grey, grey) < best_distance) {
-            best = 232 + k;
-            best_distance = distance(grey, grey, grey);
-        }
-    }
-    return best;
-}
-
 std::int64_t shown_step(std::int64_t i, std::int64_t rows, std::int64_t step_count) {
     if (rows <= 1) return 1;
     return 1 + (i * (step_count - 1) + (rows - 1) / 2) / (rows - 1);
 }
 
-int run_preview(const std::vector<std::string>& args, platform::PreviewIo& io) {
+int run_preview(const std::vector<std::string>& args, services::PreviewIo& io) {
     Arguments taken;
     if (!take_arguments(args, taken, io)) return k_exit_usage;
-    if (!io.open(taken.file)) return report_unreadable(io, taken.file);
-
+    if (!open_shown_file(io, taken.file)) return k_exit_unreadable;
     ScriptSummary summary;
     ScriptReader first([&](const ScriptBlock& block) { summary.note(block); });
     if (int status = read_pass(io, first, taken.file, nullptr); status != 0) return status;
-
-    platform::OutputFacts facts = io.output_facts();
-    bool streamed = !facts.terminal || taken.all;
-    Layout layout = choose_layout(facts, summary);
-    std::size_t columns = static_cast<std::size_t>(std::max(facts.columns, 1));
-    std::vector<std::string> legend_lines = wrapped(legend(summary), columns);
-    std::int64_t rows = summary.steps;
-    if (!streamed) {
-        // The header's count has at most the digits of the step count, so
-        // its length with the step count is the most it can take.
-        auto header_lines = [&](bool condensed) {
-            return static_cast<std::int64_t>(
-                wrapped(terminal_header(taken.file, summary, layout, summary.steps, condensed),
-                        columns)
-                    .size());
-        };
-        std::int64_t room = facts.rows - k_other_lines -
-                            std::max(header_lines(true), header_lines(false)) -
-                            static_cast<std::int64_t>(legend_lines.size());
-        rows = std::min(summary.steps, std::max<std::int64_t>(room, 2));
-    }
-
-    Output output(io, streamed);
-    if (facts.terminal) {
-        append_lines(output.text(), wrapped(terminal_header(taken.file, summary, layout, rows,
-                                                            rows < summary.steps),
-                                            columns));
-        output.text() += fitted(colour_numbers(layout), columns) + "\n";
-    } else {
-        output.text() += table_heading();
-    }
+    Plan plan = plan_preview(io.output_facts(), summary, taken);
+    Output output(io, plan.streamed);
+    output.text() += plan.heading;
     if (!io.rewind()) return report_unreadable(io, taken.file);
-    std::int64_t next_row = 0;
-    ScriptReader second([&](const ScriptBlock& block) {
-        if (block.step != 0) {
-            if (next_row == rows || block.step != shown_step(next_row, rows, summary.steps)) return;
-            ++next_row;
-        }
-        if (facts.terminal)
-            append_terminal_row(output.text(), layout, block);
-        else
-            append_table_row(output.text(), block);
-        output.row_done();
-    });
-    if (int status = read_pass(io, second, taken.file, &output); status != 0) return status;
-    if (output.failed()) return report_output_fault(io);
-    if (second.step_count() != summary.steps) {
-        io.write_error(std::string(k_program) + shown_name(taken.file) +
-                       ": the file changed while it was read\n");
-        return k_exit_unreadable;
-    }
-    if (facts.terminal) append_lines(output.text(), legend_lines);
-    if (!output.flush()) return report_output_fault(io);
-    return 0;
-}
-
-int run_preview(const std::vector<std::string>& args) {
-    platform::RealPreviewIo io;
-    return run_preview(args, io);
+    if (int status = draw_rows(io, plan, summary, output, taken.file); status != 0) return status;
+    output.text() += plan.legend;
+    return output.flush() ? 0 : report_output_fault(io);
 }
 
 }  // namespace fade

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 
+#include "fade/script_format.h"
 #include "services/file_access.h"
 #include "services/program_end.h"
 
@@ -25,9 +26,9 @@ char* put_number(char* out, char* end, std::int16_t value) {
 // Builds into a buffer the caller reuses, so the half million lines of the
 // longest fade cost no allocation each.
 std::string_view build_colour_line(LineBuffer& buffer, const ColourSetting& setting) {
-    constexpr std::string_view prefix = "set color ";
     char* const end = buffer.data() + buffer.size();
-    char* out = std::copy(prefix.begin(), prefix.end(), buffer.data());
+    char* out = std::copy(k_colour_keyword.begin(), k_colour_keyword.end(), buffer.data());
+    *out++ = ' ';
     out = put_number(out, end, setting.colour);
     *out++ = ' ';
     out = put_number(out, end, setting.red);
@@ -57,7 +58,8 @@ std::string colour_line(const ColourSetting& setting) {
 }
 
 std::string wait_line(std::string_view wait_text) {
-    std::string line("wait ");
+    std::string line(k_wait_keyword);
+    line += ' ';
     line += wait_text;
     return line;
 }

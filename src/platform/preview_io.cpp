@@ -1,88 +1,84 @@
 #include "platform/preview_io.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/colour_sequences.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+
 namespace platform {
 
-namespace {
-
-constexpr std::array k_guarded_signals{SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-std::array<struct sigaction, k_guarded_signals.size()> previous_actions{};
-std::array<bool, k_guarded_signals.size()> guarded{};
-
-// A row may be cut off in the middle of a colour; the reset that follows
-// ends any sequence the cut left open, so the shell's prompt comes back in
-// the terminal's own colours.
-void reset_colours_and_end(int signal_number) {
-    static constexpr char reset[] = "\x1b[0m";
-    ssize_t written = ::write(STDOUT_FILENO, reset, sizeof reset - 1);
-    static_cast<void>(written);
-    // The handler was reset to the default action; the signal arrives once this returns.
-    ::raise(signal_number);
+OutputFacts standard_output_facts() {
+    OutputFacts facts;
+    facts.terminal = ::isatty(STDOUT_FILENO) == 1;
+    if (auto size = terminal_size(STDOUT_FILENO); facts.terminal && size) {
+        facts.columns = size->columns;
+        facts.rows = size->rows;
+    }
+    const char* colour_term = std::getenv("COLORTERM");
+    facts.direct_colour = colour_term != nullptr && (std::strcmp(colour_term, "truecolor") == 0 ||
+                                                     std::strcmp(colour_term, "24bit") == 0);
+    return facts;
 }
 
-void guard_colours() {
-    struct sigaction action {};
-    action.sa_handler = reset_colours_and_end;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigemptyset(&action.sa_mask);
-    for (int number : k_guarded_signals) sigaddset(&action.sa_mask, number);
-    for (std::size_t i = 0; i < k_guarded_signals.size(); ++i) {
-        ::sigaction(k_guarded_signals[i], nullptr, &previous_actions[i]);
-        // A signal the shell told us to ignore stays ignored.
-        if (previous_actions[i].sa_handler == SIG_IGN) continue;
-        ::sigaction(k_guarded_signals[i], &action, nullptr);
-        guarded[i] = true;
-    }
-}
-
-void unguard_colours() {
-    for (std::size_t i = 0; i < k_guarded_signals.size(); ++i) {
-        if (guarded[i]) ::sigaction(k_guarded_signals[i], &previous_actions[i], nullptr);
-        guarded[i] = false;
-    }
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+bool guard_standard_output_colours() {
+    if (::isatty(STDOUT_FILENO) != 1) return false;
+    // A row may be cut off in the middle of a colour; the reset ends any
+    // sequence the cut left open, so the shell's prompt comes back in the
+    // terminal's own colours.
+    set_output_farewell(STDOUT_FILENO, k_colour_reset);
+    install_ending_handlers();
     return true;
 }
 
-}  // namespace
+void clear_colour_guard() {
+    set_output_farewell(-1, {});
+}
 
-RealPreviewIo::~RealPreviewIo() {
-    if (guarding_) unguard_colours();
-    if (fd_ >= 0) ::close(fd_);
+bool write_standard_output(std::string_view bytes, std::string& error) {
+    if (write_all(STDOUT_FILENO, bytes)) return true;
+    error = std::strerror(errno);
+    return false;
+}
+
+void write_standard_error(std::string_view text) {
+    static_cast<void>(write_all(STDERR_FILENO, text));
+}
+
+LineFile::~LineFile() {
+    if (owned_) ::close(fd_);
     if (spool_ != nullptr) std::fclose(spool_);
 }
 
-void RealPreviewIo::fail(int error_number) {
+void LineFile::fail(int error_number) {
     error_ = std::strerror(error_number);
 }
 
-bool RealPreviewIo::open(const std::string& path) {
+bool LineFile::open(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         fail(errno);
         return false;
     }
-    if (::lseek(fd_, 0, SEEK_CUR) < 0) {
+    owned_ = true;
+    return start();
+}
+
+bool LineFile::open_standard_input() {
+    fd_ = STDIN_FILENO;
+    return start();
+}
+
+bool LineFile::start() {
+    origin_ = ::lseek(fd_, 0, SEEK_CUR);
+    if (origin_ < 0) {
+        origin_ = 0;
         spool_ = std::tmpfile();
         if (spool_ == nullptr) {
             fail(errno);
@@ -93,7 +89,7 @@ bool RealPreviewIo::open(const std::string& path) {
     return true;
 }
 
-bool RealPreviewIo::fill() {
+bool LineFile::fill() {
     begin_ = end_ = 0;
     for (;;) {
         ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
@@ -112,7 +108,7 @@ bool RealPreviewIo::fill() {
     }
 }
 
-LineRead RealPreviewIo::next_line(std::string& line, std::size_t keep) {
+LineRead LineFile::next_line(std::string& line, std::size_t keep) {
     line.clear();
     bool started = false;
     for (;;) {
@@ -143,55 +139,51 @@ LineRead RealPreviewIo::next_line(std::string& line, std::size_t keep) {
     }
 }
 
-bool RealPreviewIo::rewind() {
+bool LineFile::read_bytes(std::string& bytes, std::size_t most) {
+    bytes.clear();
+    while (bytes.size() < most) {
+        if (begin_ == end_) {
+            if (at_end_) return true;
+            // A few bytes are wanted: no more is read than they need.
+            ssize_t got = ::read(fd_, buffer_.data(), most - bytes.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                fail(errno);
+                return false;
+            }
+            at_end_ = got == 0;
+            bytes.append(buffer_.data(), static_cast<std::size_t>(got));
+            continue;
+        }
+        std::size_t taken = std::min(end_ - begin_, most - bytes.size());
+        bytes.append(buffer_.data() + begin_, taken);
+        begin_ += taken;
+    }
+    return true;
+}
+
+bool LineFile::rewind() {
     if (spooling_) {
         // Whatever the first pass left unread belongs in the copy too.
         while (!at_end_) {
             if (!fill()) return false;
         }
         spooling_ = false;
-        ::close(fd_);
+        if (owned_) ::close(fd_);
         fd_ = ::dup(fileno(spool_));
         if (fd_ < 0) {
             fail(errno);
             return false;
         }
+        owned_ = true;
     }
-    if (::lseek(fd_, 0, SEEK_SET) < 0) {
+    if (::lseek(fd_, origin_, SEEK_SET) < 0) {
         fail(errno);
         return false;
     }
     begin_ = end_ = 0;
     at_end_ = false;
     return true;
-}
-
-OutputFacts RealPreviewIo::output_facts() {
-    OutputFacts facts;
-    facts.terminal = ::isatty(STDOUT_FILENO) == 1;
-    struct winsize size {};
-    if (facts.terminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
-        if (size.ws_col > 0) facts.columns = size.ws_col;
-        if (size.ws_row > 0) facts.rows = size.ws_row;
-    }
-    const char* colour_term = std::getenv("COLORTERM");
-    facts.direct_colour = colour_term != nullptr && (std::strcmp(colour_term, "truecolor") == 0 ||
-                                                     std::strcmp(colour_term, "24bit") == 0);
-    return facts;
-}
-
-bool RealPreviewIo::write_output(std::string_view bytes) {
-    if (!guarding_ && ::isatty(STDOUT_FILENO) == 1) {
-        guard_colours();
-        guarding_ = true;
-    }
-    if (write_all(STDOUT_FILENO, bytes)) return true;
-    fail(errno);
-    return false;
-}
-
-void RealPreviewIo::write_error(std::string_view text) {
-    static_cast<void>(write_all(STDERR_FILENO, text));
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
-// The machine side of the preview mode: a file read line by line (twice),
-// standard output and what kind of stream it is, and standard error. It never
-// changes the terminal's mode: the preview only writes to it.
+// The machine side of the modes that only show a file: the file read line by
+// line (twice) or as its first bytes, and what kind of stream standard output
+// is. They never change the terminal's mode: they only write to it.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -17,60 +19,58 @@ struct OutputFacts {
     bool direct_colour = false;  // COLORTERM says it takes 24-bit colour
 };
 
+OutputFacts standard_output_facts();
+
+// When standard output is a terminal: from now on a signal that ends the
+// process puts its colours back first; true when it did so.
+// `clear_colour_guard` ends it.
+bool guard_standard_output_colours();
+void clear_colour_guard();
+
+// All of the bytes; false, with the reason in `error`, when they are refused.
+bool write_standard_output(std::string_view bytes, std::string& error);
+void write_standard_error(std::string_view text);
+
 enum class LineRead { line, end, failed };
 
-class PreviewIo {
+// A file, or standard input, read from where it stands. One that cannot seek
+// (a pipe, a FIFO, a terminal) is copied to a temporary file while it is
+// first read, so it can be read a second time.
+class LineFile {
   public:
-    virtual ~PreviewIo() = default;
+    LineFile() = default;
+    ~LineFile();
+    LineFile(const LineFile&) = delete;
+    LineFile& operator=(const LineFile&) = delete;
 
-    // Opens the file for reading; false when it cannot be opened.
-    virtual bool open(const std::string& path) = 0;
+    // False, with the reason in error_text, when it cannot be opened.
+    bool open(const std::string& path);
+    bool open_standard_input();
     // The next line, without its LF. A line longer than `keep` bytes comes
     // back cut to that length and the rest of it as the next line, so a file
     // without line ends (/dev/zero) costs no more memory or time than that.
-    virtual LineRead next_line(std::string& line, std::size_t keep) = 0;
-    // Back to the first line, for a second pass.
-    virtual bool rewind() = 0;
-    // Why the last open, read, rewind or write failed.
-    virtual std::string error_text() const = 0;
-
-    virtual OutputFacts output_facts() = 0;
-    // All of the bytes to standard output; false when it refuses them.
-    virtual bool write_output(std::string_view bytes) = 0;
-    virtual void write_error(std::string_view text) = 0;
-};
-
-// The real side. A file that cannot seek (a pipe, a FIFO) is copied to a
-// temporary file while it is first read, so it can be read a second time.
-// While it writes to a terminal, a fatal signal puts the terminal's colours
-// back before the process ends; the handlers are removed at destruction.
-class RealPreviewIo : public PreviewIo {
-  public:
-    RealPreviewIo() = default;
-    ~RealPreviewIo() override;
-    RealPreviewIo(const RealPreviewIo&) = delete;
-    RealPreviewIo& operator=(const RealPreviewIo&) = delete;
-
-    bool open(const std::string& path) override;
-    LineRead next_line(std::string& line, std::size_t keep) override;
-    bool rewind() override;
-    std::string error_text() const override { return error_; }
-    OutputFacts output_facts() override;
-    bool write_output(std::string_view bytes) override;
-    void write_error(std::string_view text) override;
+    LineRead next_line(std::string& line, std::size_t keep);
+    // Up to `most` bytes from where the reading stands; fewer at the end.
+    bool read_bytes(std::string& bytes, std::size_t most);
+    // Back to where the file stood when it was opened, for a second pass.
+    bool rewind();
+    // Why the last open, read or rewind failed.
+    const std::string& error_text() const { return error_; }
 
   private:
+    bool start();
     bool fill();
     void fail(int error_number);
 
     int fd_ = -1;
+    bool owned_ = false;
+    off_t origin_ = 0;
     std::FILE* spool_ = nullptr;  // the copy of a file that cannot seek
     bool spooling_ = false;
     std::vector<char> buffer_ = std::vector<char>(65536);
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool at_end_ = false;
-    bool guarding_ = false;
     std::string error_;
 };
 

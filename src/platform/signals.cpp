@@ -63,15 +63,32 @@ void handle(int signal_number, void (*handler)(int), int flags) {
     ::sigaction(signal_number, &action, nullptr);
 }
 
-}  // namespace
-
-void install_signal_handlers() {
-    if (wakeup_pipe[0] < 0 && ::pipe2(wakeup_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0)
-        wakeup_pipe = {-1, -1};
+void use_fault_stack() {
     stack_t stack{};
     stack.ss_sp = fault_stack.data();
     stack.ss_size = fault_stack.size();
     ::sigaltstack(&stack, nullptr);
+}
+
+void end_on(int signal_number) {
+    struct sigaction previous {};
+    ::sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN)
+        handle(signal_number, on_fatal, static_cast<int>(SA_RESETHAND | SA_ONSTACK));
+}
+
+}  // namespace
+
+void install_ending_handlers() {
+    use_fault_stack();
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) end_on(signal_number);
+    for (int signal_number : fatal_signals) end_on(signal_number);
+}
+
+void install_signal_handlers() {
+    if (wakeup_pipe[0] < 0 && ::pipe2(wakeup_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+        wakeup_pipe = {-1, -1};
+    use_fault_stack();
 
     // No SA_RESTART: a blocking call returns, and its caller looks at the notes.
     handle(SIGINT, on_break, 0);

@@ -9,6 +9,11 @@ namespace platform {
 
 void install_signal_handlers();
 
+// For a mode that only writes and reads no keys: every signal that would end
+// the process, SIGINT, SIGTERM and SIGHUP among them, ends it at once, after
+// the farewell bytes. A signal the process was started ignoring stays ignored.
+void install_ending_handlers();
+
 // A SIGINT came since the last call.
 bool take_break_signal();
 // A SIGWINCH came since the last call.

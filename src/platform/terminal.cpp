@@ -32,6 +32,14 @@ struct ModeSlot {
 constexpr std::size_t max_modes = 2;  // the screen's terminal and the keyboard's
 std::array<ModeSlot, max_modes> slots;
 
+struct OutputFarewell {
+    int fd = -1;
+    std::array<char, 64> bytes{};
+    std::size_t length = 0;
+    volatile std::sig_atomic_t set = 0;
+};
+OutputFarewell output_farewell;
+
 }  // namespace
 
 int open_screen_terminal(bool input_is_terminal, bool output_is_terminal) {
@@ -119,7 +127,21 @@ void RawMode::set_farewell(std::string_view bytes) {
     slot.farewell_current = static_cast<std::sig_atomic_t>(next);
 }
 
+void set_output_farewell(int fd, std::string_view bytes) {
+    output_farewell.set = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // Better none than one cut inside an escape sequence.
+    output_farewell.length = bytes.size() <= output_farewell.bytes.size() ? bytes.size() : 0;
+    if (output_farewell.length > 0)
+        std::memcpy(output_farewell.bytes.data(), bytes.data(), output_farewell.length);
+    output_farewell.fd = fd;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    output_farewell.set = output_farewell.length > 0 ? 1 : 0;
+}
+
 void RawMode::restore_after_fault() {
+    if (output_farewell.set)
+        write_all(output_farewell.fd, {output_farewell.bytes.data(), output_farewell.length});
     for (ModeSlot& slot : slots) {
         if (!slot.active) continue;
         auto current = static_cast<std::size_t>(slot.farewell_current);

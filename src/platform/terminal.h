@@ -28,6 +28,11 @@ TerminalSize screen_size(TerminalSize terminal);
 // the descriptor refuses them.
 bool write_all(int fd, std::string_view bytes);
 
+// Bytes that leave an output whose mode the program never changes (colours
+// on a terminal it only writes to) as a shell expects it, written by
+// restore_after_fault before the modes go back; empty bytes clear them.
+void set_output_farewell(int fd, std::string_view bytes);
+
 // The only code that changes a terminal's mode. Raw for the run: no echo, no
 // line buffering, no signals or flow control from keys, no translation of
 // carriage returns on input or of anything on output, and reads that never

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "fade/preview.h"
+#include "services/preview_io.h"
 
 int main(int argc, char** argv) {
-    return fade::run_preview(std::vector<std::string>(argv + 1, argv + argc));
+    services::RealPreviewIo io;
+    return fade::run_preview(std::vector<std::string>(argv + 1, argv + argc), io);
 }

@@ -1,0 +1,136 @@
+#include "fade/script_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include "fade/script_format.h"
+
+namespace fade {
+
+namespace {
+
+std::string number(std::int64_t value) {
+    return std::to_string(value);
+}
+
+// Whether a line is the keyword alone or the keyword and a blank; the text
+// after the blank in `rest`.
+bool starts_with_keyword(std::string_view line, std::string_view keyword, std::string_view& rest) {
+    if (!line.starts_with(keyword) || (line.size() > keyword.size() && line[keyword.size()] != ' '))
+        return false;
+    rest = line.substr(std::min(line.size(), keyword.size() + 1));
+    return true;
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text) {
+    constexpr std::size_t longest = 40;
+    constexpr char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (char c : text.substr(0, longest)) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte >= 32 && byte < 127) {
+            out += static_cast<char>(byte);
+        } else {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        }
+    }
+    if (text.size() > longest) out += "...";
+    return out + "\"";
+}
+
+ScriptReader::ScriptReader(std::function<void(const ScriptBlock&)> on_block)
+    : on_block_(std::move(on_block)) {}
+
+bool ScriptReader::fail(std::string what) {
+    failed_ = true;
+    fault_ = {line_, std::move(what)};
+    return false;
+}
+
+bool ScriptReader::take_line(std::string_view line) {
+    if (failed_) return false;
+    ++line_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > k_longest_line)
+        return fail("a line longer than " + number(k_longest_line) + " characters");
+    std::string_view rest;
+    if (starts_with_keyword(line, k_colour_keyword, rest)) return take_colour_line(rest);
+    if (starts_with_keyword(line, k_wait_keyword, rest)) return take_wait_line(rest);
+    return fail("unknown line " + quoted(line) + ", expected " + quoted(k_colour_keyword) + " or " +
+                quoted(k_wait_keyword));
+}
+
+bool ScriptReader::take_colour_line(std::string_view fields) {
+    constexpr std::array<std::string_view, 4> names{"colour number", "red component",
+                                                    "green component", "blue component"};
+    std::array<int, 4> values{};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string name(names[i]);
+        if (i > 0) {
+            if (at == fields.size()) return fail("no " + name);
+            ++at;  // the blank after the previous number
+        }
+        std::size_t stop = std::min(fields.find(' ', at), fields.size());
+        std::string_view token = fields.substr(at, stop - at);
+        if (token.empty())
+            return fail(at == fields.size() ? "no " + name : "two blanks before the " + name);
+        const char* last = token.data() + token.size();
+        auto [end, error] = std::from_chars(token.data(), last, values[i]);
+        if (end != last || error == std::errc::invalid_argument)
+            return fail(name + " " + quoted(token) + " is not a whole number");
+        if (error == std::errc::result_out_of_range || values[i] < -32768 || values[i] > 32767)
+            return fail(name + " " + std::string(token) + " is outside -32768 to 32767");
+        if (i == 0 && (values[0] < 0 || values[0] > 15))
+            return fail("colour number " + number(values[0]) + " is outside 0-15");
+        at = stop;
+    }
+    if (at != fields.size())
+        return fail("text after the blue component: " + quoted(fields.substr(at)));
+    if (colours_in_block_ == 16)
+        return fail("a 17th colour line: a block has one line for each colour 0-15");
+    if (values[0] != colours_in_block_)
+        return fail("colour " + number(values[0]) + " where colour " + number(colours_in_block_) +
+                    " comes next");
+    for (std::size_t k = 0; k < 3; ++k)
+        block_.components[static_cast<std::size_t>(3 * values[0]) + k] =
+            static_cast<std::int16_t>(values[k + 1]);
+    ++colours_in_block_;
+    return true;
+}
+
+bool ScriptReader::take_wait_line(std::string_view text) {
+    if (colours_in_block_ != 16)
+        return fail("step block " + number(steps_ + 1) + " has " + number(colours_in_block_) +
+                    (colours_in_block_ == 1 ? " colour line" : " colour lines") + ", not 16");
+    block_.step = ++steps_;
+    block_.wait_text.assign(text);
+    on_block_(block_);
+    colours_in_block_ = 0;
+    return true;
+}
+
+bool ScriptReader::finish() {
+    if (failed_) return false;
+    if (line_ == 0) return fail("the file is empty");
+    if (colours_in_block_ == 0)
+        return fail(
+            "the script ends after a wait line: the final block of 16 colour lines is missing");
+    if (colours_in_block_ != 16)
+        return fail("the final block has " + number(colours_in_block_) +
+                    (colours_in_block_ == 1 ? " colour line" : " colour lines") + ", not 16");
+    block_.step = 0;
+    block_.wait_text.clear();
+    on_block_(block_);
+    return true;
+}
+
+}  // namespace fade

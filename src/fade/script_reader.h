@@ -1,0 +1,59 @@
+#pragma once
+// The reader of fade scripts: it checks a script line by line, as the player
+// would take it, and hands on each block once it is whole.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace fade {
+
+// One block of a script: a step block with its wait text, or the final block.
+struct ScriptBlock {
+    std::int64_t step = 0;  // 1, 2, ... for the step blocks; 0 for the final block
+    // Colour c: [3c] red, [3c+1] green, [3c+2] blue, on the 0-63 scale.
+    std::array<std::int16_t, 48> components{};
+    std::string wait_text;
+};
+
+struct ScriptFault {
+    std::int64_t line = 0;  // from 1; 0 when the fault is the file as a whole
+    std::string what;
+};
+
+// A wait line with the longest wait text a script can carry.
+inline constexpr std::size_t k_longest_line = 5 + 32767;
+
+// Checks a script line by line and hands on each block once it is whole.
+class ScriptReader {
+  public:
+    explicit ScriptReader(std::function<void(const ScriptBlock&)> on_block);
+    // A line as read with its LF removed; a CR before the LF is part of the
+    // line end. False on a fault, after which no more lines are taken.
+    bool take_line(std::string_view line);
+    // The script has ended: its final block must be whole.
+    bool finish();
+    const ScriptFault& fault() const { return fault_; }
+    std::int64_t step_count() const { return steps_; }
+
+  private:
+    bool take_colour_line(std::string_view fields);
+    bool take_wait_line(std::string_view text);
+    bool fail(std::string what);
+
+    std::function<void(const ScriptBlock&)> on_block_;
+    ScriptBlock block_;
+    int colours_in_block_ = 0;
+    std::int64_t line_ = 0;
+    std::int64_t steps_ = 0;
+    bool failed_ = false;
+    ScriptFault fault_;
+};
+
+// A piece of a line for a message: printable ASCII as it is, the rest as
+// \xHH, in quotes, so a stray control byte cannot reach the terminal.
+std::string quoted(std::string_view text);
+
+}  // namespace fade

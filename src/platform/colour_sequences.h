@@ -1,0 +1,28 @@
+#pragma once
+// The colour sequences of a terminal that only shows colours: backgrounds in
+// 24-bit colour or the nearest of the 256-colour set, and the reset.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
+
+// Back to the terminal's own colours.
+inline constexpr std::string_view k_colour_reset = "\x1b[0m";
+
+// The nearest colour of the 256-colour set's cube (16-231) and grey ramp (232-255).
+int nearest_256_colour(Rgb colour);
+
+// A row of swatches, `width` blank cells each in its colour, with a blank of
+// the terminal's own colour between two when `gaps`; ends in the reset.
+void append_swatches(std::string& out, std::span<const Rgb> colours, int width, bool gaps,
+                     bool direct_colour);
+
+}  // namespace platform

@@ -1,0 +1,230 @@
+#include "fade/palette_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fade/palette.h"
+
+namespace {
+
+// A palette file and the streams in memory.
+class FakeIo : public services::PreviewIo {
+  public:
+    explicit FakeIo(std::string file) : file_(std::move(file)) {}
+
+    bool opens = true;
+    bool reads = true;
+    bool refuse_output = false;
+    services::OutputFacts facts;
+    std::string opened;
+    std::string output;
+    std::string errors;
+
+    bool open(const std::string& path) override {
+        opened = path;
+        error_ = "No such file or directory";
+        return opens;
+    }
+    bool open_standard_input() override {
+        opened = "standard input";
+        return opens;
+    }
+    services::LineRead next_line(std::string&, std::size_t) override {
+        return services::LineRead::failed;
+    }
+    bool read_bytes(std::string& bytes, std::size_t most) override {
+        error_ = "Is a directory";
+        bytes = file_.substr(0, most);
+        return reads;
+    }
+    bool rewind() override { return false; }
+    std::string error_text() const override { return error_; }
+    services::OutputFacts output_facts() override { return facts; }
+    bool write_output(std::string_view bytes) override {
+        if (refuse_output) {
+            error_ = "Broken pipe";
+            return false;
+        }
+        output += bytes;
+        return true;
+    }
+    void write_error(std::string_view text) override { errors += text; }
+
+  private:
+    std::string file_;
+    std::string error_;
+};
+
+// Bytes 0, 1, 2, ... of the given length.
+std::string counting(std::size_t length) {
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>(i);
+    return bytes;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t stop = text.find('\n', at);
+        lines.push_back(text.substr(at, stop - at));
+        at = stop + 1;
+    }
+    return lines;
+}
+
+// The text with its colour sequences taken out.
+std::string visible(const std::string& output) {
+    std::string plain;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        if (output[i] == '\x1b')
+            i = output.find('m', i);
+        else
+            plain += output[i];
+    }
+    return plain;
+}
+
+TEST(PaletteBytes, AreTheComponentsAndAShortFileReadsAsZero) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t index;
+        std::int16_t component;
+    };
+    const std::vector<Case> cases{
+        {"colour 15 blue of a full file", counting(48), 47, 47},
+        {"the last byte of a short file", counting(10), 9, 9},
+        {"past the end of a short file", counting(10), 10, 0},
+        {"an empty file", "", 0, 0},
+        {"bytes past the 48th", counting(100), 47, 47},
+        {"255 stays 255", std::string(48, '\xff'), 5, 255},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fade::palette_from_bytes(c.bytes).components[c.index], c.component) << c.name;
+}
+
+TEST(Palette, PipedIsATableOfTheValuesAndTheirEightBitColours) {
+    FakeIo io(counting(10) + "\x40");
+    ASSERT_EQ(fade::run_palette({"SRC.PAL"}, io), 0);
+    EXPECT_EQ(io.opened, "SRC.PAL");
+    std::vector<std::string> lines = lines_of(io.output);
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_EQ(lines[0], "colour\tmark\tvalue\t8-bit");
+    EXPECT_EQ(lines[1], "0\t\t0,1,2\t0,4,8");
+    EXPECT_EQ(lines[4], "3\tclamped\t9,64,0\t36,255,0");
+    EXPECT_EQ(lines[5], "4\t\t0,0,0\t0,0,0");
+    EXPECT_EQ(lines[16], "15\t\t0,0,0\t0,0,0");
+}
+
+TEST(Palette, OnATerminalSwatchesStandUnderTheirNumbersWithTheValuesBelow) {
+    FakeIo io(counting(48));
+    io.facts = {true, 80, 24, true};
+    ASSERT_EQ(fade::run_palette({"SRC.PAL"}, io), 0);
+    std::vector<std::string> lines = lines_of(io.output);
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines[0], "SRC.PAL: 16 colours, 24-bit colour");
+    EXPECT_EQ(lines[1], "  0   1   2   3   4   5   6   7   8   9  10  11  12  13  14  15");
+    EXPECT_TRUE(lines[2].starts_with("\x1b[48;2;0;4;8m   \x1b[0m \x1b[48;2;12;16;20m   \x1b[0m "));
+    EXPECT_TRUE(lines[2].ends_with("\x1b[48;2;182;186;190m   \x1b[0m"));
+    EXPECT_EQ(lines[3], "colour   0-63 values   8-bit values");
+    EXPECT_EQ(lines[4], "     0     0   1   2     0   4   8");
+    EXPECT_EQ(lines[19], "    15    45  46  47   182 186 190");
+}
+
+TEST(Palette, TheHeaderSaysHowMuchOfTheFileThereWasAndOutOfRangeIsMarked) {
+    struct Case {
+        const char* name;
+        std::string file;
+        bool direct;
+        std::string header;
+        std::string colour_3;
+        std::string last;
+    };
+    const std::vector<Case> cases{
+        {"short", counting(10), false, "S.PAL: 10 of 48 bytes, the rest reads as 0, 256 colours",
+         "     3     9   0   0    36   0   0", "    15     0   0   0     0   0   0"},
+        {"empty", "", true, "S.PAL: empty, every colour reads as 0, 24-bit colour",
+         "     3     0   0   0     0   0   0", "    15     0   0   0     0   0   0"},
+        {"values beyond 63", std::string(48, '\xff'), true, "S.PAL: 16 colours, 24-bit colour",
+         "     3   255 255 255   255 255 255 !", "! value outside 0-63 (clamped)"},
+    };
+    for (const Case& c : cases) {
+        FakeIo io(c.file);
+        io.facts = {true, 80, 24, c.direct};
+        ASSERT_EQ(fade::run_palette({"S.PAL"}, io), 0) << c.name;
+        std::vector<std::string> lines = lines_of(visible(io.output));
+        EXPECT_EQ(lines[0], c.header) << c.name;
+        EXPECT_EQ(lines[7], c.colour_3) << c.name;
+        EXPECT_EQ(lines.back(), c.last) << c.name;
+    }
+}
+
+TEST(Palette, IndexedColoursAndANarrowTerminalTakeTwoStripsOfEight) {
+    FakeIo io(counting(48));
+    io.facts = {true, 40, 24, false};
+    ASSERT_EQ(fade::run_palette({"S.PAL"}, io), 0);
+    std::vector<std::string> lines = lines_of(io.output);
+    EXPECT_EQ(lines[1], "  0   1   2   3   4   5   6   7");
+    EXPECT_TRUE(lines[2].starts_with("\x1b[48;5;16m   \x1b[0m \x1b[48;5;233m   "));
+    EXPECT_EQ(lines[3], "  8   9  10  11  12  13  14  15");
+    for (const std::string& line : lines_of(visible(io.output)))
+        EXPECT_LE(line.size(), 40u) << line;
+}
+
+TEST(Palette, StandardInputIsTheFileNamedDash) {
+    FakeIo io(counting(3));
+    io.facts = {true, 80, 24, true};
+    ASSERT_EQ(fade::run_palette({"-"}, io), 0);
+    EXPECT_EQ(io.opened, "standard input");
+    EXPECT_EQ(lines_of(io.output)[0],
+              "standard input: 3 of 48 bytes, the rest reads as 0, 24-bit colour");
+}
+
+TEST(Palette, FaultsAreReportedWithTheirStatus) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string errors;
+        void (*setup)(FakeIo&);
+    };
+    const std::vector<Case> cases{
+        {"no file",
+         {},
+         2,
+         "tarnvel: --palette needs a file name: tarnvel --palette FILE\n",
+         [](FakeIo&) {}},
+        {"two files", {"a", "b"}, 2, "tarnvel: --palette takes one file name\n", [](FakeIo&) {}},
+        {"an option",
+         {"a", "--all"},
+         2,
+         "tarnvel: --palette: unknown option \"--all\"\n",
+         [](FakeIo&) {}},
+        {"missing",
+         {"N\x1b.PAL"},
+         66,
+         "tarnvel: N?.PAL: No such file or directory\n",
+         [](FakeIo& io) { io.opens = false; }},
+        {"unreadable",
+         {"DIR"},
+         66,
+         "tarnvel: DIR: Is a directory\n",
+         [](FakeIo& io) { io.reads = false; }},
+        {"refused output",
+         {"S.PAL"},
+         74,
+         "tarnvel: standard output: Broken pipe\n",
+         [](FakeIo& io) { io.refuse_output = true; }},
+    };
+    for (const Case& c : cases) {
+        FakeIo io(counting(48));
+        c.setup(io);
+        EXPECT_EQ(fade::run_palette(c.args, io), c.status) << c.name;
+        EXPECT_EQ(io.errors, c.errors) << c.name;
+        EXPECT_EQ(io.output, "") << c.name;
+    }
+}
+
+}  // namespace
