@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "fade/preview.h"
+#include "fade/script_reader.h"
 
 namespace {
 
