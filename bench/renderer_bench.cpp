@@ -7,28 +7,8 @@
 #include <new>
 #include <string>
 
+#include "allocation_count.h"
 #include "platform/renderer.h"
-
-namespace {
-
-std::size_t allocations = 0;
-
-}  // namespace
-
-// Not inlined, so the compiler never pairs a free here with a new it saw.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -69,9 +49,9 @@ void render_frames(benchmark::State& bench) {
     auto next_frame = [&] {
         change(grid, frame++);
         frame_bytes.clear();
-        std::size_t before = allocations;
+        std::size_t before = support::allocation_count();
         platform::render(state, grid, frame_bytes);
-        return allocations - before;
+        return support::allocation_count() - before;
     };
     // Past the height of the text area, so every row has been drawn once.
     for (int warm = 0; warm < 30; ++warm) next_frame();

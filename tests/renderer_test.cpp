@@ -8,29 +8,9 @@
 #include <random>
 #include <string>
 
+#include "allocation_count.h"
 #include "platform/cp437.h"
 #include "vterm_screen.h"
-
-namespace {
-
-// Every allocation of this test program is counted, so a test can tell a
-// frame that allocates.
-std::size_t allocations = 0;
-
-}  // namespace
-
-// Not inlined, so the compiler never pairs a free here with a new it saw.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -396,10 +376,10 @@ TEST(Renderer, FrameLikeTheOneBeforeAllocatesNothing) {
         for (int frame = 0; frame < 32; ++frame) {
             c.change(screen, frame);
             out.clear();
-            std::size_t before = allocations;
+            std::size_t before = support::allocation_count();
             platform::render(screen.state, screen.grid, out);
             if (frame >= 30) {
-                EXPECT_EQ(allocations, before) << c.name << ", frame " << frame;
+                EXPECT_EQ(support::allocation_count(), before) << c.name << ", frame " << frame;
             }
             screen.term.feed(out);
         }
