@@ -39,9 +39,10 @@ const std::regex k_report_line(
     "File not found in module TARNVEL  at address [0-9A-F]{4}:[0-9A-F]{4}");
 // What every end writes last: colours reset, the scroll region made whole
 // again with the cursor put back where it was (only where a region had been
-// set), the default cursor shape, the cursor visible.
+// set), the default cursor shape, the cursor visible, and a line break where
+// the cursor is not at the start of a line.
 const std::regex k_farewell(
-    "\x1b\\[0m(\x1b\\[r\x1b\\[([0-9]+)(;([0-9]+))?H)?\x1b\\[0 q\x1b\\[\\?25h$");
+    "\x1b\\[0m(\x1b\\[r\x1b\\[([0-9]+)(;([0-9]+))?H)?\x1b\\[0 q\x1b\\[\\?25h(\r\n)?$");
 
 // The cursor waits after `prompt` on a row that holds nothing else: its
 // frame has been drawn to the end.
@@ -301,16 +302,20 @@ TEST_P(EveryEnd, LeavesTheTerminalAsAShellExpectsIt) {
         << testing::PrintToString(
                output.substr(output.size() - std::min<std::size_t>(output.size(), 60)));
     EXPECT_EQ(farewell[1].matched, c.scroll) << "the scroll region is made whole where it was set";
-    // The screen and the cursor stay as the last frame left them.
+    // The screen stays as the last frame left it, the cursor on its row or
+    // at the start of the next.
     VtermScreen last_frame(rows, 80);
     last_frame.feed(std::string_view(output).substr(0, output.size() - farewell.length()));
     EXPECT_EQ(session.screen().text(), last_frame.text());
-    EXPECT_EQ(session.screen().cursor_row(), last_frame.cursor_row());
-    EXPECT_EQ(session.screen().cursor_col(), last_frame.cursor_col());
+    EXPECT_EQ(session.screen().cursor_row(),
+              last_frame.cursor_row() + (last_frame.cursor_col() != 0 ? 1 : 0));
     if (farewell[1].matched) {
         EXPECT_EQ(std::stoi(farewell[2]), last_frame.cursor_row() + 1);
         EXPECT_EQ(farewell[3].matched ? std::stoi(farewell[4]) : 1, last_frame.cursor_col() + 1);
     }
+    EXPECT_EQ(farewell[5].matched, last_frame.cursor_col() != 0)
+        << "a line break follows exactly where the cursor is not at the start of a line";
+    EXPECT_EQ(session.screen().cursor_col(), 0) << "the shell's prompt starts a line of its own";
     if (c.signal != 0) {
         EXPECT_EQ(session.screen().text(), screen_at_signal)
             << "nothing is written after the signal";
