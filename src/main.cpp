@@ -53,6 +53,7 @@ int print(std::FILE* stream, std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::open_missing_standard_streams();
     if (argc > 1) {
         std::string_view argument = argv[1];
         if (argument == "--preview" || argument == "--palette") {

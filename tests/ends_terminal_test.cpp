@@ -2,6 +2,7 @@
 // shows, the status, and the terminal left as a shell expects it.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,9 +40,10 @@ const std::regex k_report_line(
     "File not found in module TARNVEL  at address [0-9A-F]{4}:[0-9A-F]{4}");
 // What every end writes last: colours reset, the scroll region made whole
 // again with the cursor put back where it was (only where a region had been
-// set), the default cursor shape, the cursor visible.
+// set), the default cursor shape, the cursor visible, and a line break where
+// the cursor is not at the start of a line.
 const std::regex k_farewell(
-    "\x1b\\[0m(\x1b\\[r\x1b\\[([0-9]+)(;([0-9]+))?H)?\x1b\\[0 q\x1b\\[\\?25h$");
+    "\x1b\\[0m(\x1b\\[r\x1b\\[([0-9]+)(;([0-9]+))?H)?\x1b\\[0 q\x1b\\[\\?25h(\r\n)?$");
 
 // The cursor waits after `prompt` on a row that holds nothing else: its
 // frame has been drawn to the end.
@@ -301,16 +303,20 @@ TEST_P(EveryEnd, LeavesTheTerminalAsAShellExpectsIt) {
         << testing::PrintToString(
                output.substr(output.size() - std::min<std::size_t>(output.size(), 60)));
     EXPECT_EQ(farewell[1].matched, c.scroll) << "the scroll region is made whole where it was set";
-    // The screen and the cursor stay as the last frame left them.
+    // The screen stays as the last frame left it, the cursor on its row or
+    // at the start of the next.
     VtermScreen last_frame(rows, 80);
     last_frame.feed(std::string_view(output).substr(0, output.size() - farewell.length()));
     EXPECT_EQ(session.screen().text(), last_frame.text());
-    EXPECT_EQ(session.screen().cursor_row(), last_frame.cursor_row());
-    EXPECT_EQ(session.screen().cursor_col(), last_frame.cursor_col());
+    EXPECT_EQ(session.screen().cursor_row(),
+              last_frame.cursor_row() + (last_frame.cursor_col() != 0 ? 1 : 0));
     if (farewell[1].matched) {
         EXPECT_EQ(std::stoi(farewell[2]), last_frame.cursor_row() + 1);
         EXPECT_EQ(farewell[3].matched ? std::stoi(farewell[4]) : 1, last_frame.cursor_col() + 1);
     }
+    EXPECT_EQ(farewell[5].matched, last_frame.cursor_col() != 0)
+        << "a line break follows exactly where the cursor is not at the start of a line";
+    EXPECT_EQ(session.screen().cursor_col(), 0) << "the shell's prompt starts a line of its own";
     if (c.signal != 0) {
         EXPECT_EQ(session.screen().text(), screen_at_signal)
             << "nothing is written after the signal";
@@ -319,5 +325,103 @@ TEST_P(EveryEnd, LeavesTheTerminalAsAShellExpectsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, EveryEnd, testing::ValuesIn(end_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Waits until `done` holds of the program's state; false at the deadline.
+testing::AssertionResult comes_to(const std::function<bool()>& done, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::default_wait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return testing::AssertionFailure() << "never came to " << what;
+        std::this_thread::sleep_for(1ms);
+    }
+    return testing::AssertionSuccess();
+}
+
+bool raw(const termios& mode) {
+    return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (mode.c_iflag & ICRNL) == 0;
+}
+
+char process_state(pid_t pid) {
+    std::istringstream stat(proc_file(pid, "stat"));
+    std::string skip;
+    char state = 0;
+    stat >> skip >> skip >> state;
+    return state;
+}
+
+struct NamedTerminalCase {
+    const char* name;
+    int signal;
+    int status;  // when the program exits; 0: the signal ends it
+};
+
+void PrintTo(const NamedTerminalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const NamedTerminalCase named_terminal_cases[] = {
+    {"sigquit", SIGQUIT, 0}, {"sigabrt", SIGABRT, 0},   {"sigusr1", SIGUSR1, 0},
+    {"sigsegv", SIGSEGV, 0}, {"sigterm", SIGTERM, 143},
+};
+
+class NamedTerminal : public EndsOnTerminal,
+                      public testing::WithParamInterface<NamedTerminalCase> {};
+
+// Both streams redirected, the terminal named as the palette: the program
+// waits in its read, in raw transfer, when the signal comes.
+TEST_P(NamedTerminal, IsGivenBackWhenASignalEndsTheRun) {
+    const NamedTerminalCase& c = GetParam();
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    const termios before = fresh_terminal_mode();
+    fade_files::write_file("answers", "/dev/tty\r2");
+    PtyOptions o = options();
+    o.stdin_file = (scratch_.path() / "answers").string();
+    o.stdout_file = (scratch_.path() / "transcript").string();
+    PtySession session(TARNVEL_BINARY, {}, o);
+    ASSERT_TRUE(comes_to([&] { return raw(session.terminal_modes()); }, "raw transfer"));
+    ASSERT_TRUE(comes_to(
+        [&] {
+            std::istringstream syscall(proc_file(session.pid(), "syscall"));
+            long number = -1;
+            return process_state(session.pid()) == 'S' && (syscall >> number) && number == SYS_read;
+        },
+        "wait in a read"));
+    session.kill(c.signal);
+    const testing_support::ExitStatus status = session.wait_exit();
+    EXPECT_EQ(status.signal, c.status == 0 ? c.signal : 0);
+    EXPECT_EQ(status.code, c.status == 0 ? -1 : c.status);
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, NamedTerminal, testing::ValuesIn(named_terminal_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After a stop the shell has put its own mode back; once continued, the
+// program takes the terminal again and draws the whole screen anew.
+TEST_F(EndsOnTerminal, ContinuedAfterAStopTakesTheTerminalBackAndRepaints) {
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_BINARY, {}, options());
+    type_at_the_first_prompt(session, "SRC.PAL");
+    ASSERT_TRUE(session.wait_for_text(k_from + "SRC.PAL"));
+    ASSERT_TRUE(waiting_for_a_key(session.pid()));
+    session.kill(SIGSTOP);
+    ASSERT_TRUE(comes_to([&] { return process_state(session.pid()) == 'T'; }, "a stop"));
+    session.set_terminal_modes(before);
+    const std::size_t sent_before = session.output().size();
+    session.kill(SIGCONT);
+    ASSERT_TRUE(comes_to([&] { return raw(session.terminal_modes()); }, "raw mode again"));
+    ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
+        return session.output().find(k_from + "SRC.PAL", sent_before) != std::string::npos;
+    }));
+    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
+    // Enter is a carriage return again, and nothing typed is echoed.
+    session.send("\r2");
+    ASSERT_TRUE(session.wait_for(at_prompt(k_steps)));
+    session.send("2\r10\rOUT.TXT\r");
+    EXPECT_EQ(session.wait_exit().code, 0);
+    EXPECT_EQ(fade_files::read_file((scratch_.path() / "OUT.TXT").string()).empty(), false);
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+}
 
 }  // namespace

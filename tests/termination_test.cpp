@@ -159,4 +159,138 @@ TEST_F(Termination, SigtermWhileTheScriptWriteBlocksKeepsEveryWholeLineWritten) 
     EXPECT_EQ(same, got.size()) << "the bytes written are the whole script's first bytes";
 }
 
+// The program sleeps inside the system call `number` (or `other`).
+bool blocked_in(pid_t pid, long number, long other = -1) {
+    std::istringstream stat(proc_file(pid, "stat"));
+    std::string skip;
+    char state = 0;
+    stat >> skip >> skip >> state;
+    std::istringstream syscall(proc_file(pid, "syscall"));
+    long now = -1;
+    return state == 'S' && (syscall >> now) && (now == number || now == other);
+}
+
+// The status once the program has ended, or -2 when it still runs at the deadline.
+int exit_status_by(pid_t child, std::chrono::steady_clock::time_point deadline) {
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct BlockedCase {
+    const char* name;
+    std::string answers;
+    bool reader_holds_fifo;  // OUT.TXT is a FIFO held open by a reader that never reads
+    long call;               // the system call the program waits in
+    int signal;
+    int status;
+};
+
+void PrintTo(const BlockedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const BlockedCase blocked_cases[] = {
+    {"open_of_a_fifo_with_no_reader", "SRC.PAL\r23\r10\rOUT.TXT\r", false, SYS_openat, SIGTERM,
+     143},
+    {"write_to_a_reader_that_never_reads", k_longest_fade + "OUT.TXT\r", true, SYS_write, SIGTERM,
+     143},
+    {"write_to_a_reader_that_never_reads_hung_up", k_longest_fade + "OUT.TXT\r", true, SYS_write,
+     SIGHUP, 129},
+    {"read_of_a_palette_that_never_comes", "/dev/ptmx\r2", false, SYS_read, SIGTERM, 143},
+};
+
+class BlockedCall : public Termination, public testing::WithParamInterface<BlockedCase> {};
+
+TEST_P(BlockedCall, EndsQuietlyAtTheSignalAndKeepsWhatWasWritten) {
+    const BlockedCase& c = GetParam();
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ASSERT_GE(quiet, 0);
+    const pid_t full_run = start_program(k_longest_fade + "FULL.TXT\r", quiet);
+    ASSERT_EQ(exit_status(full_run), 0);
+    const std::string full = fade_files::read_file("FULL.TXT");
+
+    const fs::path fifo = scratch_.path() / "OUT.TXT";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = c.reader_holds_fifo ? ::open(fifo.c_str(), O_RDWR | O_NONBLOCK) : -1;
+    const pid_t child = start_program(c.answers, quiet);
+    ::close(quiet);
+    auto deadline = std::chrono::steady_clock::now() + k_deadline;
+    while (!blocked_in(child, c.call, c.call == SYS_openat ? SYS_open : -1)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never blocked";
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(::kill(child, c.signal), 0);
+    // Well within the deadline: the program gives up every wait within a second.
+    EXPECT_EQ(exit_status_by(child, std::chrono::steady_clock::now() + 5s), c.status);
+    if (reader < 0) return;
+    // The program has gone: what it wrote is all in the FIFO now.
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<std::size_t>(n));
+    ::close(reader);
+    EXPECT_FALSE(got.empty());
+    EXPECT_LT(got.size(), full.size());
+    EXPECT_EQ(full.compare(0, got.size(), got), 0)
+        << "the bytes written are the whole script's first bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, BlockedCall, testing::ValuesIn(blocked_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ClosedCase {
+    const char* name;
+    int closed;  // the standard descriptor closed at start
+    std::string answers;
+    int status;
+    bool script_written;
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const ClosedCase closed_cases[] = {
+    {"input", STDIN_FILENO, "", 62, false},
+    {"output", STDOUT_FILENO, "SRC.PAL\r22\r10\rOUT.TXT\r", 0, true},
+    {"error", STDERR_FILENO, "MISSING.PAL\r2", 53, false},
+};
+
+class ClosedStandardDescriptor : public Termination,
+                                 public testing::WithParamInterface<ClosedCase> {};
+
+// No descriptor of the program takes the closed one's place: the run goes as
+// with /dev/null there, and never waits.
+TEST_P(ClosedStandardDescriptor, ReadsAsEmptyOrTakesNothing) {
+    const ClosedCase& c = GetParam();
+    fade_files::write_file("answers", c.answers);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int input = ::open("answers", O_RDONLY);
+        const int output = ::open("transcript", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (input < 0 || output < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0) ::_exit(126);
+        ::close(input);
+        ::close(output);
+        ::close(c.closed);
+        ::execl(TARNVEL_BINARY, "tarnvel", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    EXPECT_EQ(exit_status_by(child, std::chrono::steady_clock::now() + k_deadline), c.status);
+    EXPECT_EQ(fs::exists(scratch_.path() / "OUT.TXT"), c.script_written);
+    if (c.closed != STDOUT_FILENO) {
+        EXPECT_NE(fade_files::read_file("transcript").find("FROM:"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ClosedStandardDescriptor, testing::ValuesIn(closed_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

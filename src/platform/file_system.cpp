@@ -3,12 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
+
+#include "platform/signals.h"
+#include "platform/terminal.h"
 
 namespace platform {
 
@@ -20,12 +21,13 @@ SysResult from_call(std::int64_t value) {
 }
 
 // Regular files never return EINTR, but terminals and pipes named as files
-// can, when a signal (a resize, a break) lands during the call.
+// can, when a signal (a resize, a break) lands during the call. Once the run
+// is ending the call is not made again: its EINTR ends the run quietly.
 template <typename Call>
 std::int64_t retrying(Call call) {
     for (;;) {
         auto value = static_cast<std::int64_t>(call());
-        if (value >= 0 || errno != EINTR) return value;
+        if (value >= 0 || errno != EINTR || !may_retry_interrupted_call()) return value;
     }
 }
 
@@ -44,10 +46,6 @@ int open_flags(Access access) {
 // A terminal named as a file must not become the controlling terminal.
 constexpr int k_common_flags = O_CLOEXEC | O_NOCTTY;
 constexpr mode_t k_normal_attributes = 0666;
-
-// The modes of terminals opened as files, as they were before raw transfer,
-// by descriptor.
-std::vector<std::pair<int, termios>> replaced_modes;
 
 RealFileSystem real;
 FileSystem* installed = &real;
@@ -92,12 +90,7 @@ SysResult RealFileSystem::status(int fd, FileInfo& info) {
 }
 
 SysResult RealFileSystem::close(int fd) {
-    for (auto it = replaced_modes.begin(); it != replaced_modes.end(); ++it) {
-        if (it->first != fd) continue;
-        ::tcsetattr(fd, TCSADRAIN, &it->second);
-        replaced_modes.erase(it);
-        break;
-    }
+    end_raw_transfer(fd);
     // Linux releases the descriptor even when close reports a failure, so it
     // is never retried.
     return from_call(::close(fd));
@@ -132,16 +125,7 @@ SysResult RealFileSystem::list_directory(const std::string& path, std::vector<st
 }
 
 SysResult RealFileSystem::set_raw_transfer(int fd) {
-    termios mode{};
-    if (::tcgetattr(fd, &mode) != 0) {
-        if (errno == ENOTTY) return {};
-        return {0, errno};
-    }
-    termios raw = mode;
-    ::cfmakeraw(&raw);
-    if (retrying([&] { return ::tcsetattr(fd, TCSANOW, &raw); }) != 0) return {0, errno};
-    replaced_modes.emplace_back(fd, mode);
-    return {};
+    return {0, begin_raw_transfer(fd)};
 }
 
 FileSystem& file_system() {

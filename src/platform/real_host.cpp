@@ -1,5 +1,6 @@
 #include "platform/real_host.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -26,6 +27,10 @@ using Clock = KeyDecoder::Clock;
 
 // A terminal that reports no size is taken to be the PC's own screen.
 constexpr TerminalSize assumed_terminal{25, 80};
+
+// Keys decoded and waiting to be handled. More typed at once waits in the
+// terminal, so a flood of keys takes no more memory than this.
+constexpr std::size_t max_waiting_keys = 4096;
 
 bool same_device(int fd, int other) {
     struct stat first {};
@@ -57,6 +62,7 @@ class RealHost final : public Host {
 
   private:
     void take_terminal_input();
+    void queue_decoded_keys();
     Key read_redirected_byte();
     void leave_terminal();
 
@@ -86,6 +92,7 @@ RealHost::RealHost()
     // screen, or is the screen reached through /dev/tty.
     if (input_terminal_ && !same_device(STDIN_FILENO, screen_fd_))
         keyboard_mode_.emplace(STDIN_FILENO);
+    if (input_terminal_) set_break_input(STDIN_FILENO);
     if (screen_fd_ < 0) return;
     TerminalSize terminal = terminal_size(screen_fd_).value_or(assumed_terminal);
     TerminalSize screen = screen_size(terminal);
@@ -105,6 +112,8 @@ void RealHost::show_screen() {
     if (!frame_.empty()) write_all(screen_fd_, frame_);
     farewell_.clear();
     render_restore(render_state_, grid_, farewell_);
+    // The shell's prompt starts a line of its own.
+    if (grid_.cursor_col != 0) farewell_ += "\r\n";
     screen_mode_->set_farewell(farewell_);
 }
 
@@ -112,25 +121,38 @@ void RealHost::bell() {
     if (screen_fd_ >= 0) write_all(screen_fd_, "\a");
 }
 
-// Everything the terminal has for us now, decoded; a Ctrl+Break from a
-// SIGINT joins the queue behind the keys that came before it was seen.
+// What the terminal has for us now, decoded, as far as the queue has room; a
+// Ctrl+Break from a SIGINT joins the queue behind the keys that had come when
+// the signal did, and ahead of those typed after it.
 void RealHost::take_terminal_input() {
+    BreakHold hold;
+    std::string before_break;
+    if (take_break_signal(before_break)) {
+        decoder_.feed(before_break, Clock::now());
+        queue_decoded_keys();
+        keys_.push_back({KeyEvent::ctrl_break, {}});
+    }
     std::array<char, 4096> bytes;
-    for (;;) {
-        ssize_t got = ::read(STDIN_FILENO, bytes.data(), bytes.size());
+    while (keys_.size() < max_waiting_keys) {
+        auto room = std::min(bytes.size(), max_waiting_keys - keys_.size());
+        ssize_t got = ::read(STDIN_FILENO, bytes.data(), room);
         if (got > 0) {
             decoder_.feed({bytes.data(), static_cast<std::size_t>(got)}, Clock::now());
-            if (static_cast<std::size_t>(got) == bytes.size()) continue;
+            queue_decoded_keys();
+            if (static_cast<std::size_t>(got) == room) continue;
         } else if (got < 0 && errno == EINTR) {
-            continue;
+            if (may_retry_interrupted_call()) continue;
         } else if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             hung_up_ = true;  // EIO: the terminal has gone
         }
         break;
     }
     decoder_.expire(Clock::now());
+    queue_decoded_keys();
+}
+
+void RealHost::queue_decoded_keys() {
     while (auto key = decoder_.take_key()) keys_.push_back({KeyEvent::key, std::move(*key)});
-    if (take_break_signal()) keys_.push_back({KeyEvent::ctrl_break, {}});
 }
 
 Key RealHost::read_key() {
@@ -184,6 +206,7 @@ void RealHost::wait_for_input() {
 
 void RealHost::discard_keys() {
     // A Ctrl+Break waiting to be read is a waiting key like any other.
+    BreakHold hold;
     take_break_signal();
     if (!input_terminal_) return;
     ::tcflush(STDIN_FILENO, TCIFLUSH);
@@ -220,6 +243,18 @@ void RealHost::leave_terminal() {
 }
 
 }  // namespace
+
+void open_missing_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free descriptor: this one, as those below it are open.
+        int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
 
 Host& start_real_host() {
     static RealHost real;

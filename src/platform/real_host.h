@@ -10,4 +10,9 @@ namespace platform {
 // fatal signal.
 Host& start_real_host();
 
+// Every standard descriptor that is closed is opened on /dev/null, so that
+// no descriptor the program opens later (the signal wake-up, a file) takes
+// its place and is read or written as a standard stream. First thing at start.
+void open_missing_standard_streams();
+
 }  // namespace platform

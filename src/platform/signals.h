@@ -1,10 +1,14 @@
 #pragma once
 // The signals the program takes. SIGINT is Ctrl+Break at the next key read;
 // SIGTERM and SIGHUP ask for a quiet end; SIGWINCH asks for a repaint; SIGPIPE
-// is ignored, so a refused write is an error the caller sees. Every other
-// signal that would end the process gives the terminals back first and then
-// ends it as it would have. The handlers only note what came, so blocking
-// calls return with EINTR and the program looks at the notes.
+// is ignored, so a refused write is an error the caller sees. SIGTSTP gives
+// the terminals back and stops; SIGCONT takes them again and asks for a
+// repaint. Every other signal that would end the process gives the terminals
+// back first and then ends it as it would have. The handlers only note what
+// came, so blocking calls return with EINTR and the program looks at the notes.
+#include <csignal>
+#include <string>
+
 namespace platform {
 
 void install_signal_handlers();
@@ -15,11 +19,39 @@ void install_signal_handlers();
 void install_ending_handlers();
 
 // A SIGINT came since the last call.
+
+// The terminal the keys come from. A SIGINT takes the bytes that have come
+// on it by then, so that the keys typed before the signal stay before the
+// Ctrl+Break and those typed after it come after; -1 for none.
+void set_break_input(int fd);
+// A SIGINT came since the last call; `before` gets the bytes that had come
+// on the break input by then. Call it inside a BreakHold.
+bool take_break_signal(std::string& before);
+// The same, dropping those bytes.
 bool take_break_signal();
-// A SIGWINCH came since the last call.
+
+// Holds SIGINT back while it lives, so that the break input is read by the
+// program or by the signal, never by both at once.
+class BreakHold {
+  public:
+    BreakHold();
+    ~BreakHold();
+    BreakHold(const BreakHold&) = delete;
+    BreakHold& operator=(const BreakHold&) = delete;
+
+  private:
+    sigset_t previous_{};
+};
+
+// A SIGWINCH or a SIGCONT came since the last call: the screen is drawn anew.
 bool take_resize_signal();
 // SIGTERM or SIGHUP, whichever came first; 0 while neither has.
 int termination_signal_number();
+
+// A call that failed with EINTR may be made again: no end has been asked
+// for. Once one has, every call that waits is woken within a tenth of a
+// second and gives up, so the end never waits on a reader or a device.
+bool may_retry_interrupted_call();
 
 // Readable once a noted signal has come: waiting in poll(2) on it as well
 // leaves no gap in which a signal could come unseen.

@@ -12,16 +12,21 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/signals.h"
+
 namespace platform {
 
 namespace {
 
 // What a fatal signal's handler needs to give the terminals back, kept where
-// it can reach it without allocating. Slots fill in the order the modes were
-// set and are restored from the last.
+// it can reach it without allocating. Modes are restored from the one set
+// last.
 struct ModeSlot {
     int fd = -1;
     termios previous{};
+    termios changed{};
+    unsigned order = 0;  // when the mode was set: later ones go back first
+    bool raw_transfer = false;
     volatile std::sig_atomic_t active = 0;
     // Two buffers, so that one stays whole while the other is rewritten.
     std::array<std::array<char, 256>, 2> farewell{};
@@ -29,8 +34,53 @@ struct ModeSlot {
     volatile std::sig_atomic_t farewell_current = 0;
 };
 
-constexpr std::size_t max_modes = 2;  // the screen's terminal and the keyboard's
+// The screen's terminal, the keyboard's, and terminals named as files.
+constexpr std::size_t max_modes = 18;
 std::array<ModeSlot, max_modes> slots;
+unsigned modes_set = 0;
+
+// Takes a free slot and sets `mode` on `fd`; the slot, or nullptr.
+ModeSlot* set_mode(int fd, const termios& previous, const termios& mode) {
+    ModeSlot* slot = nullptr;
+    for (ModeSlot& candidate : slots)
+        if (!candidate.active) {
+            slot = &candidate;
+            break;
+        }
+    if (slot == nullptr) return nullptr;
+    slot->fd = fd;
+    slot->previous = previous;
+    slot->changed = mode;
+    slot->order = ++modes_set;
+    slot->raw_transfer = false;
+    slot->farewell_length = {};
+    // Marked first, so that a fault from here on finds the mode to put back.
+    slot->active = 1;
+    if (::tcsetattr(fd, TCSANOW, &mode) != 0) {
+        slot->active = 0;
+        return nullptr;
+    }
+    return slot;
+}
+
+// The active slot set before `before` and after every other one not yet
+// visited: walking from the last set to the first.
+ModeSlot* previous_set(unsigned before) {
+    ModeSlot* found = nullptr;
+    for (ModeSlot& slot : slots)
+        if (slot.active && slot.order < before && (found == nullptr || slot.order > found->order))
+            found = &slot;
+    return found;
+}
+
+// The active slot set first after `after`: walking from the first set to the last.
+ModeSlot* next_set(unsigned after) {
+    ModeSlot* found = nullptr;
+    for (ModeSlot& slot : slots)
+        if (slot.active && slot.order > after && (found == nullptr || slot.order < found->order))
+            found = &slot;
+    return found;
+}
 
 struct OutputFarewell {
     int fd = -1;
@@ -39,6 +89,23 @@ struct OutputFarewell {
     volatile std::sig_atomic_t set = 0;
 };
 OutputFarewell output_farewell;
+
+void write_farewells() {
+    if (output_farewell.set)
+        write_all(output_farewell.fd, {output_farewell.bytes.data(), output_farewell.length});
+    for (ModeSlot& slot : slots) {
+        if (!slot.active) continue;
+        auto current = static_cast<std::size_t>(slot.farewell_current);
+        write_all(slot.fd, {slot.farewell[current].data(), slot.farewell_length[current]});
+    }
+}
+
+// Every mode still set goes back, the last set first, so that two on the
+// same device end in the mode the device had first.
+void put_back_previous_modes() {
+    for (ModeSlot* slot = previous_set(~0u); slot != nullptr; slot = previous_set(slot->order))
+        ::tcsetattr(slot->fd, TCSANOW, &slot->previous);
+}
 
 }  // namespace
 
@@ -67,11 +134,12 @@ bool write_all(int fd, std::string_view bytes) {
         if (written > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
         } else if (written < 0 && errno == EINTR) {
-            continue;
+            if (!may_retry_interrupted_call()) return false;
         } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // Someone else made the descriptor non-blocking: wait until it takes more.
             pollfd ready{fd, POLLOUT, 0};
             if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
+            if (!may_retry_interrupted_call()) return false;
         } else {
             return false;
         }
@@ -79,16 +147,34 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-RawMode::RawMode(int fd) {
-    std::size_t free = 0;
-    for (std::size_t i = 0; i < max_modes; ++i)
-        if (slots[i].active) free = i + 1;
+int begin_raw_transfer(int fd) {
     termios mode{};
-    if (free == max_modes || ::tcgetattr(fd, &mode) != 0) return;
-    ModeSlot& slot = slots[free];
-    slot.fd = fd;
-    slot.previous = mode;
-    slot.farewell_length = {};
+    if (::tcgetattr(fd, &mode) != 0) return errno == ENOTTY ? 0 : errno;
+    termios raw = mode;
+    ::cfmakeraw(&raw);
+    ModeSlot* slot = set_mode(fd, mode, raw);
+    if (slot == nullptr) return errno != 0 ? errno : EMFILE;
+    slot->raw_transfer = true;
+    return 0;
+}
+
+void end_raw_transfer(int fd) {
+    for (ModeSlot& slot : slots) {
+        if (!slot.active || !slot.raw_transfer || slot.fd != fd) continue;
+        int drained = -1;
+        while ((drained = ::tcsetattr(fd, TCSADRAIN, &slot.previous)) != 0 && errno == EINTR &&
+               may_retry_interrupted_call()) {
+        }
+        if (drained != 0) ::tcsetattr(fd, TCSANOW, &slot.previous);
+        slot.active = 0;
+        return;
+    }
+}
+
+RawMode::RawMode(int fd) {
+    termios previous{};
+    if (::tcgetattr(fd, &previous) != 0) return;
+    termios mode = previous;
     mode.c_iflag &=
         ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     // The screen's bytes go out exactly as built: every cursor move is explicit.
@@ -99,13 +185,8 @@ RawMode::RawMode(int fd) {
     // A read takes what has come and never waits; waiting is poll's job.
     mode.c_cc[VMIN] = 0;
     mode.c_cc[VTIME] = 0;
-    // Marked first, so that a fault from here on finds the mode to put back.
-    slot.active = 1;
-    if (::tcsetattr(fd, TCSANOW, &mode) != 0) {
-        slot.active = 0;
-        return;
-    }
-    slot_ = static_cast<int>(free);
+    ModeSlot* slot = set_mode(fd, previous, mode);
+    if (slot != nullptr) slot_ = static_cast<int>(slot - slots.data());
 }
 
 RawMode::~RawMode() {
@@ -140,18 +221,21 @@ void set_output_farewell(int fd, std::string_view bytes) {
 }
 
 void RawMode::restore_after_fault() {
-    if (output_farewell.set)
-        write_all(output_farewell.fd, {output_farewell.bytes.data(), output_farewell.length});
-    for (ModeSlot& slot : slots) {
-        if (!slot.active) continue;
-        auto current = static_cast<std::size_t>(slot.farewell_current);
-        write_all(slot.fd, {slot.farewell[current].data(), slot.farewell_length[current]});
-    }
-    for (std::size_t i = max_modes; i-- > 0;) {
-        if (!slots[i].active) continue;
-        ::tcsetattr(slots[i].fd, TCSANOW, &slots[i].previous);
-        slots[i].active = 0;
-    }
+    write_farewells();
+    put_back_previous_modes();
+    for (ModeSlot& slot : slots) slot.active = 0;
+}
+
+void RawMode::give_back_for_stop() {
+    write_farewells();
+    put_back_previous_modes();
+}
+
+// Set again in the order they were first set, so that each device ends in
+// the mode the program gave it last.
+void RawMode::take_back_after_stop() {
+    for (ModeSlot* slot = next_set(0); slot != nullptr; slot = next_set(slot->order))
+        ::tcsetattr(slot->fd, TCSANOW, &slot->changed);
 }
 
 }  // namespace platform

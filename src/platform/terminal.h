@@ -25,13 +25,23 @@ std::optional<TerminalSize> terminal_size(int fd);
 TerminalSize screen_size(TerminalSize terminal);
 
 // Writes all of `bytes`, through short writes and interruptions; false when
-// the descriptor refuses them.
+// the descriptor refuses them, or when the run is ending and the descriptor
+// would make it wait.
 bool write_all(int fd, std::string_view bytes);
 
 // Bytes that leave an output whose mode the program never changes (colours
 // on a terminal it only writes to) as a shell expects it, written by
 // restore_after_fault before the modes go back; empty bytes clear them.
 void set_output_farewell(int fd, std::string_view bytes);
+
+// A terminal named as a file: switched to raw transfer (no translation of
+// control characters) until end_raw_transfer, and given back at every end,
+// fatal signals and stops included. 0, or the errno; a descriptor that is no
+// terminal stays as it is.
+int begin_raw_transfer(int fd);
+// Its previous mode back once its output has gone (at once when the run is
+// ending and the output would make it wait).
+void end_raw_transfer(int fd);
 
 // The only code that changes a terminal's mode. Raw for the run: no echo, no
 // line buffering, no signals or flow control from keys, no translation of
@@ -53,6 +63,11 @@ class RawMode {
     // For a fatal signal's handler (async-signal-safe): writes the farewell
     // bytes and puts every mode still set back.
     static void restore_after_fault();
+    // For the job-control handlers (async-signal-safe): every mode still set
+    // goes back, after the farewell bytes, while the process stops, and is
+    // set again once it continues.
+    static void give_back_for_stop();
+    static void take_back_after_stop();
 
   private:
     int slot_ = -1;

@@ -136,6 +136,9 @@ std::string address_field(CallSite where) {
 
 void raise_error(int error_number, CallSite where) {
     EndInProgress end;
+    // Once SIGTERM or SIGHUP has come, a call given up for it is no error to
+    // report: the run ends quietly.
+    end_on_termination_signal();
     if (state.quiet_signal != 0) end_quietly();
     // A write the report or the key prompt could not make is left out: the end
     // goes on with the error it is reporting.

@@ -215,3 +215,12 @@ termios PtySession::terminal_modes() const {
 }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+void PtySession::set_terminal_modes(const termios& modes) {
+    if (::tcsetattr(master_, TCSANOW, &modes) < 0)
+        ADD_FAILURE() << "tcsetattr: " << std::strerror(errno);
+}
+
+}  // namespace testing_support

@@ -63,7 +63,8 @@ class PtySession {
     // A new window size: the program gets SIGWINCH, the screen takes the size.
     void resize(int rows, int cols);
 
-    termios terminal_modes() const;  // of the terminal now
+    termios terminal_modes() const;                 // of the terminal now
+    void set_terminal_modes(const termios& modes);  // as a shell does
     const VtermScreen& screen() const { return screen_; }
     const std::string& output() const { return output_; }  // every byte so far
     pid_t pid() const { return pid_; }
