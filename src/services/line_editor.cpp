@@ -6,6 +6,7 @@
 
 #include "platform/host.h"
 #include "services/console.h"
+#include "services/error_subject.h"
 #include "services/program_end.h"
 
 namespace services {
@@ -371,6 +372,7 @@ std::string read_line(CallSite where) {
                 // Past the echo, so the report does not land on the answer.
                 editor.cursor = length(editor);
                 echo(editor);
+                note_input_ran_out();
                 raise_error(k_input_past_end, where);
             case platform::KeyEvent::key:
                 if (batching && is_typed_character(key.text)) {
