@@ -1,5 +1,7 @@
 // The entry point: with no argument the dialogue, as the user expects it;
-// the few arguments a Linux user expects of any program, behind it.
+// the modes a Linux user expects of a program, behind the arguments.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -7,6 +9,8 @@
 
 #include "fade/main_sequence.h"
 #include "fade/preview.h"
+#include "fade/scripted_run.h"
+#include "platform/quiet_host.h"
 #include "platform/real_host.h"
 #include "services/console.h"
 
@@ -14,8 +18,9 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: tarnvel\n"
+    "       tarnvel --from SOURCE (--to TARGET | --white) --steps N --wait TEXT --out FILE\n"
     "       tarnvel --preview FILE [--all]\n"
-    "       tarnvel --help | --version\n"
+    "       tarnvel -h | --help | -V | --version\n"
     "\n"
     "Writes a palette fade script. tarnvel asks its questions one after the other:\n"
     "the palette file to fade from, the target (1: another palette file, 2: white),\n"
@@ -24,18 +29,34 @@ constexpr std::string_view usage =
     "answers (each answer ends with a carriage return; the one-key target choice\n"
     "has none after it).\n"
     "\n"
+    "With --from, tarnvel asks nothing and shows nothing: the options are the\n"
+    "answers, in any order, as --opt VALUE or --opt=VALUE. The step count takes\n"
+    "the numbers the dialogue takes; --out - writes the script to standard output.\n"
+    "\n"
     "With --preview, shows the fade script FILE before it is played: one row per\n"
     "step, a swatch for each of its 16 colours, the wait text at the right, the\n"
     "final block last. Long fades show evenly spaced steps; --all shows every\n"
     "step. Piped, it prints a tab-separated table of 8-bit red,green,blue values.\n"
     "\n"
     "Options:\n"
+    "  --from FILE     the palette file to fade from\n"
+    "  --to FILE       the palette file to fade to\n"
+    "  --white         fade to white\n"
+    "  --steps N       the number of steps\n"
+    "  --wait TEXT     the wait text of every step\n"
+    "  --out FILE      the script to write (-: standard output)\n"
     "  --preview FILE  show a fade script (status 65: malformed, 66: unreadable)\n"
     "  --all           with --preview: every step, letting the terminal scroll\n"
-    "  --help          show this text and exit\n"
-    "  --version       show the version and exit\n"
+    "  -h, --help      show this text and exit\n"
+    "  -V, --version   show the version and exit\n"
     "\n"
-    "See the README and the manual page tarnvel(1).\n";
+    "Exit status: 0 when the script was written, 1 when the run ended without one\n"
+    "(Esc at the target choice, 0 steps), 2 for a bad command line, 130 after\n"
+    "Ctrl+Break, else the number of the error, which standard error names.\n"
+    "\n"
+    "See the manual page tarnvel(1).\n";
+
+using Arguments = std::vector<std::string>;
 
 int print(std::FILE* stream, std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
@@ -44,19 +65,59 @@ int print(std::FILE* stream, std::string_view text) {
                : 1;
 }
 
+int refuse(const std::string& argument) {
+    std::fprintf(stderr, "tarnvel: unknown argument '%s' (try 'tarnvel --help')\n",
+                 argument.c_str());
+    return 2;
+}
+
+int help(const Arguments& rest) {
+    return rest.empty() ? print(stdout, usage) : refuse(rest.front());
+}
+
+int version(const Arguments& rest) {
+    return rest.empty() ? print(stdout, "tarnvel " TARNVEL_VERSION "\n") : refuse(rest.front());
+}
+
+int preview(const Arguments& rest) {
+    return fade::run_preview(rest);
+}
+
+int scripted(const Arguments& all) {
+    const std::vector<std::string_view> arguments(all.begin(), all.end());
+    const fade::ScriptedRunRequest request = fade::parse_scripted_run(arguments);
+    if (request.status != 0) {
+        std::fprintf(stderr, "%s\n", request.error_line.c_str());
+        return request.status;
+    }
+    platform::start_quiet_host();
+    services::start_console();
+    fade::run_scripted(request.run);
+}
+
+// The first argument names the mode and the rest go to it; the scripted
+// run's options come in any order, so any of them starts it.
+struct Mode {
+    std::string_view option;
+    int (*run)(const Arguments& rest);
+};
+
+constexpr std::array modes{
+    Mode{"--preview", preview}, Mode{"-h", help},           Mode{"--help", help},
+    Mode{"-V", version},        Mode{"--version", version},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1) {
-        std::string_view argument = argv[1];
-        if (argument == "--preview") return fade::run_preview({argv + 2, argv + argc});
-        if (argc == 2 && argument == "--help") return print(stdout, usage);
-        if (argc == 2 && argument == "--version")
-            return print(stdout, "tarnvel " TARNVEL_VERSION "\n");
-        const char* unknown =
-            argc > 2 && (argument == "--help" || argument == "--version") ? argv[2] : argv[1];
-        std::fprintf(stderr, "tarnvel: unknown argument '%s' (try 'tarnvel --help')\n", unknown);
-        return 2;
+        const Arguments arguments(argv + 1, argv + argc);
+        const std::string& first = arguments.front();
+        auto mode = std::find_if(modes.begin(), modes.end(),
+                                 [&](const Mode& m) { return m.option == first; });
+        if (mode != modes.end()) return mode->run({arguments.begin() + 1, arguments.end()});
+        if (fade::is_scripted_option(first)) return scripted(arguments);
+        return refuse(first);
     }
     platform::start_real_host();
     services::start_console();

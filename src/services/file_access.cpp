@@ -327,6 +327,18 @@ void open_text_output(std::string_view name, int file_number, CallSite where) {
     bind(file_number, static_cast<int>(opened.value), FileKind::text_output, resolved, 0, where);
 }
 
+void open_standard_output(int file_number, CallSite where) {
+    note_file_subject("standard output");
+    if (file_number < 1 || file_number > k_highest_file_number)
+        raise_error(k_bad_file_name_or_number, where);
+    if (open_file(file_number) != nullptr) raise_error(k_file_already_open, where);
+    platform::SysResult opened = platform::file_system().duplicate_standard_output();
+    if (!opened.ok()) raise_error(transfer_failure(opened.error), where);
+    ResolvedName name;
+    bind(file_number, static_cast<int>(opened.value), FileKind::text_output, name, 0, where);
+    files[static_cast<std::size_t>(file_number)].cut_pending = false;
+}
+
 void write_text_line(int file_number, std::string_view text, CallSite where) {
     OpenFile* file = open_file(file_number);
     if (file == nullptr) raise_error(k_bad_file_name_or_number, where);

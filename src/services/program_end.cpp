@@ -166,10 +166,11 @@ void end_program(CallSite where) {
     close_and_exit(where);
 }
 
-void end_without_script(CallSite where) {
+void end_without_script(std::string_view reason, CallSite where) {
     EndInProgress end;
     state.end_code = 0;
     state.status = k_without_script_status;
+    if (!reason.empty()) state.error_line = "tarnvel: " + std::string(reason);
     close_and_exit(where);
 }
 

@@ -6,6 +6,7 @@
 // a written script, 1 when the user chose to stop, the error number, 130 for
 // the break. An error end also names what failed on standard error.
 #include <string>
+#include <string_view>
 
 #include "services/call_site.h"
 #include "services/messages.h"
@@ -14,8 +15,10 @@ namespace services {
 
 [[noreturn]] void raise_error(int error_number, CallSite where);
 [[noreturn]] void end_program(CallSite where = {__builtin_FILE(), __builtin_LINE()});
-// The run ends at the user's word before a script was written: status 1.
-[[noreturn]] void end_without_script(CallSite where = {__builtin_FILE(), __builtin_LINE()});
+// The run ends at the user's word before a script was written: status 1,
+// and "tarnvel: " with the reason on standard error when one is given.
+[[noreturn]] void end_without_script(std::string_view reason = {},
+                                     CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // Redirected input ended where a key was awaited: status 62 and the line on
 // standard error, but no report.
 [[noreturn]] void end_at_input_end(CallSite where = {__builtin_FILE(), __builtin_LINE()});
