@@ -257,6 +257,17 @@ TEST_F(ScriptedRun, TakesAWaitTextLongerThanTheDialogueHolds) {
     EXPECT_NE(ran.out.find("\r\nwait " + wait + "\r\n"), std::string::npos);
 }
 
+TEST_F(ScriptedRun, StandardOutputRedirectedToAFileIsNeverCut) {
+    ff::write_file(dir.path() / "both.txt", "kept\r\n");
+    const std::string twice = "'" TARNVEL_BINARY
+                              "' --from src.pal --white --steps 1 --wait 1 "
+                              "--out - >> both.txt";
+    ASSERT_EQ(std::system((twice + " && " + twice).c_str()), 0);
+    Ran once =
+        run_program({"--from", "src.pal", "--white", "--steps", "1", "--wait", "1", "--out", "-"});
+    EXPECT_EQ(ff::read_file(dir.path() / "both.txt"), "kept\r\n" + once.out + once.out);
+}
+
 TEST_F(ScriptedRun, UnderATerminalWritesNothingToItAndLeavesItsModes) {
     testing_support::PtyOptions in_dir;
     in_dir.working_directory = dir.path().string();
