@@ -1,5 +1,7 @@
 // The entry point: with no argument the dialogue, as the user expects it;
-// the few arguments a Linux user expects of any program, behind it.
+// the modes a Linux user expects of a program, behind the arguments.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -8,6 +10,8 @@
 #include "fade/main_sequence.h"
 #include "fade/palette_view.h"
 #include "fade/preview.h"
+#include "fade/scripted_run.h"
+#include "platform/quiet_host.h"
 #include "platform/real_host.h"
 #include "services/console.h"
 #include "services/preview_io.h"
@@ -16,9 +20,10 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: tarnvel\n"
+    "       tarnvel --from SOURCE (--to TARGET | --white) --steps N --wait TEXT --out FILE\n"
     "       tarnvel --preview FILE [--all]\n"
     "       tarnvel --palette FILE\n"
-    "       tarnvel --help | --version\n"
+    "       tarnvel -h | --help | -V | --version\n"
     "\n"
     "Writes a palette fade script. tarnvel asks its questions one after the other:\n"
     "the palette file to fade from, the target (1: another palette file, 2: white),\n"
@@ -26,6 +31,10 @@ constexpr std::string_view usage =
     "Type the answers at the terminal, or redirect standard input from a file of\n"
     "answers (each answer ends with a carriage return; the one-key target choice\n"
     "has none after it).\n"
+    "\n"
+    "With --from, tarnvel asks nothing and shows nothing: the options are the\n"
+    "answers, in any order, as --opt VALUE or --opt=VALUE. The step count takes\n"
+    "the numbers the dialogue takes; --out - writes the script to standard output.\n"
     "\n"
     "With --preview, shows the fade script FILE before it is played: one row per\n"
     "step, a swatch for each of its 16 colours, the wait text at the right, the\n"
@@ -35,13 +44,25 @@ constexpr std::string_view usage =
     "values, or prints them as a table when piped. FILE - is standard input.\n"
     "\n"
     "Options:\n"
+    "  --from FILE     the palette file to fade from\n"
+    "  --to FILE       the palette file to fade to\n"
+    "  --white         fade to white\n"
+    "  --steps N       the number of steps\n"
+    "  --wait TEXT     the wait text of every step\n"
+    "  --out FILE      the script to write (-: standard output)\n"
     "  --preview FILE  show a fade script (status 65: malformed, 66: unreadable)\n"
     "  --all           with --preview: every step, letting the terminal scroll\n"
     "  --palette FILE  show a palette file's colours (status 66: unreadable)\n"
-    "  --help          show this text and exit\n"
-    "  --version       show the version and exit\n"
+    "  -h, --help      show this text and exit\n"
+    "  -V, --version   show the version and exit\n"
     "\n"
-    "See the README and the manual page tarnvel(1).\n";
+    "Exit status: 0 when the script was written, 1 when the run ended without one\n"
+    "(Esc at the target choice, 0 steps), 2 for a bad command line, 130 after\n"
+    "Ctrl+Break, else the number of the error, which standard error names.\n"
+    "\n"
+    "See the manual page tarnvel(1).\n";
+
+using Arguments = std::vector<std::string>;
 
 int print(std::FILE* stream, std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
@@ -50,24 +71,66 @@ int print(std::FILE* stream, std::string_view text) {
                : 1;
 }
 
+int refuse(const std::string& argument) {
+    std::fprintf(stderr, "tarnvel: unknown argument '%s' (try 'tarnvel --help')\n",
+                 argument.c_str());
+    return 2;
+}
+
+int help(const Arguments& rest) {
+    return rest.empty() ? print(stdout, usage) : refuse(rest.front());
+}
+
+int version(const Arguments& rest) {
+    return rest.empty() ? print(stdout, "tarnvel " TARNVEL_VERSION "\n") : refuse(rest.front());
+}
+
+int preview(const Arguments& rest) {
+    services::RealPreviewIo io;
+    return fade::run_preview(rest, io);
+}
+
+int palette(const Arguments& rest) {
+    services::RealPreviewIo io;
+    return fade::run_palette(rest, io);
+}
+
+int scripted(const Arguments& all) {
+    const std::vector<std::string_view> arguments(all.begin(), all.end());
+    const fade::ScriptedRunRequest request = fade::parse_scripted_run(arguments);
+    if (request.status != 0) {
+        std::fprintf(stderr, "%s\n", request.error_line.c_str());
+        return request.status;
+    }
+    platform::start_quiet_host();
+    services::start_console();
+    fade::run_scripted(request.run);
+}
+
+// The first argument names the mode and the rest go to it; the scripted
+// run's options come in any order, so any of them starts it.
+struct Mode {
+    std::string_view option;
+    int (*run)(const Arguments& rest);
+};
+
+constexpr std::array modes{
+    Mode{"--preview", preview}, Mode{"--palette", palette}, Mode{"-h", help},           Mode{"--help", help},
+    Mode{"-V", version},        Mode{"--version", version},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::open_missing_standard_streams();
     if (argc > 1) {
-        std::string_view argument = argv[1];
-        if (argument == "--preview" || argument == "--palette") {
-            services::RealPreviewIo io;
-            return argument == "--preview" ? fade::run_preview({argv + 2, argv + argc}, io)
-                                           : fade::run_palette({argv + 2, argv + argc}, io);
-        }
-        if (argc == 2 && argument == "--help") return print(stdout, usage);
-        if (argc == 2 && argument == "--version")
-            return print(stdout, "tarnvel " TARNVEL_VERSION "\n");
-        const char* unknown =
-            argc > 2 && (argument == "--help" || argument == "--version") ? argv[2] : argv[1];
-        std::fprintf(stderr, "tarnvel: unknown argument '%s' (try 'tarnvel --help')\n", unknown);
-        return 2;
+        const Arguments arguments(argv + 1, argv + argc);
+        const std::string& first = arguments.front();
+        auto mode = std::find_if(modes.begin(), modes.end(),
+                                 [&](const Mode& m) { return m.option == first; });
+        if (mode != modes.end()) return mode->run({arguments.begin() + 1, arguments.end()});
+        if (fade::is_scripted_option(first)) return scripted(arguments);
+        return refuse(first);
     }
     platform::start_real_host();
     services::start_console();

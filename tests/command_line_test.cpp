@@ -1,5 +1,6 @@
 // The arguments a Linux user expects: --help and --version on standard
 // output without touching the terminal, anything else refused with status 2;
+// the scripted run, which writes the dialogue's script from options alone;
 // and the installed program with its manual page.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fade_files.h"
 #include "pty_session.h"
 
 namespace {
@@ -28,11 +30,17 @@ std::string slurp(int fd) {
     return text;
 }
 
-Ran run_program(const std::vector<std::string>& args) {
+// Standard input from `input`, standard output and error into files.
+Ran run_program(const std::vector<std::string>& args, const std::string& input = "") {
+    std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::fflush(in);
+    std::rewind(in);
     pid_t child = ::fork();
     if (child == 0) {
+        ::dup2(::fileno(in), 0);
         ::dup2(::fileno(out), 1);
         ::dup2(::fileno(err), 2);
         std::vector<char*> argv{const_cast<char*>(TARNVEL_BINARY)};
@@ -47,28 +55,38 @@ Ran run_program(const std::vector<std::string>& args) {
     std::rewind(err);
     Ran result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(::fileno(out)),
                slurp(::fileno(err))};
+    std::fclose(in);
     std::fclose(out);
     std::fclose(err);
     return result;
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
-    Ran help = run_program({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: tarnvel\n", 0), 0u);
-    EXPECT_NE(help.out.find("--preview FILE"), std::string::npos);
-    EXPECT_NE(help.out.find("README"), std::string::npos);
-    EXPECT_EQ(help.err, "");
-
-    Ran version = run_program({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "tarnvel " TARNVEL_VERSION "\n");
-    EXPECT_EQ(version.err, "");
+    for (const char* option : {"--help", "-h"}) {
+        Ran help = run_program({option});
+        EXPECT_EQ(help.status, 0) << option;
+        EXPECT_EQ(help.out.rfind("Usage: tarnvel\n", 0), 0u) << option;
+        EXPECT_NE(help.out.find("--preview FILE"), std::string::npos);
+        EXPECT_NE(help.out.find("--from SOURCE (--to TARGET | --white)"), std::string::npos);
+        EXPECT_NE(help.out.find("manual page tarnvel(1)"), std::string::npos);
+        EXPECT_EQ(help.out.find("README"), std::string::npos) << "an installed user has none";
+        EXPECT_EQ(help.err, "");
+    }
+    for (const char* option : {"--version", "-V"}) {
+        Ran version = run_program({option});
+        EXPECT_EQ(version.status, 0) << option;
+        EXPECT_EQ(version.out, "tarnvel " TARNVEL_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+    }
 }
 
 TEST(CommandLine, AnyOtherArgumentIsOneLineOnStandardErrorAndStatusTwo) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--bogus"}, {"-h"}, {"file.pal"}, {"--help", "extra"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
+                                                 {"-v"},
+                                                 {"file.pal"},
+                                                 {"--help", "extra"},
+                                                 {"-V", "x"},
+                                                 {"--fromage"}}) {
         Ran bad = run_program(args);
         EXPECT_EQ(bad.status, 2) << args.back();
         EXPECT_EQ(bad.out, "") << args.back();
@@ -85,6 +103,195 @@ TEST(CommandLine, HelpLeavesTheTerminalAlone) {
     EXPECT_EQ(before.c_lflag, after.c_lflag);
     EXPECT_EQ(before.c_iflag, after.c_iflag);
     EXPECT_EQ(session.output().find('\x1b'), std::string::npos);
+}
+
+namespace ff = fade_files;
+
+// One run's answers, given to the dialogue and as options.
+struct Answers {
+    const char* name;
+    std::string source;
+    std::string target;  // empty: white
+    std::string steps;
+    std::string wait;
+    std::string output;
+};
+
+std::string dialogue_input(const Answers& a) {
+    std::string input = a.source + "\r";
+    input += a.target.empty() ? "2" : "1" + a.target + "\r";
+    return input + a.steps + "\r" + a.wait + "\r" + a.output + "\r";
+}
+
+std::vector<std::string> options(const Answers& a, const std::string& output) {
+    std::vector<std::string> args{
+        "--steps=" + a.steps, "--from", a.source, "--out", output, "--wait", a.wait};
+    if (a.target.empty())
+        args.emplace_back("--white");
+    else
+        args.insert(args.begin() + 1, {"--to", a.target});
+    return args;
+}
+
+class ScriptedRun : public testing::Test {
+  protected:
+    void SetUp() override {
+        ff::write_file(dir.path() / "SRC.PAL", ff::worked_example_source());
+        ff::write_file(dir.path() / "dst.pal", ff::worked_example_target());
+        std::filesystem::create_directory(dir.path() / "sub");
+    }
+    ff::ScratchDirectory dir;
+};
+
+TEST_F(ScriptedRun, WritesTheBytesTheDialogueWritesForTheSameAnswers) {
+    const Answers cases[] = {
+        {"file target", "SRC.PAL", "DST.PAL", "2", "10", "OUT.TXT"},
+        {"white, lower-case names", "src.pal", "", "3", "1.5", "out.txt"},
+        {"negative steps", "src.pal", "dst.pal", "-5", "7", "neg.txt"},
+        {"hexadecimal steps", "src.pal", "", "&H20", "x\"y;z", "hex.txt"},
+        {"exponent steps", "Src.Pal", "dst.PAL", "1E3", "-", "big.txt"},
+        {"empty wait text", "src.pal", "", "4", "", "empty"},
+        {"a directory and a cut name", "src.pal", "", "2", "%1 & more", "sub\\longname.text"},
+    };
+    for (const Answers& a : cases) {
+        SCOPED_TRACE(a.name);
+        Ran dialogue = run_program({}, dialogue_input(a));
+        ASSERT_EQ(dialogue.status, 0) << dialogue.out;
+        const std::vector<std::string> written = ff::entries(dir.path());
+        std::string typed_file;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (entry.is_regular_file() && entry.path().extension() != ".pal" &&
+                entry.path().extension() != ".PAL")
+                typed_file = entry.path().string();
+        ASSERT_FALSE(typed_file.empty());
+        const std::string script = ff::read_file(typed_file);
+        std::filesystem::remove(typed_file);
+
+        Ran scripted = run_program(options(a, a.output));
+        EXPECT_EQ(scripted.status, 0);
+        EXPECT_EQ(scripted.out, "");
+        EXPECT_EQ(scripted.err, "");
+        EXPECT_EQ(ff::read_file(typed_file), script);
+        std::filesystem::remove(typed_file);
+
+        Ran piped = run_program(options(a, "-"));
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_EQ(piped.out, script);
+        EXPECT_EQ(piped.err, "");
+        EXPECT_EQ(ff::entries(dir.path()), (std::vector<std::string>{"SRC.PAL", "dst.pal", "sub"}));
+    }
+}
+
+struct Refusal {
+    std::vector<std::string> args;
+    int status;
+    std::string line;
+};
+
+const std::string k_usage =
+    " (usage: tarnvel --from SOURCE (--to TARGET | --white) --steps N --wait TEXT --out FILE)\n";
+
+TEST_F(ScriptedRun, RefusesABadCommandLineWithOneLineAndTouchesNoFile) {
+    const std::vector<std::string> rest{"--wait", "1", "--out", "out.txt"};
+    auto with = [&](std::vector<std::string> first) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    const Refusal cases[] = {
+        {with({"--from", "src.pal", "--white"}), 2, "tarnvel: --steps is missing" + k_usage},
+        {with({"--white", "--steps", "1"}), 2, "tarnvel: --from is missing" + k_usage},
+        {with({"--from", "src.pal", "--steps", "1"}), 2,
+         "tarnvel: --to or --white is missing" + k_usage},
+        {{"--from", "src.pal", "--white", "--steps", "1", "--wait", "1"},
+         2,
+         "tarnvel: --out is missing" + k_usage},
+        {with({"--from", "src.pal", "--white", "--steps", "1", "--out=x.txt"}), 2,
+         "tarnvel: --out is given twice" + k_usage},
+        {with({"--from", "src.pal", "--to", "dst.pal", "--white", "--steps", "1"}), 2,
+         "tarnvel: --to and --white exclude each other" + k_usage},
+        {with({"--from", "src.pal", "--white=yes", "--steps", "1"}), 2,
+         "tarnvel: --white takes no value" + k_usage},
+        {{"--from", "src.pal", "--white", "--wait", "1", "--out", "out.txt", "--steps"},
+         2,
+         "tarnvel: --steps needs a value" + k_usage},
+        {with({"--from", "src.pal", "--white", "--colour", "3"}), 2,
+         "tarnvel: unknown argument '--colour' (try 'tarnvel --help')\n"},
+        {with({"--from", "src.pal", "--white", "--steps", "40000"}), 2,
+         "tarnvel: --steps: Overflow\n"},
+        {with({"--from", "src.pal", "--white", "--steps", "&H10000"}), 2,
+         "tarnvel: --steps: Overflow\n"},
+        {with({"--from", "src.pal", "--white", "--steps", "12 steps"}), 2,
+         "tarnvel: --steps: Redo from start\n"},
+        {with({"--from", "src.pal", "--white", "--steps", "1,2"}), 2,
+         "tarnvel: --steps: Redo from start\n"},
+        {{"--from", "src.pal", "--white", "--steps", "1", "--out", "out.txt", "--wait",
+          std::string(32768, 'w')},
+         2,
+         "tarnvel: --wait: Out of string space\n"},
+        {with({"--from", "src.pal", "--white", "--steps", "0"}), 1, "tarnvel: divide by 0\n"},
+        {with({"--from", "src.pal", "--white", "--steps="}), 1, "tarnvel: divide by 0\n"},
+        {with({"--from", "missing.pal", "--white", "--steps", "0"}), 53,
+         "tarnvel: missing.pal: File not found\n"},
+        {with({"--from", "src.pal", "--to", "no\\dst.pal", "--steps", "3"}), 76,
+         "tarnvel: no\\dst.pal: Path not found\n"},
+        {{"--from", "src.pal", "--white", "--steps", "1", "--wait", "1", "--out", "a.b.c"},
+         64,
+         "tarnvel: a.b.c: Bad file name (a name is up to 8 characters, a dot and up to 3 more, "
+         "with one dot at most and none of \" + , : ; < = > [ ] | * ?)\n"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.line);
+        Ran ran = run_program(c.args);
+        EXPECT_EQ(ran.status, c.status);
+        EXPECT_EQ(ran.out, "") << "no report on standard output";
+        EXPECT_EQ(ran.err, c.line);
+        EXPECT_EQ(ff::entries(dir.path()), (std::vector<std::string>{"SRC.PAL", "dst.pal", "sub"}));
+    }
+}
+
+TEST_F(ScriptedRun, TakesAWaitTextLongerThanTheDialogueHolds) {
+    const std::string wait(32767, 'w');
+    Ran ran =
+        run_program({"--from", "src.pal", "--white", "--steps", "1", "--wait", wait, "--out", "-"});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_NE(ran.out.find("\r\nwait " + wait + "\r\n"), std::string::npos);
+}
+
+TEST_F(ScriptedRun, StandardOutputRedirectedToAFileIsNeverCut) {
+    ff::write_file(dir.path() / "both.txt", "kept\r\n");
+    const std::string twice = "'" TARNVEL_BINARY
+                              "' --from src.pal --white --steps 1 --wait 1 "
+                              "--out - >> both.txt";
+    ASSERT_EQ(std::system((twice + " && " + twice).c_str()), 0);
+    Ran once =
+        run_program({"--from", "src.pal", "--white", "--steps", "1", "--wait", "1", "--out", "-"});
+    EXPECT_EQ(ff::read_file(dir.path() / "both.txt"), "kept\r\n" + once.out + once.out);
+}
+
+TEST_F(ScriptedRun, UnderATerminalWritesNothingToItAndLeavesItsModes) {
+    testing_support::PtyOptions in_dir;
+    in_dir.working_directory = dir.path().string();
+    for (const char* output : {"out.txt", "-"}) {
+        testing_support::PtySession session(
+            TARNVEL_BINARY,
+            {"--from", "src.pal", "--white", "--steps", "2", "--wait", "9", "--out", output},
+            in_dir);
+        const termios before = session.terminal_modes();
+        EXPECT_EQ(session.wait_exit().code, 0);
+        const termios after = session.terminal_modes();
+        EXPECT_EQ(before.c_lflag, after.c_lflag);
+        EXPECT_EQ(before.c_iflag, after.c_iflag);
+        EXPECT_EQ(before.c_oflag, after.c_oflag);
+        if (std::string_view(output) == "-") {
+            // The script is the only thing the terminal sees.
+            EXPECT_EQ(session.output().rfind("set color 0 32 32 32\r", 0), 0u) << session.output();
+            EXPECT_EQ(session.output().find('\x1b'), std::string::npos);
+        } else {
+            EXPECT_EQ(session.output(), "");
+            EXPECT_TRUE(
+                ff::read_file(dir.path() / "OUT.TXT").starts_with("set color 0 32 32 32\r\n"));
+        }
+    }
 }
 
 TEST(CommandLine, InstallPutsTheProgramAndItsManualPageInPlace) {

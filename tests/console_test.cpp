@@ -270,16 +270,12 @@ INSTANTIATE_TEST_SUITE_P(
                         repeated('b', 100) + "\r\n" + repeated('b', 100) + "\r\nc\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Console, RefusedRedirectedOutputIsDeviceIoErrorExceptInTheReport) {
+TEST(Console, RefusedRedirectedOutputIsDeviceIoError) {
     Console console(no_screen());
     console.fake.refuse_output = true;
     EXPECT_EQ(end_status([] { services::print_line("done."); }), 57);
     EXPECT_EQ(end_status([] { services::write_characters("x"); }), 57);
-    EXPECT_EQ(end_status([] {
-                  services::write_report_characters("report");
-                  services::write_report_line_break();
-              }),
-              std::nullopt);
+    EXPECT_EQ(end_status([] { services::write_line_break(); }), 57);
 }
 
 TEST(Console, RedirectedOutputLeavesTheScreenToTheEcho) {
@@ -347,12 +343,13 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{"ctrl_break_gives_empty", {{KeyEvent::ctrl_break, {}}, key("x")}, {"", "x"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Console, RedirectedInputEndingAtAPollIsANormalEnd) {
+TEST(Console, RedirectedInputEndingAtAPollEndsAsInputPastEndWithoutAReport) {
     Console console(FakeHost(80, 25, false, true));
     console.fake.type("ab");
     EXPECT_EQ(services::poll_key(), "a");
     EXPECT_EQ(services::poll_key(), "b");
-    EXPECT_EQ(end_status([] { services::poll_key(); }), 0);
+    EXPECT_EQ(end_status([] { services::poll_key(); }), 62);
+    EXPECT_EQ(console.fake.output, "");
     // It waits inside the read, so the screen was shown before each.
     EXPECT_EQ(console.fake.shows, 3);
 }

@@ -99,10 +99,13 @@ class Dialogue : public testing::Test {
     }
     std::string file(const std::string& name) const { return (dir.path() / name).string(); }
 
+    // Esc at the target choice ends without a script, and says so.
+    static constexpr int k_without_script = 1;
+
     // Waits for the end and checks what the end leaves.
-    void expect_normal_end(PtySession& session) {
+    void expect_normal_end(PtySession& session, int code = 0) {
         testing_support::ExitStatus status = session.wait_exit();
-        EXPECT_EQ(status.code, 0);
+        EXPECT_EQ(status.code, code);
         EXPECT_EQ(status.signal, 0);
         expect_terminal_left_for_the_shell(session);
     }
@@ -200,7 +203,7 @@ TEST_F(Dialogue, EscAtTheChoiceEndsAtOnceTouchingNoFile) {
     session.send("SRC.PAL\r");
     ASSERT_TRUE(session.wait_for(shows(rows, 6, 0)));
     session.send("\x1b");
-    expect_normal_end(session);
+    expect_normal_end(session, k_without_script);
     rows.resize(25);
     EXPECT_TRUE(shows(rows, 6, 0)(session.screen())) << session.screen().text();
     EXPECT_TRUE(ff::entries(dir.path()).empty()) << "the source palette was made";
@@ -215,7 +218,7 @@ TEST_F(Dialogue, RedoLayoutOnTheScreen) {
     PtySession session(TARNVEL_BINARY, {}, in_directory());
     ASSERT_TRUE(session.wait_for(first_prompt()));
     session.send(k_typed_with_redos);
-    expect_normal_end(session);
+    expect_normal_end(session, k_without_script);
     std::vector<std::string> rows = k_start_rows;
     rows.insert(rows.end(),
                 {ff::k_from + "A,B", "", "Redo from start", ff::k_from + "SRC.PAL", k_choice_line,
@@ -235,7 +238,7 @@ TEST_F(Dialogue, RedoLayoutInRedirectedOutput) {
     ASSERT_TRUE(session.wait_for(
         [](const VtermScreen& screen) { return screen.cursor_style() == CursorStyle::underline; }));
     session.send(k_typed_with_redos);
-    expect_normal_end(session);
+    expect_normal_end(session, k_without_script);
     const std::string expected =
         ff::k_start_screen + ff::asked(ff::k_from, "A,B") + "\r\nRedo from start\r\n" +
         ff::asked(ff::k_from, "SRC.PAL") + ff::k_choice + ff::asked(ff::k_steps, "40000") +
@@ -385,7 +388,7 @@ TEST_F(Dialogue, AnAnswerWrapsAndIsEditedBackAcrossTheEdge) {
     rows.push_back(k_choice_line);
     ASSERT_TRUE(session.wait_for(shows(rows, 7, 0)));
     session.send("\x1b");
-    expect_normal_end(session);
+    expect_normal_end(session, k_without_script);
 }
 
 }  // namespace

@@ -143,12 +143,12 @@ TEST_F(EndsOnTerminal, ErrorReportThenTheKeyPromptWaitsForAKey) {
     EXPECT_EQ(screen.row_text(9), k_hit_any_key);
     EXPECT_EQ(screen.cursor_row(), 9);
     EXPECT_EQ(screen.cursor_col(), static_cast<int>(k_hit_any_key.size()));
-    const std::string before_key = screen.text();
 
     session.send("x");
     EXPECT_EQ(session.wait_exit().code, 53);
-    EXPECT_EQ(session.screen().text(), before_key) << "the key is not echoed";
-    EXPECT_EQ(session.screen().cursor_row(), 10);
+    EXPECT_EQ(session.screen().row_text(9), k_hit_any_key) << "the key is not echoed";
+    EXPECT_EQ(session.screen().row_text(10), "tarnvel: MISSING.PAL: File not found");
+    EXPECT_EQ(session.screen().cursor_row(), 11);
     EXPECT_EQ(session.screen().cursor_col(), 0);
 }
 
@@ -241,6 +241,7 @@ struct EndCase {
     int signal;         // sent then, with the program waiting at the steps prompt
     bool key_prompt;    // the end waits for a key, which is then pressed
     int status;
+    std::string_view error_line = {};  // on standard error, after the terminal is given back
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) {
@@ -249,8 +250,9 @@ void PrintTo(const EndCase& c, std::ostream* out) {
 
 const EndCase end_cases[] = {
     {"done_after_scrolling", "SRC.PAL\r2", true, "2\r10\rOUT.TXT\r", "done.", 0, false, 0},
-    {"esc_at_the_choice", "SRC.PAL\r\x1b", false, "", k_choice_row, 0, false, 0},
-    {"error", "MISSING.PAL\r2", false, "", k_hit_any_key, 0, true, 53},
+    {"esc_at_the_choice", "SRC.PAL\r\x1b", false, "", k_choice_row, 0, false, 1},
+    {"error", "MISSING.PAL\r2", false, "", k_hit_any_key, 0, true, 53,
+     "tarnvel: MISSING.PAL: File not found\r\n"},
     {"break", "SRC.PA\x03", false, "", k_hit_any_key, 0, true, 130},
     {"sigterm_at_a_prompt", "SRC.PAL\r2", false, "", "", SIGTERM, false, 143},
     {"sighup_at_a_prompt_after_scrolling", "SRC.PAL\r2", true, "", "", SIGHUP, false, 129},
@@ -296,20 +298,26 @@ TEST_P(EveryEnd, LeavesTheTerminalAsAShellExpectsIt) {
     EXPECT_EQ(status.code, c.status);
     EXPECT_TRUE(same_mode(session.terminal_modes(), before));
 
-    const std::string& output = session.output();
+    std::string output = session.output();
+    if (!c.error_line.empty()) {
+        ASSERT_TRUE(output.ends_with(c.error_line));
+        output.resize(output.size() - c.error_line.size());
+    }
     std::smatch farewell;
     ASSERT_TRUE(std::regex_search(output, farewell, k_farewell))
         << "the output ends with "
         << testing::PrintToString(
                output.substr(output.size() - std::min<std::size_t>(output.size(), 60)));
     EXPECT_EQ(farewell[1].matched, c.scroll) << "the scroll region is made whole where it was set";
-    // The screen stays as the last frame left it, the cursor on its row or
-    // at the start of the next.
+    // The screen stays as the last frame left it, the cursor on its row or at
+    // the start of the next; below it only the line on standard error.
     VtermScreen last_frame(rows, 80);
     last_frame.feed(std::string_view(output).substr(0, output.size() - farewell.length()));
-    EXPECT_EQ(session.screen().text(), last_frame.text());
-    EXPECT_EQ(session.screen().cursor_row(),
-              last_frame.cursor_row() + (last_frame.cursor_col() != 0 ? 1 : 0));
+    VtermScreen handed_back(rows, 80);
+    handed_back.feed(output);
+    handed_back.feed(c.error_line);
+    EXPECT_EQ(session.screen().text(), handed_back.text());
+    EXPECT_EQ(session.screen().cursor_row(), handed_back.cursor_row());
     if (farewell[1].matched) {
         EXPECT_EQ(std::stoi(farewell[2]), last_frame.cursor_row() + 1);
         EXPECT_EQ(farewell[3].matched ? std::stoi(farewell[4]) : 1, last_frame.cursor_col() + 1);

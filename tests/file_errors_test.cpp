@@ -30,6 +30,7 @@ constexpr uid_t k_nobody = 65534;
 struct Outcome {
     int status;
     std::string output;
+    std::string errors;  // standard error
 };
 
 std::string file_text(const fs::path& path) {
@@ -80,23 +81,30 @@ class FileErrors : public ::testing::Test {
     }
 
     // Runs the program in a directory with the answers on standard input and
-    // standard output in a file; file_size limits how large a file may grow.
+    // standard output and error in files; file_size limits how large a file
+    // may grow; arguments, when given, follow the program's name.
     Outcome run(const std::string& input, const fs::path& directory,
-                std::optional<rlim_t> file_size = {}) {
+                std::optional<rlim_t> file_size = {}, std::vector<std::string> arguments = {}) {
         put_file(root / "answers", input);
         int in = ::open((root / "answers").c_str(), O_RDONLY | O_CLOEXEC);
         int out = ::open((root / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int err = ::open((root / "errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         EXPECT_GE(in, 0);
         EXPECT_GE(out, 0);
+        EXPECT_GE(err, 0);
         std::string program = binary.string();
         std::string cwd = directory.string();
-        char* argv[] = {program.data(), nullptr};
+        std::vector<char*> argv{program.data()};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
         bool drop_privileges = ::geteuid() == 0;
 
         pid_t pid = ::fork();
         if (pid == 0) {
             // Only async-signal-safe calls between fork and exec.
-            if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::chdir(cwd.c_str()) != 0) _exit(126);
+            if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+                ::chdir(cwd.c_str()) != 0)
+                _exit(126);
             if (file_size) {
                 // Past the limit a write takes what fits, and the signal that
                 // would kill the writer is ignored.
@@ -110,15 +118,16 @@ class FileErrors : public ::testing::Test {
             if (drop_privileges && (::setgroups(0, nullptr) != 0 || ::setgid(k_nobody) != 0 ||
                                     ::setuid(k_nobody) != 0))
                 _exit(126);
-            ::execv(argv[0], argv);
+            ::execv(argv[0], argv.data());
             _exit(127);
         }
         ::close(in);
         ::close(out);
+        ::close(err);
         int status = 0;
         EXPECT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        return {WEXITSTATUS(status), file_text(root / "output")};
+        return {WEXITSTATUS(status), file_text(root / "output"), file_text(root / "errors")};
     }
     Outcome run(const std::string& input) { return run(input, work); }
 
@@ -196,6 +205,61 @@ TEST_F(FileErrors, DeepWorkingDirectoryFindsRelativeNames) {
     // resolution and meet a missing directory, 127 are a bad name.
     expect_error(run(answers(name_of_length(126), "2", "out.txt"), deep), 76);
     expect_error(run(answers(name_of_length(127), "2", "out.txt"), deep), 64);
+}
+
+// The line on standard error names the file as it was typed, and hints at
+// the mend where the message alone leaves the user guessing.
+struct ErrorLineCase {
+    const char* name;
+    std::string input;
+    int status;
+    std::string line;
+};
+
+const std::string k_name_hint =
+    " (a name is up to 8 characters, a dot and up to 3 more, with one dot at most and none of "
+    "\" + , : ; < = > [ ] | * ?)";
+
+TEST_F(FileErrors, EveryErrorEndNamesWhatFailedOnStandardError) {
+    put_file(work / "RO.TXT", "old script");
+    fs::permissions(work / "RO.TXT", fs::perms(0444));
+    fs::create_directory(work / "PALDIR");
+    const ErrorLineCase cases[] = {
+        {"missing palette", answers("missing.pal", "3", "out.txt"), 53,
+         "tarnvel: missing.pal: File not found"},
+        {"refused new name", answers("src.pal", "3", "my sunset.txt"), 64,
+         "tarnvel: my sunset.txt: Bad file name" + k_name_hint},
+        {"answers ending in line feeds", "src.pal\n2\n3\n1\nout.txt\n", 62,
+         "tarnvel: Input past end of file (each answer ends with a carriage return)"},
+        {"read-only output", answers("src.pal", "3", "ro.txt"), 75,
+         "tarnvel: ro.txt: Path/File access error"},
+        {"directory as palette", answers("paldir", "3", "out.txt"), 75,
+         "tarnvel: paldir: Path/File access error"},
+        {"missing directory", answers("src.pal", "3", "nodir\\out.txt"), 76,
+         "tarnvel: nodir\\out.txt: Path not found"},
+        {"full device", answers("src.pal", "3", "/dev/full"), 57,
+         "tarnvel: /dev/full: Device I/O error"},
+    };
+    for (const ErrorLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcome = run(c.input);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.errors, c.line + "\n");
+    }
+    constexpr rlim_t limit = 1000;
+    Outcome full = run(answers("src.pal", "40", "Out.Txt"), work, limit);
+    EXPECT_EQ(full.status, 61);
+    EXPECT_EQ(full.errors, "tarnvel: Out.Txt: Disk full\n");
+}
+
+TEST_F(FileErrors, EndsWithoutAnErrorWriteNothingOnStandardError) {
+    for (const std::string& input :
+         {answers("src.pal", "3", "out.txt"), answers("src.pal", "0", "out.txt"),
+          std::string("src.pal\r\x1b")}) {
+        Outcome outcome = run(input);
+        EXPECT_LE(outcome.status, 1);
+        EXPECT_EQ(outcome.errors, "");
+    }
 }
 
 }  // namespace

@@ -76,17 +76,24 @@ TEST_F(MainSequence, WhiteTargetAsksNoTargetName) {
 struct ChoiceEnd {
     const char* rule;
     const char* keys;
+    int status;
+    std::string error_line;
 };
 
 TEST_F(MainSequence, EndsQuietlyAtTheChoiceBeforeAnyFileIsOpened) {
     for (const ChoiceEnd& c : {ChoiceEnd{"Esc",
                                          "NONE.PAL\r\x1b"
-                                         "2\r10\rOUT.TXT\r"},
-                               ChoiceEnd{"input ends", "NONE.PAL\r"}}) {
+                                         "2\r10\rOUT.TXT\r",
+                                         1, ""},
+                               ChoiceEnd{"input ends", "NONE.PAL\r", 62,
+                                         "tarnvel: Input past end of file (each answer ends with "
+                                         "a carriage return)"}}) {
         SCOPED_TRACE(c.rule);
         fake_.output.clear();
+        fake_.error_lines.clear();
         fake_.type(c.keys);
-        EXPECT_EQ(run_program(), 0);
+        EXPECT_EQ(run_program(), c.status);
+        EXPECT_EQ(fake_.error_lines, c.error_line);
         EXPECT_EQ(fake_.output, k_start_screen + asked(k_from, "NONE.PAL") + k_choice);
         EXPECT_THAT(fade_files::entries(scratch_.path()), ElementsAre("DST.PAL", "SRC.PAL"));
         fake_.keys.clear();

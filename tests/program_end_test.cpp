@@ -160,12 +160,22 @@ TEST_F(ProgramEnd, EachEndHasItsTextAndStatus) {
         int status;
         std::string output;
         bool keys_discarded;
+        std::string error_line;
     };
+    const std::string input_hint = " (each answer ends with a carriage return)";
+    // The rows run in order in one process: a note of one end never shows in the next.
     const std::vector<Case> cases{
-        {"normal", [] { services::end_program(); }, 0, "", false},
+        {"normal", [] { services::end_program(); }, 0, "", false, ""},
         {"error", [] { services::raise_error(53, k_site); }, 53, report("File not found", k_site),
-         false},
-        {"break", [] { services::break_program(); }, 130, "*Break*", true},
+         false, "tarnvel: File not found"},
+        {"break", [] { services::break_program(); }, 130, "*Break*", true, ""},
+        {"without a script", [] { services::end_without_script(); }, 1, "", false, ""},
+        {"without a script, saying why", [] { services::end_without_script("divide by 0"); }, 1, "",
+         false, "tarnvel: divide by 0"},
+        {"input ends at a key", [] { services::end_at_input_end(); }, 62, "", false,
+         "tarnvel: Input past end of file" + input_hint},
+        {"input past end otherwise", [] { services::raise_error(62, k_site); }, 62,
+         report("Input past end of file", k_site), false, "tarnvel: Input past end of file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,9 +184,25 @@ TEST_F(ProgramEnd, EachEndHasItsTextAndStatus) {
         host.type("ab");
         EXPECT_EQ(testing_support::end_status(c.end), c.status);
         EXPECT_EQ(host.output, c.output);
+        EXPECT_EQ(host.error_lines, c.error_line);
         EXPECT_EQ(host.keys.empty(), c.keys_discarded);
         EXPECT_THAT(host.calls, ::testing::Not(::testing::Contains("pause 250")));
     }
+}
+
+TEST_F(ProgramEnd, ErrorLineNamesTheFileOpenWhenTheErrorCame) {
+    FakeHost host(0, 0, false, false);
+    use(host);
+    open_script();
+    EXPECT_EQ(testing_support::end_status([] { services::raise_error(61, k_site); }), 61);
+    EXPECT_EQ(host.error_lines, "tarnvel: SCRIPT.TXT: Disk full");
+    EXPECT_EQ(host.output, report("Disk full", k_site)) << "the report stays as it was";
+
+    host.error_lines.clear();
+    open_script();
+    services::close_file(1);
+    EXPECT_EQ(testing_support::end_status([] { services::raise_error(57, k_site); }), 57);
+    EXPECT_EQ(host.error_lines, "tarnvel: Device I/O error") << "a closed file is not named";
 }
 
 TEST_F(ProgramEnd, NoKeyPromptUnlessBothStreamsAreTheConsole) {

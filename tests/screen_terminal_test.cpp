@@ -237,7 +237,7 @@ TEST(IdleCpu, IsNilAtTheFirstPromptAndAtTheTargetChoice) {
     EXPECT_LE(at_prompt, 2);
     EXPECT_LE(at_choice, 2);
     session.send("\x1b");
-    EXPECT_EQ(session.wait_exit().code, 0);
+    EXPECT_EQ(session.wait_exit().code, 1);
 }
 
 }  // namespace

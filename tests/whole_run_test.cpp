@@ -87,7 +87,7 @@ TEST_F(WholeRun, EscAtTheChoiceEndsBeforeAnyFileIsTouched) {
     const Ended ended =
         run("NONE.PAL\r\x1b"
             "2\r10\rOUT.TXT\r");
-    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.status, 1);
     EXPECT_EQ(ended.output, fade_files::k_start_screen + asked(fade_files::k_from, "NONE.PAL") +
                                 fade_files::k_choice);
     EXPECT_TRUE(fade_files::entries(work_).empty());
@@ -106,7 +106,7 @@ TEST_F(WholeRun, ZeroStepsIsRefusedBeforeTheOutputIsTouched) {
         if (c.output_exists) write_file(work_ / c.output_name, "keep\r\n");
         const Ended ended =
             run(std::string("SRC.PAL\r2") + c.answer + "\r10\r" + c.output_name + "\r");
-        EXPECT_EQ(ended.status, 0);
+        EXPECT_EQ(ended.status, 1);
         EXPECT_EQ(ended.output, fade_files::k_start_screen + asked(fade_files::k_from, "SRC.PAL") +
                                     fade_files::k_choice + asked(fade_files::k_steps, c.answer) +
                                     asked(fade_files::k_wait, "10") +

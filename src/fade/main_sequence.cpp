@@ -28,7 +28,7 @@ void choose_target(FadeSettings& settings) {
             settings.target_is_white = 1;
             return;
         }
-        if (key == k_escape) services::end_program();
+        if (key == k_escape) services::end_without_script();
         if (key.empty()) {
             // Nothing to do until a key comes: wait for it rather than spin.
             services::wait_for_key();
@@ -64,7 +64,7 @@ void run_main_sequence() {
     // neither made nor emptied.
     if (settings.step_count == 0) {
         services::print_line("divide by 0");
-        services::end_program();
+        services::end_without_script();
     }
     write_fade_script(settings, source_palette, target_palette);
     services::print_line("");

@@ -66,6 +66,10 @@ std::string wait_line(std::string_view wait_text) {
 
 void write_fade_script(const FadeSettings& settings, const Palette& source, const Palette& target) {
     services::open_text_output(settings.output_name, 1);
+    write_fade_lines(settings, source, target);
+}
+
+void write_fade_lines(const FadeSettings& settings, const Palette& source, const Palette& target) {
     const std::int16_t steps = settings.step_count;
     const std::string wait = wait_line(settings.wait_text);
     LineBuffer line;

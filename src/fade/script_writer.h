@@ -22,5 +22,7 @@ std::string wait_line(std::string_view wait_text);
 // each step 1 to step_count (none when it is below 1), then the target's own
 // colours. The file stays open for the end of the program to close.
 void write_fade_script(const FadeSettings& settings, const Palette& source, const Palette& target);
+// The same lines into file number 1, already open for text output.
+void write_fade_lines(const FadeSettings& settings, const Palette& source, const Palette& target);
 
 }  // namespace fade

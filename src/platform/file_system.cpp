@@ -138,4 +138,10 @@ void install_real_file_system() {
     installed = &real;
 }
 
+SysResult RealFileSystem::duplicate_standard_output() {
+    int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return {0, errno};
+    return {fd, 0};
+}
+
 }  // namespace platform

@@ -49,6 +49,9 @@ class FileSystem {
     // Switches a terminal to raw transfer (no translation of control
     // characters); any other descriptor is left as it is.
     virtual SysResult set_raw_transfer(int fd) = 0;
+    // A descriptor of its own on standard output, sharing its place in the
+    // file, so a script sent there lands where the caller redirected it.
+    virtual SysResult duplicate_standard_output() = 0;
 };
 
 // The host's own calls. EINTR is retried inside; close puts back a terminal
@@ -66,6 +69,7 @@ class RealFileSystem : public FileSystem {
     SysResult current_directory(std::string& path) override;
     SysResult list_directory(const std::string& path, std::vector<std::string>& names) override;
     SysResult set_raw_transfer(int fd) override;
+    SysResult duplicate_standard_output() override;
 };
 
 // The installed file system; the real one until another is installed.

@@ -51,6 +51,10 @@ class Host {
     // Standard output when it is redirected: false when the write is refused.
     virtual bool write_output(std::string_view bytes) = 0;
 
+    // One line for standard error. The real host holds it until the terminal
+    // is given back at the end, so the shell shows it below the program's text.
+    virtual void write_error_line(std::string_view) {}
+
     // SIGTERM or SIGHUP received: its number, else 0.
     virtual int termination_signal() = 0;
 

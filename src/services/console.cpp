@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <optional>
 
 #include "services/program_end.h"
 
@@ -65,32 +64,30 @@ int screen_characters(platform::Grid* grid, std::string_view text) {
 }
 
 // The redirected writer: plain bytes and a column count, no wrapping. A
-// refused write is raised at the caller's place, or ignored without one.
+// refused write is raised at the caller's place.
 
-using RaiseAt = std::optional<CallSite>;
-
-void redirected_bytes(std::string_view bytes, RaiseAt where) {
-    if (!platform::host().write_output(bytes) && where) raise_error(k_device_io_error, *where);
+void redirected_bytes(std::string_view bytes, CallSite where) {
+    if (!platform::host().write_output(bytes)) raise_error(k_device_io_error, where);
 }
 
-void redirected_characters(std::string_view text, RaiseAt where) {
+void redirected_characters(std::string_view text, CallSite where) {
     redirected_bytes(text, where);
     state.output_column += static_cast<int>(text.size());
 }
 
-void redirected_line_break(RaiseAt where) {
+void redirected_line_break(CallSite where) {
     redirected_bytes("\r\n", where);
     state.output_column = 1;
 }
 
-void output_characters(std::string_view text, RaiseAt where) {
+void output_characters(std::string_view text, CallSite where) {
     if (state.output_redirected)
         redirected_characters(text, where);
     else
         write_screen_characters(text);
 }
 
-void output_line_break(RaiseAt where) {
+void output_line_break(CallSite where) {
     if (state.output_redirected)
         redirected_line_break(where);
     else
@@ -151,7 +148,7 @@ std::string poll_key(CallSite where) {
         case platform::KeyEvent::key:
             return key.text;
         case platform::KeyEvent::end_of_input:
-            end_program(where);
+            end_at_input_end(where);
         case platform::KeyEvent::none:
         case platform::KeyEvent::ctrl_break:
             break;
@@ -169,14 +166,6 @@ void write_characters(std::string_view text, CallSite where) {
 
 void write_line_break(CallSite where) {
     output_line_break(where);
-}
-
-void write_report_characters(std::string_view text) {
-    output_characters(text, std::nullopt);
-}
-
-void write_report_line_break() {
-    output_line_break(std::nullopt);
 }
 
 bool has_screen() {

@@ -31,7 +31,7 @@ void start_console();
 void clear_screen();
 void set_text_colour(int foreground, CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void print_line(std::string_view text, CallSite where = {__builtin_FILE(), __builtin_LINE()});
-// The end of redirected input is a normal end, charged to the caller.
+// The end of redirected input ends the run without a report, charged to the caller.
 std::string poll_key(CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // Blocks until a key may be waiting (or a signal came); never spins.
 void wait_for_key();
@@ -40,11 +40,6 @@ void wait_for_key();
 // break, and the line break alone: used by the prompts and the error report.
 void write_characters(std::string_view text, CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void write_line_break(CallSite where = {__builtin_FILE(), __builtin_LINE()});
-
-// The same two for the error report, written while the program already
-// ends: a refused write to redirected output is ignored there.
-void write_report_characters(std::string_view text);
-void write_report_line_break();
 
 // The screen writer itself, for the line editor: its echo shows on the
 // screen whenever there is one, even while standard output is redirected.

@@ -9,6 +9,7 @@
 
 #include "platform/file_system.h"
 #include "platform/host.h"
+#include "services/error_subject.h"
 #include "services/host_path.h"
 #include "services/name_resolution.h"
 #include "services/program_end.h"
@@ -258,6 +259,7 @@ void close_open_file(OpenFile& file, CallSite where) {
 }  // namespace
 
 void open_record_file(std::string_view name, int file_number, int record_length, CallSite where) {
+    note_file_subject(name);
     ResolvedName resolved = checked_name(name, file_number, where);
     if (record_length <= 0) raise_error(k_illegal_function_call, where);
     std::string path = host_path_of(resolved, where);
@@ -304,6 +306,7 @@ void read_record(int file_number, std::int32_t record_number, std::uint8_t* dest
 }
 
 void open_text_output(std::string_view name, int file_number, CallSite where) {
+    note_file_subject(name);
     ResolvedName resolved = checked_name(name, file_number, where);
     if (disk_file_open(resolved.path, nullptr)) raise_error(k_file_already_open, where);
     std::string path = host_path_of(resolved, where);
@@ -324,6 +327,18 @@ void open_text_output(std::string_view name, int file_number, CallSite where) {
     bind(file_number, static_cast<int>(opened.value), FileKind::text_output, resolved, 0, where);
 }
 
+void open_standard_output(int file_number, CallSite where) {
+    note_file_subject("standard output");
+    if (file_number < 1 || file_number > k_highest_file_number)
+        raise_error(k_bad_file_name_or_number, where);
+    if (open_file(file_number) != nullptr) raise_error(k_file_already_open, where);
+    platform::SysResult opened = platform::file_system().duplicate_standard_output();
+    if (!opened.ok()) raise_error(transfer_failure(opened.error), where);
+    ResolvedName name;
+    bind(file_number, static_cast<int>(opened.value), FileKind::text_output, name, 0, where);
+    files[static_cast<std::size_t>(file_number)].cut_pending = false;
+}
+
 void write_text_line(int file_number, std::string_view text, CallSite where) {
     OpenFile* file = open_file(file_number);
     if (file == nullptr) raise_error(k_bad_file_name_or_number, where);
@@ -337,6 +352,7 @@ void write_text_line(int file_number, std::string_view text, CallSite where) {
 
 void close_file(int file_number, CallSite where) {
     if (OpenFile* file = open_file(file_number)) close_open_file(*file, where);
+    clear_file_subject();
 }
 
 void close_all_files(CallSite where) {

@@ -14,6 +14,9 @@ void read_record(int file_number, std::int32_t record_number, std::uint8_t* dest
                  CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void open_text_output(std::string_view name, int file_number,
                       CallSite where = {__builtin_FILE(), __builtin_LINE()});
+// Standard output as a text output file: a disk file it was redirected to
+// keeps what it holds, as any pipe or device is never cut.
+void open_standard_output(int file_number, CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void write_text_line(int file_number, std::string_view text,
                      CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void close_file(int file_number, CallSite where = {__builtin_FILE(), __builtin_LINE()});

@@ -7,6 +7,7 @@
 #include "platform/host.h"
 #include "platform/keys.h"
 #include "services/console.h"
+#include "services/error_subject.h"
 #include "services/program_end.h"
 
 namespace services {
@@ -361,6 +362,7 @@ std::string read_line(CallSite where) {
                 // Past the echo, so the report does not land on the answer.
                 line.cursor = length(line);
                 echo_line(echo, line);
+                note_input_ran_out();
                 raise_error(k_input_past_end, where);
             case platform::KeyEvent::key:
                 edit = batching && is_typed_character(key.text)

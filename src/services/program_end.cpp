@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/host.h"
 #include "services/console.h"
+#include "services/error_subject.h"
 #include "services/file_access.h"
 
 namespace services {
@@ -16,6 +18,8 @@ constexpr std::string_view k_module_name = "TARNVEL ";
 constexpr std::chrono::milliseconds k_prompt_delay{250};
 constexpr int k_break_status = 130;
 constexpr int k_signal_status_base = 128;
+constexpr int k_without_script_status = 1;
+constexpr int k_input_past_end = 62;
 
 // A failing close releases its file before it reports, so every file number
 // can fail once and one more pass finds nothing left. More passes than that
@@ -30,7 +34,14 @@ enum class Stage : std::uint8_t {
 };
 
 struct EndState {
-    std::uint16_t end_code = 0;
+    std::uint16_t end_code = 0;  // the report's number, or 0: no closing key prompt
+    // The design ended every run with status 0, so a failed or broken run
+    // looked like a success to whoever started it; the status now says how it
+    // ended, and 0 only when the script was written.
+    int status = 0;
+    // Made when the error comes, while the failing file is still the one
+    // noted; written once the terminal is given back.
+    std::string error_line;
     Stage stage = Stage::running;
     int close_passes = 0;
     int quiet_signal = 0;  // non-zero: a termination signal ends the run quietly
@@ -44,7 +55,10 @@ class EndInProgress {
   public:
     EndInProgress() : outermost_(state.stage == Stage::running) {}
     ~EndInProgress() {
-        if (outermost_) state = {};
+        if (outermost_) {
+            state = {};
+            forget_error_subject();
+        }
     }
     EndInProgress(const EndInProgress&) = delete;
     EndInProgress& operator=(const EndInProgress&) = delete;
@@ -55,13 +69,6 @@ class EndInProgress {
 
 bool both_streams_are_console() {
     return !console().input_redirected && !console().output_redirected;
-}
-
-// The design ended every run with status 0, so a failed or broken run looked
-// like a success to whoever started it; the status now says how it ended.
-int exit_status() {
-    if (state.end_code == k_break) return k_break_status;
-    return state.end_code;
 }
 
 // Any key event ends the wait, the end of input too: there is nothing left to
@@ -88,7 +95,8 @@ void show_closing_prompt() {
     state.stage = Stage::closing;
     if (state.close_passes++ < k_close_passes) close_all_files(where);
     if (state.end_code != 0 && both_streams_are_console()) show_closing_prompt();
-    platform::exit_process(exit_status());
+    if (!state.error_line.empty()) platform::host().write_error_line(state.error_line);
+    platform::exit_process(state.status);
 }
 
 [[noreturn]] void end_quietly() {
@@ -143,9 +151,11 @@ void raise_error(int error_number, CallSite where) {
     // A write the report or the key prompt could not make is left out: the end
     // goes on with the error it is reporting.
     if (state.stage == Stage::writing_text) close_and_exit(where);
-    if (state.stage == Stage::prompting) platform::exit_process(exit_status());
+    if (state.stage == Stage::prompting) platform::exit_process(state.status);
 
     state.end_code = static_cast<std::uint16_t>(error_number);
+    state.status = error_number;
+    state.error_line = error_line(error_number);
     state.stage = Stage::writing_text;
     write_line_break(where);
     write_characters(report_line(error_number, where), where);
@@ -159,10 +169,28 @@ void end_program(CallSite where) {
     close_and_exit(where);
 }
 
+void end_without_script(std::string_view reason, CallSite where) {
+    EndInProgress end;
+    state.end_code = 0;
+    state.status = k_without_script_status;
+    if (!reason.empty()) state.error_line = "tarnvel: " + std::string(reason);
+    close_and_exit(where);
+}
+
+void end_at_input_end(CallSite where) {
+    EndInProgress end;
+    state.end_code = 0;
+    state.status = k_input_past_end;
+    note_input_ran_out();
+    state.error_line = error_line(k_input_past_end);
+    close_and_exit(where);
+}
+
 void break_program(CallSite where) {
     EndInProgress end;
     platform::host().discard_keys();
     state.end_code = k_break;
+    state.status = k_break_status;
     state.stage = Stage::writing_text;
     write_characters(message_text(k_break), where);
     close_and_exit(where);

@@ -1,9 +1,12 @@
 #pragma once
-// Every way the program ends: the normal end, the error end with its report,
-// and the break end. None of them returns. All of them close every file,
-// show the closing key prompt after an error or a break at the console, and
-// leave with a status that tells the three apart.
+// Every way the program ends: the normal end, the ends without a script, the
+// error end with its report, and the break end. None of them returns. All of
+// them close every file, show the closing key prompt after an error or a
+// break at the console, and leave with a status that tells them apart: 0 for
+// a written script, 1 when the user chose to stop, the error number, 130 for
+// the break. An error end also names what failed on standard error.
 #include <string>
+#include <string_view>
 
 #include "services/call_site.h"
 #include "services/messages.h"
@@ -12,6 +15,13 @@ namespace services {
 
 [[noreturn]] void raise_error(int error_number, CallSite where);
 [[noreturn]] void end_program(CallSite where = {__builtin_FILE(), __builtin_LINE()});
+// The run ends at the user's word before a script was written: status 1,
+// and "tarnvel: " with the reason on standard error when one is given.
+[[noreturn]] void end_without_script(std::string_view reason = {},
+                                     CallSite where = {__builtin_FILE(), __builtin_LINE()});
+// Redirected input ended where a key was awaited: status 62 and the line on
+// standard error, but no report.
+[[noreturn]] void end_at_input_end(CallSite where = {__builtin_FILE(), __builtin_LINE()});
 [[noreturn]] void break_program(CallSite where = {__builtin_FILE(), __builtin_LINE()});
 
 // Ends the run quietly when SIGTERM or SIGHUP has come: files closed, the

@@ -83,6 +83,11 @@ bool FakeHost::write_output(std::string_view bytes) {
     return true;
 }
 
+void FakeHost::write_error_line(std::string_view line) {
+    if (!error_lines.empty()) error_lines += '\n';
+    error_lines += line;
+}
+
 void FakeHost::exit_process(int status) {
     throw ProcessEnded{status};
 }

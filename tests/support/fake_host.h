@@ -37,7 +37,9 @@ class FakeHost : public platform::Host {
     int bells = 0;
     int shows = 0;
     int waits = 0;
-    std::string output;  // what went to redirected standard output
+    std::string output;       // what went to redirected standard output
+    std::string error_lines;  // what went to standard error, lines joined by '\n'
+
     bool refuse_output = false;
     int pending_signal = 0;
     std::deque<platform::Key> keys;
@@ -58,6 +60,7 @@ class FakeHost : public platform::Host {
     void discard_keys() override;
     void pause(std::chrono::milliseconds) override {}
     bool write_output(std::string_view bytes) override;
+    void write_error_line(std::string_view line) override;
     int termination_signal() override { return pending_signal; }
     [[noreturn]] void exit_process(int status) override;
 
