@@ -32,6 +32,7 @@ using testing_support::ProcessEnded;
 
 // The host's calls, with faults injected where a test asks for them: each
 // call takes the next errno queued for it (0 lets the real call through).
+// Relative paths are taken from its own working directory.
 class ScriptedFileSystem : public platform::RealFileSystem {
   public:
     std::string current;  // what the host gives as its working directory
@@ -49,11 +50,11 @@ class ScriptedFileSystem : public platform::RealFileSystem {
     SysResult open(const std::string& path, Access access) override {
         opens.push_back(access);
         if (int e = take("open")) return {0, e};
-        return RealFileSystem::open(path, access);
+        return RealFileSystem::open(in_current(path), access);
     }
     SysResult create(const std::string& path) override {
         if (int e = take("create")) return {0, e};
-        return RealFileSystem::create(path);
+        return RealFileSystem::create(in_current(path));
     }
     SysResult read(int fd, std::uint8_t* destination, std::size_t count) override {
         ++reads;
@@ -99,7 +100,10 @@ class ScriptedFileSystem : public platform::RealFileSystem {
     }
     SysResult list_directory(const std::string& path, std::vector<std::string>& names) override {
         if (int e = take("list")) return {0, e};
-        return RealFileSystem::list_directory(path, names);
+        return RealFileSystem::list_directory(in_current(path), names);
+    }
+    SysResult entry_status(const std::string& path, platform::FileInfo& info) override {
+        return RealFileSystem::entry_status(in_current(path), info);
     }
     SysResult set_raw_transfer(int fd) override {
         if (int e = take("raw")) return {0, e};
@@ -107,6 +111,9 @@ class ScriptedFileSystem : public platform::RealFileSystem {
     }
 
   private:
+    std::string in_current(const std::string& path) const {
+        return path.starts_with('/') ? path : current + "/" + path;
+    }
     int take(const std::string& call) {
         auto it = faults.find(call);
         if (it == faults.end() || it->second.empty()) return 0;
