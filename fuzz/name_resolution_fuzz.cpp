@@ -1,6 +1,7 @@
 // Any typed name against a working directory: resolution never crashes, an
 // error is one of its numbers, and a resolved name keeps the rules of the
-// drive: 8.3 components, upper-case letters, no forbidden characters.
+// drive: 8.3 components, upper-case letters, no forbidden characters. The
+// long form keeps each component as typed and never holds a byte 0.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (result.name.components.empty()) std::abort();
         for (const services::TypedComponent& component : result.name.components)
             if (!valid_component(component.resolved)) std::abort();
+    }
+    for (const auto& directory : directories) {
+        services::NameResolution result = services::resolve_long_name(name, directory);
+        if (result.error != 0) {
+            if (result.error != 52 && result.error != 64 && result.error != 68) std::abort();
+            continue;
+        }
+        if (result.name.components.empty()) std::abort();
+        for (const services::TypedComponent& component : result.name.components)
+            if (component.as_typed != component.resolved ||
+                component.as_typed.find('\0') != std::string::npos ||
+                name.find(component.as_typed) == std::string_view::npos)
+                std::abort();
     }
     return 0;
 }
