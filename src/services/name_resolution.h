@@ -21,7 +21,7 @@ struct ResolvedName {
     // slashes stay where the user typed them.
     std::string path;
     // What is left of the current directory's host components (none: the
-    // root); the host takes them as they are.
+    // root), spelled as the host has them in path.
     std::vector<std::string> directory;
     // A name below the current directory is found from the host's working
     // directory, climbing this many levels of it first, so its depth never
