@@ -1,6 +1,7 @@
 // Any typed name against a working directory: resolution never crashes, an
 // error is one of its numbers, and a resolved name keeps the rules of the
-// drive: 8.3 components, upper-case letters, no forbidden characters.
+// drive: 8.3 components, upper-case letters, no forbidden characters. The
+// long form keeps each component as typed and never holds a byte 0.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,23 @@ bool valid_component(const std::string& component) {
     return true;
 }
 
+// A long component is a piece of the typed name, whole, with no byte 0.
+bool kept_as_typed(const services::TypedComponent& component, std::string_view name) {
+    return component.as_typed == component.resolved &&
+           component.as_typed.find('\0') == std::string::npos &&
+           name.find(component.as_typed) != std::string_view::npos;
+}
+
+// The error is one of resolution's numbers, or the name has a last component.
+bool resolved(const services::NameResolution& result) {
+    if (result.error == 0) {
+        if (result.name.components.empty()) std::abort();
+        return true;
+    }
+    if (result.error != 52 && result.error != 64 && result.error != 68) std::abort();
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,14 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::optional<std::string> directories[] = {std::nullopt, std::string("/"),
                                                              std::string("/home/user/palettes")};
     for (const auto& directory : directories) {
-        services::NameResolution result = services::resolve_name(name, directory);
-        if (result.error != 0) {
-            if (result.error != 52 && result.error != 64 && result.error != 68) std::abort();
-            continue;
-        }
-        if (result.name.components.empty()) std::abort();
-        for (const services::TypedComponent& component : result.name.components)
-            if (!valid_component(component.resolved)) std::abort();
+        services::NameResolution short_form = services::resolve_name(name, directory);
+        if (resolved(short_form))
+            for (const services::TypedComponent& component : short_form.name.components)
+                if (!valid_component(component.resolved)) std::abort();
+        services::NameResolution long_form = services::resolve_long_name(name, directory);
+        if (resolved(long_form))
+            for (const services::TypedComponent& component : long_form.name.components)
+                if (!kept_as_typed(component, name)) std::abort();
     }
     return 0;
 }

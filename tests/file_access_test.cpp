@@ -31,6 +31,7 @@ using platform::SysResult;
 
 // The host's calls, with faults injected where a test asks for them: each
 // call takes the next errno queued for it (0 lets the real call through).
+// Relative paths are taken from its own working directory.
 class ScriptedFileSystem : public platform::RealFileSystem {
   public:
     std::string current;  // what the host gives as its working directory
@@ -48,11 +49,11 @@ class ScriptedFileSystem : public platform::RealFileSystem {
     SysResult open(const std::string& path, Access access) override {
         opens.push_back(access);
         if (int e = take("open")) return {0, e};
-        return RealFileSystem::open(path, access);
+        return RealFileSystem::open(in_current(path), access);
     }
     SysResult create(const std::string& path) override {
         if (int e = take("create")) return {0, e};
-        return RealFileSystem::create(path);
+        return RealFileSystem::create(in_current(path));
     }
     SysResult read(int fd, std::uint8_t* destination, std::size_t count) override {
         ++reads;
@@ -98,7 +99,10 @@ class ScriptedFileSystem : public platform::RealFileSystem {
     }
     SysResult list_directory(const std::string& path, std::vector<std::string>& names) override {
         if (int e = take("list")) return {0, e};
-        return RealFileSystem::list_directory(path, names);
+        return RealFileSystem::list_directory(in_current(path), names);
+    }
+    SysResult entry_status(const std::string& path, platform::FileInfo& info) override {
+        return RealFileSystem::entry_status(in_current(path), info);
     }
     SysResult set_raw_transfer(int fd) override {
         if (int e = take("raw")) return {0, e};
@@ -106,6 +110,9 @@ class ScriptedFileSystem : public platform::RealFileSystem {
     }
 
   private:
+    std::string in_current(const std::string& path) const {
+        return path.starts_with('/') ? path : current + "/" + path;
+    }
     int take(const std::string& call) {
         auto it = faults.find(call);
         if (it == faults.end() || it->second.empty()) return 0;
@@ -215,6 +222,157 @@ TEST_F(FileAccess, TypedNamesFindExistingEntriesRegardlessOfCase) {
     }
 }
 
+// A name the short-name rules refuse, or whose short file is missing, is
+// taken as typed when that names an existing file; nothing else changes.
+TEST_F(FileAccess, LongHostNamesReachOnlyExistingFiles) {
+    struct Case {
+        const char* rule;
+        std::vector<std::string> existing;  // each holds its own name
+        bool output;
+        std::string typed;
+        int status;                      // -1: opened
+        std::string opened;              // the file read, or the file that holds the script
+        std::vector<std::string> after;  // the entries of the directory afterwards
+        std::string in = "";             // the working directory below the test's
+    };
+    const std::string nul_name("my\0sunset.pal", 13);
+    const Case cases[] = {
+        {"long palette",
+         {"my_sunset.pal"},
+         false,
+         "my_sunset.pal",
+         -1,
+         "my_sunset.pal",
+         {"my_sunset.pal"}},
+        {"long palette in a directory",
+         {"palettes/sunset-v2.pal"},
+         false,
+         "palettes/sunset-v2.pal",
+         -1,
+         "palettes/sunset-v2.pal",
+         {"palettes"}},
+        {"drive and backslashes",
+         {"palettes/sunset-v2.pal"},
+         false,
+         "C:palettes\\sunset-v2.pal",
+         -1,
+         "palettes/sunset-v2.pal",
+         {"palettes"}},
+        {"rooted",
+         {"my_sunset.pal"},
+         false,
+         dir.string() + "/long/my_sunset.pal",
+         -1,
+         "my_sunset.pal",
+         {"my_sunset.pal"}},
+        {"found regardless of case",
+         {"my_sunset.pal"},
+         false,
+         "My_Sunset.PAL",
+         -1,
+         "my_sunset.pal",
+         {"my_sunset.pal"}},
+        {"climbing the working directory",
+         {"my_sunset.pal", "sub/x"},
+         false,
+         "..\\my_sunset.pal",
+         -1,
+         "my_sunset.pal",
+         {"my_sunset.pal", "sub"},
+         "sub"},
+        {"short name missing", {"sunset-v2"}, false, "sunset-v2", -1, "sunset-v2", {"sunset-v2"}},
+        {"short directory missing",
+         {"long-palettes/a.pal"},
+         false,
+         "long-palettes/a.pal",
+         -1,
+         "long-palettes/a.pal",
+         {"long-palettes"}},
+        {"an existing short name wins",
+         {"longname.xy", "longnamexy"},
+         false,
+         "LONGNAMEXY",
+         -1,
+         "longname.xy",
+         {"longname.xy", "longnamexy"}},
+        {"a short name as before",
+         {"palette.pal"},
+         false,
+         "palette.pal",
+         -1,
+         "palette.pal",
+         {"palette.pal"}},
+        {"missing long palette", {}, false, "my_sunset.pal", 64, "", {}},
+        {"missing palette, short name accepted", {}, false, "sunset-v2", 53, "", {}},
+        {"missing directory, short name accepted", {}, false, "long-palettes/a.pal", 76, "", {}},
+        {"a directory is not a file",
+         {"my.pal.dir/x"},
+         false,
+         "my.pal.dir",
+         64,
+         "",
+         {"my.pal.dir"}},
+        {"no host name holds a byte 0", {"my"}, false, nul_name, 64, "", {"my"}},
+        {"existing long output is replaced",
+         {"my_fade_script.txt"},
+         true,
+         "my_fade_script.txt",
+         -1,
+         "my_fade_script.txt",
+         {"my_fade_script.txt"}},
+        {"existing output, short name missing",
+         {"sunset-v2"},
+         true,
+         "sunset-v2",
+         -1,
+         "sunset-v2",
+         {"sunset-v2"}},
+        {"new long output", {}, true, "my_fade_script.txt", 64, "", {}},
+        {"new output takes its short name",
+         {},
+         true,
+         "sunset-v2",
+         -1,
+         "SUNSET-V.2",
+         {"SUNSET-V.2"}},
+        {"a directory as output: the short name is created",
+         {"my_scripts-dir/x"},
+         true,
+         "my_scripts-dir",
+         -1,
+         "MY_SCRIP.TS-",
+         {"MY_SCRIP.TS-", "my_scripts-dir"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        fs::path here = dir / "long";
+        fs::remove_all(here);
+        fs::create_directory(here);
+        for (const std::string& name : c.existing) put_file("long/" + name, name);
+        host_fs.current = (here / c.in).string();
+        int status = ended([&] {
+            if (!c.output) {
+                std::string read = read_records(c.typed, static_cast<int>(c.opened.size()));
+                EXPECT_EQ(read, c.opened);
+                return;
+            }
+            services::open_text_output(c.typed, 1);
+            services::write_text_line(1, "new");
+            services::close_file(1);
+        });
+        EXPECT_EQ(status, c.status);
+        if (c.output && c.status == -1) {
+            EXPECT_EQ(file_text("long/" + c.opened), "new\r\n");
+        }
+        EXPECT_EQ(entries(here), c.after);
+    }
+
+    // Gone between the look and the open: a long name is never created.
+    put_file("long/my_fade_script.txt", "old");
+    host_fs.fail("open", {ENOENT});
+    EXPECT_EQ(ended([] { services::open_text_output("my_fade_script.txt", 1); }), 53);
+}
+
 TEST_F(FileAccess, NewNamesAreCreatedInUpperCase) {
     fs::create_directory(dir / "Sub");
     services::open_text_output("newfile.txt", 1);
@@ -256,6 +414,10 @@ TEST_F(FileAccess, UnreadableDirectoryIsSearchedForTheNameAsTyped) {
     EXPECT_EQ(read_records("palette.pal", 3), "abc");
     host_fs.fail("list", {EACCES});
     EXPECT_EQ(ended([] { services::open_record_file("PALETTE.PAL", 1, 1); }), 53);
+    // Tried as typed, a name is never cut short at a byte 0.
+    host_fs.fail("list", {EACCES});
+    EXPECT_EQ(ended([] { services::open_record_file(std::string("palette.pal\0x", 13), 1, 1); }),
+              64);
 }
 
 TEST_F(FileAccess, MissingDirectoryIsPathNotFound) {
@@ -402,6 +564,7 @@ TEST_F(FileAccess, RefusedWritesEndWithTheirError) {
         {"device takes less", true, "write", ENOSPC, 57},
         {"disk fault", false, "write", EIO, 57},
         {"cut refused", false, "truncate", EPERM, 75},
+        {"handle opened without write access", false, "write", EBADF, 75},
         {"cut fault", false, "truncate", EIO, 57},
     };
     for (const Case& c : cases) {
@@ -486,8 +649,8 @@ TEST_F(FileAccess, RefusedReadsEndWithTheirError) {
         int expected;
     };
     const Case cases[] = {
-        {"read", EISDIR, 75}, {"read", EACCES, 75}, {"read", ETXTBSY, 70},
-        {"read", EIO, 57},    {"read", EINVAL, 57}, {"seek", EINVAL, 63},
+        {"read", EISDIR, 75}, {"read", EACCES, 75}, {"read", ETXTBSY, 70}, {"read", EIO, 57},
+        {"read", EINVAL, 57}, {"seek", EINVAL, 63}, {"read", EBADF, 75},
     };
     // Every error end closes all files, so each case opens its own.
     for (const Case& c : cases) {

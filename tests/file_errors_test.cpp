@@ -105,6 +105,8 @@ class FileErrors : public ::testing::Test {
             if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
                 ::chdir(cwd.c_str()) != 0)
                 _exit(126);
+            for (const std::string& step : descend)
+                if (::chdir(step.c_str()) != 0) _exit(126);
             if (file_size) {
                 // Past the limit a write takes what fits, and the signal that
                 // would kill the writer is ignored.
@@ -140,6 +142,62 @@ class FileErrors : public ::testing::Test {
     fs::path root;
     fs::path binary;
     fs::path work;
+    std::vector<std::string> descend;  // directories the run steps down into from its own
+};
+
+// A chain of directories below a directory, deeper than any path the host
+// takes in one piece, made and removed level by level from descriptors.
+class DeepDirectory {
+  public:
+    DeepDirectory(const fs::path& top, std::size_t depth, const std::string& level)
+        : level_(level) {
+        levels_.push_back(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        while (levels_.back() >= 0 && levels_.size() <= depth) {
+            int parent = levels_.back();
+            if (::mkdirat(parent, level.c_str(), 0755) != 0) break;
+            if (::geteuid() == 0 && ::fchownat(parent, level.c_str(), k_nobody, k_nobody, 0) != 0)
+                break;
+            levels_.push_back(::openat(parent, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+    }
+    ~DeepDirectory() {
+        for (const std::string& name : files_) ::unlinkat(bottom(), name.c_str(), 0);
+        for (std::size_t i = levels_.size() - 1; i > 0; --i) {
+            ::close(levels_[i]);
+            ::unlinkat(levels_[i - 1], level_.c_str(), AT_REMOVEDIR);
+        }
+        ::close(levels_[0]);
+    }
+    DeepDirectory(const DeepDirectory&) = delete;
+    DeepDirectory& operator=(const DeepDirectory&) = delete;
+
+    std::size_t depth() const { return levels_.size() - 1; }
+    int bottom() const { return levels_.back(); }
+
+    void put_file(const std::string& name, const std::string& bytes) {
+        files_.push_back(name);
+        int fd = ::openat(bottom(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    }
+    // Also removes the file at the end, when the program made it.
+    std::string file_text(const std::string& name) {
+        files_.push_back(name);
+        std::string text;
+        int fd = ::openat(bottom(), name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(got));
+        ::close(fd);
+        return text;
+    }
+
+  private:
+    std::string level_;
+    std::vector<int> levels_;
+    std::vector<std::string> files_;
 };
 
 TEST_F(FileErrors, ReadOnlyFileAsOutputIsAccessError) {
@@ -147,6 +205,13 @@ TEST_F(FileErrors, ReadOnlyFileAsOutputIsAccessError) {
     fs::permissions(work / "OUT.TXT", fs::perms(0444));
     expect_error(run(answers("src.pal", "3", "out.txt")), 75);
     EXPECT_EQ(file_text(work / "OUT.TXT"), "old script");
+}
+
+TEST_F(FileErrors, WriteOnlyPaletteIsAccessError) {
+    put_file(work / "WO.PAL", std::string(48, '\x3f'));
+    fs::permissions(work / "WO.PAL", fs::perms(0222));
+    expect_error(run(answers("wo.pal", "1", "out.txt")), 75);
+    EXPECT_EQ(entries(work), (std::vector<std::string>{"SRC.PAL", "WO.PAL"}));
 }
 
 TEST_F(FileErrors, ReadOnlyPaletteIsReadNormally) {
@@ -260,6 +325,42 @@ TEST_F(FileErrors, EndsWithoutAnErrorWriteNothingOnStandardError) {
         EXPECT_LE(outcome.status, 1);
         EXPECT_EQ(outcome.errors, "");
     }
+}
+
+TEST_F(FileErrors, LongNamesReachExistingFilesOnly) {
+    make_directory(work / "palettes");
+    put_file(work / "palettes" / "sunset-v2.pal", std::string(48, '\x01'));
+    put_file(work / "my_fade_script.txt", std::string(5000, 'o'));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((work / "my_fade_script.txt").c_str(), k_nobody, k_nobody), 0);
+    }
+
+    Outcome outcome = run(answers("palettes/sunset-v2.pal", "2", "my_fade_script.txt"));
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    std::string script = file_text(work / "my_fade_script.txt");
+    EXPECT_TRUE(script.starts_with("set color 0 32 32 32\r\n")) << script.substr(0, 40);
+    EXPECT_EQ(script.find("ooo"), std::string::npos);
+
+    // A new long output name is still refused, and nothing is created.
+    expect_error(run(answers("palettes\\sunset-v2.pal", "2", "new_fade_script.txt")), 64);
+    EXPECT_EQ(entries(work),
+              (std::vector<std::string>{"SRC.PAL", "my_fade_script.txt", "palettes"}));
+}
+
+TEST_F(FileErrors, WorkingDirectoryDeeperThanThePathLimitOpensRelativeNames) {
+    const std::string level(200, 'd');
+    DeepDirectory deep(work, 25, level);
+    ASSERT_EQ(deep.depth(), 25u);
+    ASSERT_GT(work.string().size() + 25 * (level.size() + 1), std::size_t{PATH_MAX});
+    deep.put_file("pal.pal", std::string(48, '\x01'));
+    descend.assign(25, level);
+
+    Outcome outcome = run(answers("pal.pal", "2", "out.txt"));
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    std::string script = deep.file_text("OUT.TXT");
+    EXPECT_TRUE(script.starts_with("set color 0 32 32 32\r\n")) << script.substr(0, 40);
+    // Climbing out of it works from there too.
+    expect_error(run(answers("..\\missing.pal", "2", "out.txt")), 53);
 }
 
 }  // namespace

@@ -107,6 +107,59 @@ TEST(NameResolution, ForbiddenCharactersAreBadNames) {
     }
 }
 
+TEST(NameResolution, RelativeNamesSayHowFarTheyClimb) {
+    struct Case {
+        std::string name;
+        bool relative;
+        std::size_t levels_up;
+    };
+    const Case cases[] = {
+        {"x.pal", true, 0},        {"..\\x.pal", true, 1},  {"..\\..\\x", true, 2},
+        {"a\\..\\..\\x", true, 1}, {"\\home\\x", false, 0}, {"C:/x", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services::NameResolution r = resolve_name(c.name, std::string(k_home));
+        ASSERT_EQ(r.error, 0);
+        EXPECT_EQ(r.name.relative, c.relative);
+        EXPECT_EQ(r.name.levels_up, c.levels_up);
+    }
+}
+
+// The host's own spelling: only the drive, the separators, "." and ".."
+// are read; every component is kept whole.
+TEST(NameResolution, LongNamesKeepEachComponentAsTyped) {
+    const std::string long_component(200, 'n');
+    const Case cases[] = {
+        {"long name", "my_sunset.pal", k_home, 0, "C:\\home\\user\\my_sunset.pal", "home/user",
+         "my_sunset.pal"},
+        {"in a directory", "palettes/sunset-v2.pal", k_home, 0,
+         "C:\\home\\user\\palettes/sunset-v2.pal", "home/user", "palettes|sunset-v2.pal"},
+        {"drive and backslash", "c:\\pal\\Long Name.pal", k_home, 0, "C:\\pal\\Long Name.pal", "",
+         "pal|Long Name.pal"},
+        {"climbing", "..\\sunset-v2.pal", k_home, 0, "C:\\home\\sunset-v2.pal", "home",
+         "sunset-v2.pal"},
+        {"dots and characters the short names refuse", ".\\.hidden+x;y,z", k_home, 0,
+         "C:\\home\\user\\.hidden+x;y,z", "home/user", ".hidden+x;y,z"},
+        {"no length limit", long_component, k_home, 0, "C:\\home\\user\\" + long_component,
+         "home/user", long_component},
+        {"another drive", "D:my_sunset.pal", k_home, 68, "", "", ""},
+        {"device", "CONS:my_sunset.pal", k_home, 68, "", "", ""},
+        {"past the root", "\\..\\my_sunset.pal", k_home, 64, "", "", ""},
+        {"a byte 0", std::string("my\0sunset", 10), k_home, 64, "", "", ""},
+        {"empty", "", k_home, 52, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        services::NameResolution r = services::resolve_long_name(c.name, c.current_directory);
+        EXPECT_EQ(r.error, c.error);
+        if (c.error != 0 || r.error != 0) continue;
+        EXPECT_EQ(r.name.path, c.path);
+        EXPECT_EQ(joined(r.name, false), c.directory);
+        EXPECT_EQ(joined(r.name, true), c.typed);
+    }
+}
+
 using testing_support::name_of_length;
 
 TEST(NameResolution, PathLimitCountsDriveAndTypedPart) {

@@ -47,19 +47,32 @@ int open_flags(Access access) {
 constexpr int k_common_flags = O_CLOEXEC | O_NOCTTY;
 constexpr mode_t k_normal_attributes = 0666;
 
+FileInfo info_of(const struct stat& st) {
+    FileInfo info;
+    info.character_device = S_ISCHR(st.st_mode);
+    info.regular_file = S_ISREG(st.st_mode);
+    info.directory = S_ISDIR(st.st_mode);
+    info.device = static_cast<std::uint64_t>(st.st_dev);
+    info.inode = static_cast<std::uint64_t>(st.st_ino);
+    return info;
+}
+
 RealFileSystem real;
 FileSystem* installed = &real;
 
 }  // namespace
 
+// The working directory's descriptor: a relative path is looked up from it,
+// never joined to its name, which may be longer than the host takes.
 SysResult RealFileSystem::open(const std::string& path, Access access) {
-    return from_call(
-        retrying([&] { return ::open(path.c_str(), open_flags(access) | k_common_flags); }));
+    return from_call(retrying(
+        [&] { return ::openat(AT_FDCWD, path.c_str(), open_flags(access) | k_common_flags); }));
 }
 
 SysResult RealFileSystem::create(const std::string& path) {
     return from_call(retrying([&] {
-        return ::open(path.c_str(), O_WRONLY | O_CREAT | k_common_flags, k_normal_attributes);
+        return ::openat(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | k_common_flags,
+                        k_normal_attributes);
     }));
 }
 
@@ -82,10 +95,14 @@ SysResult RealFileSystem::truncate(int fd, std::int64_t length) {
 SysResult RealFileSystem::status(int fd, FileInfo& info) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return {0, errno};
-    info.character_device = S_ISCHR(st.st_mode);
-    info.regular_file = S_ISREG(st.st_mode);
-    info.device = static_cast<std::uint64_t>(st.st_dev);
-    info.inode = static_cast<std::uint64_t>(st.st_ino);
+    info = info_of(st);
+    return {};
+}
+
+SysResult RealFileSystem::entry_status(const std::string& path, FileInfo& info) {
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, path.c_str(), &st, 0) != 0) return {0, errno};
+    info = info_of(st);
     return {};
 }
 
@@ -110,8 +127,14 @@ SysResult RealFileSystem::current_directory(std::string& path) {
 
 SysResult RealFileSystem::list_directory(const std::string& path, std::vector<std::string>& names) {
     names.clear();
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) return {0, errno};
+    int fd = ::openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {0, errno};
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        int error = errno;
+        ::close(fd);
+        return {0, error};
+    }
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);

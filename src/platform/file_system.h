@@ -23,10 +23,13 @@ enum class Access : std::uint8_t { read_write, write_only, read_only };
 struct FileInfo {
     bool character_device = false;
     bool regular_file = false;  // only a regular file has contents to cut
-    std::uint64_t device = 0;   // with inode: which file this is on the host
+    bool directory = false;
+    std::uint64_t device = 0;  // with inode: which file this is on the host
     std::uint64_t inode = 0;
 };
 
+// A relative path is taken from the working directory, whatever its depth;
+// an absolute one from the root.
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -42,6 +45,8 @@ class FileSystem {
     virtual SysResult seek(int fd, std::int64_t position) = 0;
     virtual SysResult truncate(int fd, std::int64_t length) = 0;
     virtual SysResult status(int fd, FileInfo& info) = 0;
+    // What the path names, following a symbolic link; ENOENT when nothing.
+    virtual SysResult entry_status(const std::string& path, FileInfo& info) = 0;
     virtual SysResult close(int fd) = 0;
     virtual SysResult current_directory(std::string& path) = 0;
     // The names in a directory, "." and ".." left out, in no particular order.
@@ -65,6 +70,7 @@ class RealFileSystem : public FileSystem {
     SysResult seek(int fd, std::int64_t position) override;
     SysResult truncate(int fd, std::int64_t length) override;
     SysResult status(int fd, FileInfo& info) override;
+    SysResult entry_status(const std::string& path, FileInfo& info) override;
     SysResult close(int fd) override;
     SysResult current_directory(std::string& path) override;
     SysResult list_directory(const std::string& path, std::vector<std::string>& names) override;

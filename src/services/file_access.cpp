@@ -27,6 +27,7 @@ constexpr int k_device_io_error = 57;
 constexpr int k_bad_record_length = 59;
 constexpr int k_disk_full = 61;
 constexpr int k_bad_record_number = 63;
+constexpr int k_bad_file_name = 64;
 constexpr int k_too_many_files = 67;
 constexpr int k_permission_denied = 70;
 constexpr int k_path_file_access_error = 75;
@@ -122,10 +123,12 @@ int create_failure(int error) {
     return k_too_many_files;  // no directory entry can be made, and anything else
 }
 
-// A read, write, cut or status call the host refused.
+// A read, write, cut or status call the host refused. A handle opened
+// without the access the call needs (a palette the user may only write) is
+// refused access too.
 int transfer_failure(int error) {
     if (int fault = fault_number(error)) return fault;
-    if (access_denied(error)) return refusal_number(error);
+    if (access_denied(error) || error == EBADF) return refusal_number(error);
     return k_device_io_error;
 }
 
@@ -133,23 +136,67 @@ int short_write_number(const OpenFile& file) {
     return file.character_device ? k_device_io_error : k_disk_full;
 }
 
-// Resolves the name and checks the number: what both opens do before the
-// host is asked to open anything.
-ResolvedName checked_name(std::string_view name, int number, CallSite where) {
+// Where a typed name is found on the host.
+struct Located {
+    ResolvedName name;
+    std::string host_path;   // empty until the name is found on the host
+    bool long_name = false;  // the name as typed names an existing file
+};
+
+std::optional<std::string> current_directory() {
     std::string directory;
-    std::optional<std::string> current;
-    if (platform::file_system().current_directory(directory).ok()) current = std::move(directory);
-    NameResolution resolution = resolve_name(name, current);
-    if (resolution.error != 0) raise_error(resolution.error, where);
-    if (number < 1 || number > k_highest_file_number) raise_error(k_bad_file_name_or_number, where);
-    if (open_file(number) != nullptr) raise_error(k_file_already_open, where);
-    return std::move(resolution.name);
+    if (!platform::file_system().current_directory(directory).ok()) return std::nullopt;
+    return directory;
 }
 
-std::string host_path_of(const ResolvedName& name, CallSite where) {
-    HostPath found = find_on_host(name, platform::host().input_is_terminal());
+// A long host name the short-name rules cannot reach: used only when it
+// names an existing file (not a directory), so nothing is ever created by
+// it and no name the rules take to a new file changes its meaning.
+std::optional<Located> existing_long_name(std::string_view typed,
+                                          const std::optional<std::string>& current) {
+    NameResolution resolution = resolve_long_name(typed, current);
+    if (resolution.error != 0) return std::nullopt;
+    HostPath found = find_on_host(resolution.name, platform::host().input_is_terminal());
+    platform::FileInfo info;
+    if (!found.directory_found || !found.file_found ||
+        !platform::file_system().entry_status(found.path, info).ok() || info.directory)
+        return std::nullopt;
+    return Located{std::move(resolution.name), std::move(found.path), true};
+}
+
+// Resolves the name and checks the number: what both opens do before the
+// host is asked to open anything.
+Located checked_name(std::string_view typed, int number, CallSite where) {
+    std::optional<std::string> current = current_directory();
+    NameResolution resolution = resolve_name(typed, current);
+    Located located;
+    if (resolution.error == k_bad_file_name) {
+        std::optional<Located> long_name = existing_long_name(typed, current);
+        if (!long_name) raise_error(resolution.error, where);
+        located = std::move(*long_name);
+    } else if (resolution.error != 0) {
+        raise_error(resolution.error, where);
+    } else {
+        located.name = std::move(resolution.name);
+    }
+    if (number < 1 || number > k_highest_file_number) raise_error(k_bad_file_name_or_number, where);
+    if (open_file(number) != nullptr) raise_error(k_file_already_open, where);
+    return located;
+}
+
+// The short name's file, or, when it or its directory is missing, an
+// existing file that the name as typed names.
+void find_host_path(Located& located, std::string_view typed, CallSite where) {
+    if (located.long_name) return;
+    HostPath found = find_on_host(located.name, platform::host().input_is_terminal());
+    if (!found.directory_found || !found.file_found) {
+        if (std::optional<Located> long_name = existing_long_name(typed, current_directory())) {
+            located = std::move(*long_name);
+            return;
+        }
+    }
     if (!found.directory_found) raise_error(k_path_not_found, where);
-    return std::move(found.path);
+    located.host_path = std::move(found.path);
 }
 
 bool disk_file_open(const std::string& resolved_path, const platform::FileInfo* identity) {
@@ -260,18 +307,18 @@ void close_open_file(OpenFile& file, CallSite where) {
 
 void open_record_file(std::string_view name, int file_number, int record_length, CallSite where) {
     note_file_subject(name);
-    ResolvedName resolved = checked_name(name, file_number, where);
+    Located file = checked_name(name, file_number, where);
     if (record_length <= 0) raise_error(k_illegal_function_call, where);
-    std::string path = host_path_of(resolved, where);
+    find_host_path(file, name, where);
 
     // Less access each time, so a palette the user may only read is read.
     platform::FileSystem& fs = platform::file_system();
     int refusal = 0;
     for (platform::Access access : {platform::Access::read_write, platform::Access::write_only,
                                     platform::Access::read_only}) {
-        platform::SysResult opened = fs.open(path, access);
+        platform::SysResult opened = fs.open(file.host_path, access);
         if (opened.ok()) {
-            bind(file_number, static_cast<int>(opened.value), FileKind::record, resolved,
+            bind(file_number, static_cast<int>(opened.value), FileKind::record, file.name,
                  record_length, where);
             return;
         }
@@ -307,24 +354,25 @@ void read_record(int file_number, std::int32_t record_number, std::uint8_t* dest
 
 void open_text_output(std::string_view name, int file_number, CallSite where) {
     note_file_subject(name);
-    ResolvedName resolved = checked_name(name, file_number, where);
-    if (disk_file_open(resolved.path, nullptr)) raise_error(k_file_already_open, where);
-    std::string path = host_path_of(resolved, where);
+    Located file = checked_name(name, file_number, where);
+    if (disk_file_open(file.name.path, nullptr)) raise_error(k_file_already_open, where);
+    find_host_path(file, name, where);
 
     platform::FileSystem& fs = platform::file_system();
-    platform::SysResult opened = fs.open(path, platform::Access::write_only);
-    if (!opened.ok() && opened.error == ENOENT) {
-        platform::SysResult created = fs.create(path);
+    platform::SysResult opened = fs.open(file.host_path, platform::Access::write_only);
+    // A new file takes its short name; a long one is only ever an existing file.
+    if (!opened.ok() && opened.error == ENOENT && !file.long_name) {
+        platform::SysResult created = fs.create(file.host_path);
         if (!created.ok()) raise_error(create_failure(created.error), where);
         fs.close(static_cast<int>(created.value));
-        opened = fs.open(path, platform::Access::write_only);
+        opened = fs.open(file.host_path, platform::Access::write_only);
         if (!opened.ok())
             raise_error(open_failure(opened.error, Attempt::after_creating, FileKind::text_output),
                         where);
     } else if (!opened.ok()) {
         raise_error(open_failure(opened.error, Attempt::first, FileKind::text_output), where);
     }
-    bind(file_number, static_cast<int>(opened.value), FileKind::text_output, resolved, 0, where);
+    bind(file_number, static_cast<int>(opened.value), FileKind::text_output, file.name, 0, where);
 }
 
 void open_standard_output(int file_number, CallSite where) {

@@ -50,11 +50,9 @@ std::string matching_entry(const std::vector<std::string>& entries, const std::s
 }  // namespace
 
 HostPath find_on_host(const ResolvedName& name, bool names_in_code_page) {
-    HostPath found{true, "/"};
-    for (const std::string& part : name.directory) {
-        found.path += part;
-        found.path += '/';
-    }
+    HostPath found{true, true, name.relative ? "" : "/"};
+    if (name.relative)
+        for (std::size_t level = 0; level < name.levels_up; ++level) found.path += "../";
     std::vector<std::string> entries;
     for (std::size_t i = 0; i < name.components.size(); ++i) {
         const TypedComponent& component = name.components[i];
@@ -64,23 +62,27 @@ HostPath find_on_host(const ResolvedName& name, bool names_in_code_page) {
         std::string as_typed = host_spelling(component.as_typed, names_in_code_page);
         std::string resolved = host_spelling(component.resolved, names_in_code_page);
         std::string entry;
-        platform::SysResult listed = platform::file_system().list_directory(found.path, entries);
+        platform::SysResult listed =
+            platform::file_system().list_directory(found.path.empty() ? "." : found.path, entries);
         if (listed.ok()) {
             entry = matching_entry(entries, as_typed);
         } else if (listed.error == ENOENT || listed.error == ENOTDIR) {
-            return {false, {}};
+            return {false, false, {}};
         } else {
             // A directory that may be searched but not read: only the name as
             // typed can be tried, and the open says what it finds.
             entry = as_typed;
         }
         if (entry.empty()) {
-            if (!last) return {false, {}};
+            if (!last) return {false, false, {}};
             entry = resolved;
+            found.file_found = false;
         }
         found.path += entry;
         if (!last) found.path += '/';
     }
+    // The working directory itself, as "C:" or "." names it.
+    if (found.path.empty()) found.path += '.';
     return found;
 }
 

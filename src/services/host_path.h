@@ -10,6 +10,10 @@ namespace services {
 
 struct HostPath {
     bool directory_found = false;  // false: a directory on the way is missing
+    // false: the last component names no entry there, so the file is new;
+    // true also when the directory may not be read, and the open decides.
+    bool file_found = false;
+    // Absolute for a rooted name, else from the host's working directory.
     std::string path;
 };
 

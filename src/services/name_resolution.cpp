@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace services {
 
@@ -72,6 +73,7 @@ class PathBuilder {
         }
         counted_prefix_ = 1;
         typed_start_ = out_.path.size();
+        out_.relative = true;
     }
 
     void add(TypedComponent component, char separator) {
@@ -93,6 +95,7 @@ class PathBuilder {
             out_.path.resize(directory_starts_.back());
             directory_starts_.pop_back();
             out_.directory.pop_back();
+            ++out_.levels_up;
             typed_start_ = out_.path.size();
             return true;
         }
@@ -148,14 +151,18 @@ int shorten(std::string_view text, TypedComponent& out) {
     return 0;
 }
 
-}  // namespace
+// The short-name rules, or the host's names: the same drive, directory and
+// separators, with the short-name checks and cuts only for the former.
+enum class Rules : std::uint8_t { short_names, host_names };
 
-NameResolution resolve_name(std::string_view name,
-                            const std::optional<std::string>& current_directory) {
+NameResolution resolve(std::string_view name, const std::optional<std::string>& current_directory,
+                       Rules rules) {
     NameResolution result;
+    bool short_names = rules == Rules::short_names;
     if (name.empty()) return {k_bad_file_name_or_number, {}};
     // The machine has none of these devices, and such a name is never a file.
     if (names_device(name)) return {k_device_unavailable, {}};
+    if (!short_names && name.find('\0') != std::string_view::npos) return {k_bad_file_name, {}};
 
     std::string_view rest = name;
     if (rest.size() >= 2 && rest[1] == ':') {
@@ -177,17 +184,22 @@ NameResolution resolve_name(std::string_view name,
         while (end < rest.size() && !is_separator(rest[end])) ++end;
         std::string_view text = rest.substr(0, end);
         char separator = end < rest.size() ? rest[end] : '\0';
-        for (char c : text)
-            if (forbidden(c)) return {k_bad_file_name, {}};
+        if (short_names)
+            for (char c : text)
+                if (forbidden(c)) return {k_bad_file_name, {}};
 
         if (text == "..") {
             if (!path.drop_last()) return {k_bad_file_name, {}};
         } else if (text != "." && !(text.empty() && separator == '\0')) {
-            if (text.starts_with('.')) return {k_bad_file_name, {}};
-            TypedComponent component;
-            if (int error = shorten(text, component)) return {error, {}};
+            TypedComponent component{std::string(text), std::string(text)};
+            if (short_names) {
+                if (text.starts_with('.')) return {k_bad_file_name, {}};
+                component = {};
+                if (int error = shorten(text, component)) return {error, {}};
+            }
             path.add(std::move(component), separator);
-            if (path.counted_length() > k_max_path_length) return {k_bad_file_name, {}};
+            if (short_names && path.counted_length() > k_max_path_length)
+                return {k_bad_file_name, {}};
         }
 
         if (separator == '\0') break;
@@ -195,9 +207,22 @@ NameResolution resolve_name(std::string_view name,
     }
     path.finish();
 
-    if (result.name.components.back().resolved.find_first_of("*?") != std::string::npos)
+    if (short_names &&
+        result.name.components.back().resolved.find_first_of("*?") != std::string::npos)
         return {k_bad_file_name, {}};
     return result;
+}
+
+}  // namespace
+
+NameResolution resolve_name(std::string_view name,
+                            const std::optional<std::string>& current_directory) {
+    return resolve(name, current_directory, Rules::short_names);
+}
+
+NameResolution resolve_long_name(std::string_view name,
+                                 const std::optional<std::string>& current_directory) {
+    return resolve(name, current_directory, Rules::host_names);
 }
 
 }  // namespace services

@@ -21,8 +21,13 @@ struct ResolvedName {
     // slashes stay where the user typed them.
     std::string path;
     // What is left of the current directory's host components (none: the
-    // root); the host takes them as they are.
+    // root), spelled as the host has them in path.
     std::vector<std::string> directory;
+    // A name below the current directory is found from the host's working
+    // directory, climbing this many levels of it first, so its depth never
+    // matters.
+    bool relative = false;
+    std::size_t levels_up = 0;
     // The components below it, the last one naming the file; an empty last
     // component names the directory itself. Always at least one.
     std::vector<TypedComponent> components;
@@ -40,5 +45,12 @@ constexpr std::size_t k_max_path_length = 129;
 // when the host cannot give it.
 NameResolution resolve_name(std::string_view name,
                             const std::optional<std::string>& current_directory);
+
+// The same name as the host spells it: the drive, separators, "." and ".."
+// as above, but each component whole and as typed, with no character and no
+// length refused. Only an existing host file is ever reached by it, so a name
+// holding a byte 0, which no host file has, is error 64.
+NameResolution resolve_long_name(std::string_view name,
+                                 const std::optional<std::string>& current_directory);
 
 }  // namespace services
