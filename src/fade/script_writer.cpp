@@ -70,13 +70,20 @@ ColourSetting own_colour(const Palette& palette, int colour) {
     return {static_cast<std::int16_t>(colour), components[0], components[1], components[2]};
 }
 
-// Every component of the fade, ready for step 1.
-std::array<ComponentCourse, 3 * k_colour_count> start_courses(const Palette& source,
-                                                              const Palette& target,
-                                                              std::int16_t steps) {
-    std::array<ComponentCourse, 3 * k_colour_count> courses{};
-    for (std::size_t k = 0; k < courses.size(); ++k)
-        courses[k] = start_course(source.components[k], target.components[k], steps);
+// Red, green and blue of one colour along the fade.
+using ColourCourse = std::array<ComponentCourse, 3>;
+
+// Every colour of the fade, ready for step 1.
+std::array<ColourCourse, k_colour_count> start_courses(const Palette& source, const Palette& target,
+                                                       std::int16_t steps) {
+    std::array<ColourCourse, k_colour_count> courses{};
+    for (int c = 0; c < k_colour_count; ++c) {
+        const auto from = source.colour(c);
+        const auto to = target.colour(c);
+        ColourCourse& colour = courses[static_cast<std::size_t>(c)];
+        for (std::size_t k = 0; k < colour.size(); ++k)
+            colour[k] = start_course(from[k], to[k], steps);
+    }
     return courses;
 }
 
@@ -106,12 +113,11 @@ void write_fade_script(const FadeSettings& settings, const Palette& source, cons
     LineBuffer line;
     if (steps >= 1) {
         // Step j's colours are interpolate_colour's at j, step after step.
-        std::array<ComponentCourse, 3 * k_colour_count> courses =
-            start_courses(source, target, steps);
+        std::array<ColourCourse, k_colour_count> courses = start_courses(source, target, steps);
         // An int counter, so the loop ends after step 32767 instead of wrapping.
         for (int j = 1; j <= steps; ++j) {
             for (int c = 0; c < k_colour_count; ++c) {
-                ComponentCourse* colour = &courses[3 * static_cast<std::size_t>(c)];
+                ColourCourse& colour = courses[static_cast<std::size_t>(c)];
                 const std::int16_t r = next_value(colour[0]);
                 const std::int16_t g = next_value(colour[1]);
                 const std::int16_t b = next_value(colour[2]);
