@@ -1,6 +1,6 @@
 // The longest fade, 32767 steps and 557,055 lines: a whole run of the real
-// program beside dd writing as many bytes in 512-byte blocks to the same disk,
-// and the script writer alone in process.
+// program beside dd copying the same script in 512-byte blocks on the same
+// disk, and the script writer alone in process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -57,7 +57,8 @@ Workspace& workspace() {
 
 struct Finished {
     double seconds;
-    long peak_kib;  // resident set, from wait4
+    double user_seconds;  // the program's own code, from wait4
+    long peak_kib;        // resident set, from wait4
 };
 
 // Runs a program with the given standard input in the workspace, standard
@@ -85,35 +86,56 @@ Finished spawn(const std::vector<std::string>& argv, const fs::path& input) {
     const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(argv[0] + " failed with status " + std::to_string(status));
-    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+    const double user = static_cast<double>(usage.ru_utime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+    return {std::chrono::duration<double>(end - start).count(), user, usage.ru_maxrss};
 }
 
-void whole_run_beside_dd(benchmark::State& state) {
-    const std::string dd = "/bin/dd";
-    double program_seconds = 0;
-    double dd_seconds = 0;
-    long peak_kib = 0;
-    std::uintmax_t script_bytes = 0;
-    for (auto _ : state) {
-        const Finished run = spawn({TARNVEL_BINARY}, workspace() / "answers");
-        script_bytes = fs::file_size(workspace() / "OUT.TXT");
-        const Finished blocks =
-            spawn({dd, "if=/dev/zero", "of=" + (workspace() / "DD.OUT").string(), "bs=512",
-                   "count=" + std::to_string(script_bytes), "iflag=count_bytes"},
-                  "/dev/null");
-        state.SetIterationTime(run.seconds);
-        program_seconds += run.seconds;
-        dd_seconds += blocks.seconds;
-        peak_kib = std::max(peak_kib, run.peak_kib);
-    }
-    const auto runs = static_cast<double>(state.iterations());
-    state.counters["tarnvel_ms"] = 1000 * program_seconds / runs;
-    state.counters["dd_ms"] = 1000 * dd_seconds / runs;
-    state.counters["ratio_to_dd"] = program_seconds / dd_seconds;
-    state.counters["peak_rss_KiB"] = static_cast<double>(peak_kib);
-    state.counters["script_bytes"] = static_cast<double>(script_bytes);
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
-BENCHMARK(whole_run_beside_dd)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The whole run and dd copying the script it wrote, 512 bytes a write, in
+// turns (A B A B ...) so that drift of the machine falls on both alike. The
+// ratio is the median of the ratios of each pair.
+void whole_run_beside_dd(benchmark::State& state) {
+    constexpr int k_pairs = 15;
+    const std::string dd = "/bin/dd";
+    const std::string script = (workspace() / "OUT.TXT").string();
+    const std::string copy = (workspace() / "DD.OUT").string();
+    std::vector<double> program_ms;
+    std::vector<double> dd_ms;
+    std::vector<double> ratios;
+    std::vector<double> program_user_ms;
+    std::vector<double> dd_user_ms;
+    long peak_kib = 0;
+    for (auto _ : state) {
+        for (int pair = 0; pair < k_pairs; ++pair) {
+            const Finished run = spawn({TARNVEL_BINARY}, workspace() / "answers");
+            const Finished blocks =
+                spawn({dd, "if=" + script, "of=" + copy, "bs=512"}, "/dev/null");
+            program_ms.push_back(1000 * run.seconds);
+            dd_ms.push_back(1000 * blocks.seconds);
+            ratios.push_back(run.seconds / blocks.seconds);
+            program_user_ms.push_back(1000 * run.user_seconds);
+            dd_user_ms.push_back(1000 * blocks.user_seconds);
+            peak_kib = std::max(peak_kib, run.peak_kib);
+        }
+        state.SetIterationTime(median(program_ms) / 1000);
+    }
+    if (fs::file_size(script) != fs::file_size(copy))
+        throw std::runtime_error("dd copied a different number of bytes");
+    state.counters["tarnvel_ms"] = median(program_ms);
+    state.counters["dd_ms"] = median(dd_ms);
+    state.counters["ratio_to_dd"] = median(ratios);
+    state.counters["tarnvel_user_ms"] = median(program_user_ms);
+    state.counters["dd_user_ms"] = median(dd_user_ms);
+    state.counters["peak_rss_KiB"] = static_cast<double>(peak_kib);
+    state.counters["script_bytes"] = static_cast<double>(fs::file_size(script));
+}
+BENCHMARK(whole_run_beside_dd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Enough of a host for the file services: nothing to show, no keys, no signal.
 class QuietHost final : public platform::Host {

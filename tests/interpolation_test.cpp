@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "fake_host.h"
 #include "services/console.h"
@@ -78,16 +79,27 @@ std::int16_t at(int s, int t, int j, int n) {
                                  static_cast<std::int16_t>(j), static_cast<std::int16_t>(n));
 }
 
+fade::ComponentCourse course_of(int s, int t, int n) {
+    return fade::start_course(static_cast<std::int16_t>(s), static_cast<std::int16_t>(t),
+                              static_cast<std::int16_t>(n));
+}
+
 // One fade of n steps from s to t: every step agrees with the float method,
-// moves towards t without passing it, and the last step is t.
+// the course walked step by step gives the same, the fade moves towards t
+// without passing it, and the last step is t.
 ::testing::AssertionResult fade_is_sound(int s, int t, int n) {
     int previous = s;
+    fade::ComponentCourse course = course_of(s, t, n);
     for (int j = 1; j <= n; ++j) {
         const int got = at(s, t, j, n);
         if (got != extended_precision_value(s, t, j, n))
             return ::testing::AssertionFailure()
                    << "(" << s << ", " << t << ", " << n << ", " << j << ") gave " << got
                    << ", the float method " << extended_precision_value(s, t, j, n);
+        const int walked = fade::next_value(course);
+        if (walked != got)
+            return ::testing::AssertionFailure() << "(" << s << ", " << t << ", " << n << ", " << j
+                                                 << ") walked to " << walked << ", not " << got;
         const bool towards = t >= s ? got >= previous && got <= t : got <= previous && got >= t;
         if (!towards)
             return ::testing::AssertionFailure() << "(" << s << ", " << t << ", " << n << ", " << j
@@ -131,6 +143,32 @@ TEST(InterpolateComponent, AgreesWithFloatMethodForLargeStepCounts) {
     }
     for (int s : {0, 255})
         for (int t : {0, 255}) ASSERT_TRUE(fade_is_sound(s, t, 32767));
+}
+
+// The walked course against the division at every step, where the carried
+// remainder and the step's quotient are widest: full-range components, the
+// longest fade, negative distances, and distances that are whole multiples of n.
+TEST(ComponentCourse, WalksToTheDividedValueForAnyComponents) {
+    struct Fade {
+        int s, t, n;
+    };
+    constexpr Fade fades[] = {
+        {-32768, 32767, 32767}, {32767, -32768, 32767}, {-32768, 32767, 1}, {32767, -32768, 2},
+        {-32768, -32768, 7},    {-1, 1, 32767},         {1, -1, 32766},     {0, 195, 3},
+        {-300, 300, 600},       {255, 0, 32767},        {-32768, 0, 3},     {100, -200, 150},
+    };
+    std::mt19937 random(20240612);
+    std::uniform_int_distribution<int> any_component(INT16_MIN, INT16_MAX);
+    std::uniform_int_distribution<int> count(1, 32767);
+    std::vector<Fade> all(std::begin(fades), std::end(fades));
+    for (int i = 0; i < 200; ++i)
+        all.push_back({any_component(random), any_component(random), count(random)});
+    for (const Fade& f : all) {
+        fade::ComponentCourse course = course_of(f.s, f.t, f.n);
+        for (int j = 1; j <= f.n; ++j)
+            ASSERT_EQ(fade::next_value(course), at(f.s, f.t, j, f.n))
+                << "(" << f.s << ", " << f.t << ", " << f.n << ", " << j << ")";
+    }
 }
 
 struct OverflowCase {

@@ -71,6 +71,19 @@ TEST_F(PaletteLoading, MissingFileIsFileNotFoundAndStaysMissing) {
     EXPECT_TRUE(fade_files::entries(scratch_.path()).empty());
 }
 
+TEST(PaletteColour, IsItsRedGreenAndBlueComponents) {
+    fade::Palette palette;
+    for (std::size_t k = 0; k < palette.components.size(); ++k)
+        palette.components[k] = static_cast<std::int16_t>(k + 1);
+    for (int c = 0; c < fade::k_colour_count; ++c) {
+        SCOPED_TRACE(c);
+        const auto colour = palette.colour(c);
+        EXPECT_EQ(colour[0], 3 * c + 1);
+        EXPECT_EQ(colour[1], 3 * c + 2);
+        EXPECT_EQ(colour[2], 3 * c + 3);
+    }
+}
+
 TEST(WhitePalette, IsSixtyThreeEverywhere) {
     for (std::int16_t component : fade::white_palette().components) EXPECT_EQ(component, 63);
 }

@@ -23,8 +23,9 @@ struct NumberCase {
 
 TEST(NumberText, PlainDecimal) {
     constexpr NumberCase cases[] = {
-        {0, "0"},         {7, "7"},   {10, "10"},     {255, "255"},
-        {32767, "32767"}, {-1, "-1"}, {-100, "-100"}, {-32768, "-32768"},
+        {0, "0"},     {7, "7"},       {9, "9"},           {10, "10"},     {99, "99"},
+        {100, "100"}, {255, "255"},   {256, "256"},       {1000, "1000"}, {32767, "32767"},
+        {-1, "-1"},   {-100, "-100"}, {-32768, "-32768"},
     };
     for (const NumberCase& c : cases) EXPECT_EQ(fade::number_text(c.value), c.text);
 }
@@ -80,9 +81,9 @@ TEST_F(ScriptWriter, WorkedExampleByteForByte) {
 std::vector<std::string> target_block(const fade::Palette& target) {
     std::vector<std::string> lines;
     for (int c = 0; c < 16; ++c) {
-        const auto k = static_cast<std::size_t>(3 * c);
-        lines.push_back(fade::colour_line({static_cast<std::int16_t>(c), target.components[k],
-                                           target.components[k + 1], target.components[k + 2]}));
+        const auto colour = target.colour(c);
+        lines.push_back(
+            fade::colour_line({static_cast<std::int16_t>(c), colour[0], colour[1], colour[2]}));
     }
     return lines;
 }
@@ -101,6 +102,27 @@ TEST_F(ScriptWriter, NegativeStepCountWritesTheTargetAlone) {
         EXPECT_EQ(crlf_lines(script), target_block(target_));
         EXPECT_TRUE(script.ends_with("set color 15 62 0 1\r\n"));
     }
+}
+
+TEST_F(ScriptWriter, EveryStepIsTheInterpolatedColourForAnyComponents) {
+    // Components beyond a palette file's bytes, either sign, so the lines
+    // take numbers of every length.
+    fade::Palette source;
+    fade::Palette target;
+    for (std::size_t k = 0; k < 48; ++k) {
+        source.components[k] = static_cast<std::int16_t>(k % 2 == 0 ? -32768 + 977 * k : 5 * k);
+        target.components[k] = static_cast<std::int16_t>(k % 3 == 0 ? 32767 - 1231 * k : 300 - k);
+    }
+    constexpr std::int16_t steps = 8;
+    std::vector<std::string> expected;
+    for (std::int16_t j = 1; j <= steps; ++j) {
+        for (int c = 0; c < 16; ++c)
+            expected.push_back(
+                fade::colour_line(fade::interpolate_colour(source, target, c, j, steps)));
+        expected.push_back("wait 10");
+    }
+    for (const std::string& line : target_block(target)) expected.push_back(line);
+    EXPECT_EQ(crlf_lines(write(steps, "10", source, target)), expected);
 }
 
 TEST_F(ScriptWriter, WhiteTargetEndsInWhite) {

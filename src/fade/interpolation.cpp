@@ -1,7 +1,5 @@
 #include "fade/interpolation.h"
 
-#include <cstddef>
-
 #include "services/program_end.h"
 
 namespace fade {
@@ -44,13 +42,11 @@ std::int16_t interpolate_component(std::int16_t s, std::int16_t t, std::int16_t 
 
 ColourSetting interpolate_colour(const Palette& source, const Palette& target, int colour,
                                  std::int16_t j, std::int16_t n) {
-    const auto red = static_cast<std::size_t>(3 * colour);
-    auto component = [&](std::size_t k) {
-        return interpolate_component(source.components[k], target.components[k], j, n);
-    };
-    const std::int16_t r = component(red);
-    const std::int16_t g = component(red + 1);
-    const std::int16_t b = component(red + 2);
+    const auto from = source.colour(colour);
+    const auto to = target.colour(colour);
+    const std::int16_t r = interpolate_component(from[0], to[0], j, n);
+    const std::int16_t g = interpolate_component(from[1], to[1], j, n);
+    const std::int16_t b = interpolate_component(from[2], to[2], j, n);
     return {static_cast<std::int16_t>(colour), r, g, b};
 }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "fade/fade_settings.h"
 #include "fade/palette.h"
 #include "fade/script_writer.h"
 #include "services/console.h"
@@ -25,7 +26,7 @@ void choose_target(FadeSettings& settings) {
             return;
         }
         if (key == "2") {
-            settings.target_is_white = 1;
+            settings.target_is_white = true;
             return;
         }
         if (key == k_escape) services::end_without_script();
@@ -55,7 +56,7 @@ void run_main_sequence() {
     // No file is touched before the whole target choice is made.
     const Palette source_palette = load_palette_file(settings.source_name);
     const Palette target_palette =
-        settings.target_is_white != 0 ? white_palette() : load_palette_file(settings.target_name);
+        settings.target_is_white ? white_palette() : load_palette_file(settings.target_name);
 
     settings.step_count = services::prompt_integer("Enter the number of steps for fading: ");
     settings.wait_text = services::prompt_text("Enter the wait period: ");

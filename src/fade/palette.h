@@ -3,14 +3,24 @@
 // its first 48 bytes, one byte a component, 0 to 255 unscaled; bytes past the
 // end of a shorter file count as 0.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace fade {
 
+constexpr int k_colour_count = 16;
+
 struct Palette {
     // components[k - 1] is component k; colour c owns 3c+1 (red), 3c+2, 3c+3.
-    std::array<std::int16_t, 48> components{};
+    std::array<std::int16_t, 3 * k_colour_count> components{};
+
+    // Red, green and blue of colour c, 0 to 15.
+    std::span<const std::int16_t, 3> colour(int c) const {
+        return std::span<const std::int16_t, 3>(components.data() + 3 * static_cast<std::size_t>(c),
+                                                3);
+    }
 };
 
 // A palette file's bytes: the first 48 are the components; those a shorter

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 
 #include "fade/script_format.h"
 #include "services/file_access.h"
@@ -13,43 +14,81 @@ namespace fade {
 
 namespace {
 
-constexpr int k_colours = 16;
+// The longest number, "-32768".
+constexpr std::size_t k_longest_number = 6;
 
-// A colour line at its longest: "set color " and four numbers of up to six
-// characters ("-32768") with a blank between each.
-using LineBuffer = std::array<char, 40>;
+// A colour line at its longest: the keyword and four numbers, a blank before
+// each; a few bytes more, so a number from the table is copied whole.
+using LineBuffer = std::array<char, k_colour_keyword.size() + 4 * (1 + k_longest_number) + 4>;
 
-char* put_number(char* out, char* end, std::int16_t value) {
-    return std::to_chars(out, end, value).ptr;
+// The texts of 0 to 255, the values of every palette read from a file, so
+// the lines of a fade cost no digit arithmetic.
+struct SmallNumber {
+    std::array<char, 3> digits;
+    std::uint8_t length;
+};
+
+constexpr std::array<SmallNumber, 256> k_small_numbers = [] {
+    std::array<SmallNumber, 256> table{};
+    for (std::size_t value = 0; value < table.size(); ++value) {
+        SmallNumber& text = table[value];
+        const std::array<char, 3> digits{static_cast<char>('0' + value / 100),
+                                         static_cast<char>('0' + value / 10 % 10),
+                                         static_cast<char>('0' + value % 10)};
+        text.length = static_cast<std::uint8_t>(value >= 100 ? 3 : value >= 10 ? 2 : 1);
+        std::copy(digits.end() - text.length, digits.end(), text.digits.begin());
+    }
+    return table;
+}();
+
+// Needs room for the longest number, and for three bytes from the table.
+char* put_number(char* out, std::int16_t value) {
+    if (value >= 0 && static_cast<std::size_t>(value) < k_small_numbers.size()) {
+        const SmallNumber& text = k_small_numbers[static_cast<std::size_t>(value)];
+        std::memcpy(out, text.digits.data(), text.digits.size());
+        return out + text.length;
+    }
+    return std::to_chars(out, out + k_longest_number, value).ptr;
 }
 
 // Builds into a buffer the caller reuses, so the half million lines of the
 // longest fade cost no allocation each.
 std::string_view build_colour_line(LineBuffer& buffer, const ColourSetting& setting) {
-    char* const end = buffer.data() + buffer.size();
     char* out = std::copy(k_colour_keyword.begin(), k_colour_keyword.end(), buffer.data());
-    *out++ = ' ';
-    out = put_number(out, end, setting.colour);
-    *out++ = ' ';
-    out = put_number(out, end, setting.red);
-    *out++ = ' ';
-    out = put_number(out, end, setting.green);
-    *out++ = ' ';
-    out = put_number(out, end, setting.blue);
+    for (std::int16_t value : {setting.colour, setting.red, setting.green, setting.blue}) {
+        *out++ = ' ';
+        out = put_number(out, value);
+    }
     return {buffer.data(), static_cast<std::size_t>(out - buffer.data())};
 }
 
 ColourSetting own_colour(const Palette& palette, int colour) {
-    const auto red = static_cast<std::size_t>(3 * colour);
-    return {static_cast<std::int16_t>(colour), palette.components[red], palette.components[red + 1],
-            palette.components[red + 2]};
+    const auto components = palette.colour(colour);
+    return {static_cast<std::int16_t>(colour), components[0], components[1], components[2]};
+}
+
+// Red, green and blue of one colour along the fade.
+using ColourCourse = std::array<ComponentCourse, 3>;
+
+// Every colour of the fade, ready for step 1.
+std::array<ColourCourse, k_colour_count> start_courses(const Palette& source, const Palette& target,
+                                                       std::int16_t steps) {
+    std::array<ColourCourse, k_colour_count> courses{};
+    for (int c = 0; c < k_colour_count; ++c) {
+        const auto from = source.colour(c);
+        const auto to = target.colour(c);
+        ColourCourse& colour = courses[static_cast<std::size_t>(c)];
+        for (std::size_t k = 0; k < colour.size(); ++k)
+            colour[k] = start_course(from[k], to[k], steps);
+    }
+    return courses;
 }
 
 }  // namespace
 
 std::string number_text(std::int16_t value) {
-    std::array<char, 6> digits;
-    return {digits.data(), put_number(digits.data(), digits.data() + digits.size(), value)};
+    LineBuffer digits;
+    return {digits.data(), put_number(digits.data(), value)};
 }
 
 std::string colour_line(const ColourSetting& setting) {
@@ -73,19 +112,26 @@ void write_fade_lines(const FadeSettings& settings, const Palette& source, const
     const std::int16_t steps = settings.step_count;
     const std::string wait = wait_line(settings.wait_text);
     LineBuffer line;
-    // An int counter, so the loop ends after step 32767 instead of wrapping.
-    for (int j = 1; j <= steps; ++j) {
-        for (int c = 0; c < k_colours; ++c) {
-            const ColourSetting setting =
-                interpolate_colour(source, target, c, static_cast<std::int16_t>(j), steps);
-            services::write_text_line(1, build_colour_line(line, setting));
+    if (steps >= 1) {
+        // Step j's colours are interpolate_colour's at j, step after step.
+        std::array<ColourCourse, k_colour_count> courses = start_courses(source, target, steps);
+        // An int counter, so the loop ends after step 32767 instead of wrapping.
+        for (int j = 1; j <= steps; ++j) {
+            for (int c = 0; c < k_colour_count; ++c) {
+                ColourCourse& colour = courses[static_cast<std::size_t>(c)];
+                const std::int16_t r = next_value(colour[0]);
+                const std::int16_t g = next_value(colour[1]);
+                const std::int16_t b = next_value(colour[2]);
+                services::write_text_line(
+                    1, build_colour_line(line, {static_cast<std::int16_t>(c), r, g, b}));
+            }
+            services::write_text_line(1, wait);
+            // The longest fade takes a while on a slow device; a request to
+            // end is honoured between steps.
+            services::end_on_termination_signal();
         }
-        services::write_text_line(1, wait);
-        // The longest fade takes a while on a slow device; a request to end
-        // is honoured between steps.
-        services::end_on_termination_signal();
     }
-    for (int c = 0; c < k_colours; ++c)
+    for (int c = 0; c < k_colour_count; ++c)
         services::write_text_line(1, build_colour_line(line, own_colour(target, c)));
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fade/interpolation.h"
-#include "fade/main_sequence.h"
+#include "fade/fade_settings.h"
 #include "fade/palette.h"
 
 namespace fade {

@@ -111,7 +111,7 @@ ScriptedRunRequest settings_from(Values& values) {
     FadeSettings& settings = request.run.settings;
     settings.source_name = *value_of(values, Field::from);
     if (value_of(values, Field::white)) {
-        settings.target_is_white = 1;
+        settings.target_is_white = true;
     } else {
         settings.target_name = *value_of(values, Field::to);
     }
@@ -167,7 +167,7 @@ void run_scripted(const ScriptedRun& run) {
     // looked at, and no script is made for a count of 0.
     const Palette source_palette = load_palette_file(settings.source_name);
     const Palette target_palette =
-        settings.target_is_white != 0 ? white_palette() : load_palette_file(settings.target_name);
+        settings.target_is_white ? white_palette() : load_palette_file(settings.target_name);
     if (settings.step_count == 0) services::end_without_script("divide by 0");
     if (run.to_standard_output) {
         services::open_standard_output(1);

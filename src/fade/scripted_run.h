@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "fade/main_sequence.h"
+#include "fade/fade_settings.h"
 
 namespace fade {
 

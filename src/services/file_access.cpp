@@ -392,8 +392,17 @@ void write_text_line(int file_number, std::string_view text, CallSite where) {
     if (file == nullptr) raise_error(k_bad_file_name_or_number, where);
     if (file->kind != FileKind::text_output) raise_error(k_bad_file_mode, where);
     static constexpr std::uint8_t line_end[] = {13, 10};
-    put(*file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), where);
-    put(*file, line_end, sizeof line_end, where);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (file->buffer_size - file->fill >= text.size() + sizeof line_end) {
+        // The whole line fits: no block can fill up on the way.
+        std::uint8_t* out = file->buffer.data() + file->fill;
+        std::memcpy(out, bytes, text.size());
+        std::memcpy(out + text.size(), line_end, sizeof line_end);
+        file->fill += text.size() + sizeof line_end;
+    } else {
+        put(*file, bytes, text.size(), where);
+        put(*file, line_end, sizeof line_end, where);
+    }
     // A device shows each line as soon as it is complete.
     if (file->character_device) write_out_or_end(*file, where);
 }
