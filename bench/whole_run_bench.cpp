@@ -18,6 +18,7 @@
 
 #include "fade/palette.h"
 #include "fade/script_writer.h"
+#include "fake_host.h"
 #include "platform/host.h"
 #include "services/file_access.h"
 
@@ -137,28 +138,9 @@ void whole_run_beside_dd(benchmark::State& state) {
 }
 BENCHMARK(whole_run_beside_dd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Enough of a host for the file services: nothing to show, no keys, no signal.
-class QuietHost final : public platform::Host {
-  public:
-    bool input_is_terminal() override { return false; }
-    bool output_is_terminal() override { return false; }
-    platform::Grid* screen() override { return nullptr; }
-    void show_screen() override {}
-    void bell() override {}
-    platform::Key read_key() override { return {platform::KeyEvent::end_of_input, {}}; }
-    bool key_waiting() override { return false; }
-    void wait_for_input() override {}
-    void discard_keys() override {}
-    void pause(std::chrono::milliseconds) override {}
-    bool write_output(std::string_view) override { return true; }
-    int termination_signal() override { return 0; }
-    [[noreturn]] void exit_process(int status) override {
-        throw std::runtime_error("ended with status " + std::to_string(status));
-    }
-};
-
 void script_writer_in_process(benchmark::State& state) {
-    QuietHost host;
+    // No screen and redirected streams: nothing but the file services at work.
+    testing_support::FakeHost host(80, 0, false, false);
     platform::install_host(host);
     const fs::path previous = fs::current_path();
     fs::current_path(workspace() / ".");
