@@ -115,6 +115,7 @@ struct Answers {
     std::string steps;
     std::string wait;
     std::string output;
+    bool output_exists = false;  // a long name reaches only a file that is there
 };
 
 std::string dialogue_input(const Answers& a) {
@@ -138,8 +139,13 @@ class ScriptedRun : public testing::Test {
     void SetUp() override {
         ff::write_file(dir.path() / "SRC.PAL", ff::worked_example_source());
         ff::write_file(dir.path() / "dst.pal", ff::worked_example_target());
+        ff::write_file(dir.path() / "my_sunset.pal", ff::worked_example_target());
+        std::filesystem::create_directory(dir.path() / "palettes");
+        ff::write_file(dir.path() / "palettes" / "sunset-v2.pal", ff::worked_example_source());
         std::filesystem::create_directory(dir.path() / "sub");
     }
+    const std::vector<std::string> k_entries{"SRC.PAL", "dst.pal", "my_sunset.pal", "palettes",
+                                             "sub"};
     ff::ScratchDirectory dir;
 };
 
@@ -152,9 +158,15 @@ TEST_F(ScriptedRun, WritesTheBytesTheDialogueWritesForTheSameAnswers) {
         {"exponent steps", "Src.Pal", "dst.PAL", "1E3", "-", "big.txt"},
         {"empty wait text", "src.pal", "", "4", "", "empty"},
         {"a directory and a cut name", "src.pal", "", "2", "%1 & more", "sub\\longname.text"},
+        {"long palette names", "my_sunset.pal", "palettes/sunset-v2.pal", "3", "2", "long.txt"},
+        {"an existing long-named output", "src.pal", "", "2", "1", "sub/my-fade.script", true},
     };
     for (const Answers& a : cases) {
         SCOPED_TRACE(a.name);
+        auto prepare = [&] {
+            if (a.output_exists) ff::write_file(dir.path() / a.output, "an older script");
+        };
+        prepare();
         Ran dialogue = run_program({}, dialogue_input(a));
         ASSERT_EQ(dialogue.status, 0) << dialogue.out;
         const std::vector<std::string> written = ff::entries(dir.path());
@@ -167,6 +179,7 @@ TEST_F(ScriptedRun, WritesTheBytesTheDialogueWritesForTheSameAnswers) {
         const std::string script = ff::read_file(typed_file);
         std::filesystem::remove(typed_file);
 
+        prepare();
         Ran scripted = run_program(options(a, a.output));
         EXPECT_EQ(scripted.status, 0);
         EXPECT_EQ(scripted.out, "");
@@ -178,7 +191,7 @@ TEST_F(ScriptedRun, WritesTheBytesTheDialogueWritesForTheSameAnswers) {
         EXPECT_EQ(piped.status, 0);
         EXPECT_EQ(piped.out, script);
         EXPECT_EQ(piped.err, "");
-        EXPECT_EQ(ff::entries(dir.path()), (std::vector<std::string>{"SRC.PAL", "dst.pal", "sub"}));
+        EXPECT_EQ(ff::entries(dir.path()), k_entries);
     }
 }
 
@@ -245,7 +258,7 @@ TEST_F(ScriptedRun, RefusesABadCommandLineWithOneLineAndTouchesNoFile) {
         EXPECT_EQ(ran.status, c.status);
         EXPECT_EQ(ran.out, "") << "no report on standard output";
         EXPECT_EQ(ran.err, c.line);
-        EXPECT_EQ(ff::entries(dir.path()), (std::vector<std::string>{"SRC.PAL", "dst.pal", "sub"}));
+        EXPECT_EQ(ff::entries(dir.path()), k_entries);
     }
 }
 
