@@ -33,13 +33,16 @@ bool kept_as_typed(const services::TypedComponent& component, std::string_view n
            name.find(component.as_typed) != std::string_view::npos;
 }
 
-// The error is one of resolution's numbers, or the name has a last component.
+// The error is one of resolution's own, or the name has a last component.
 bool resolved(const services::NameResolution& result) {
-    if (result.error == 0) {
+    using services::Error;
+    if (!result.error) {
         if (result.name.components.empty()) std::abort();
         return true;
     }
-    if (result.error != 52 && result.error != 64 && result.error != 68) std::abort();
+    if (result.error != Error::bad_file_name_or_number && result.error != Error::bad_file_name &&
+        result.error != Error::device_unavailable)
+        std::abort();
     return false;
 }
 

@@ -17,7 +17,8 @@
 namespace {
 
 bool same_block(const fade::ScriptBlock& a, const fade::ScriptBlock& b) {
-    return a.step == b.step && a.components == b.components && a.wait_text == b.wait_text;
+    return a.step == b.step && a.palette.components == b.palette.components &&
+           a.wait_text == b.wait_text;
 }
 
 // Feeds a block to `reader` as the script writer writes it: sixteen colour
@@ -25,8 +26,8 @@ bool same_block(const fade::ScriptBlock& a, const fade::ScriptBlock& b) {
 void write_block(fade::ScriptReader& reader, const fade::ScriptBlock& block) {
     for (std::size_t c = 0; c < 16; ++c) {
         std::string line = "set color " + std::to_string(c);
-        for (std::size_t k = 0; k < 3; ++k)
-            line += ' ' + std::to_string(block.components[3 * c + k]);
+        for (std::int16_t component : block.palette.colour(static_cast<int>(c)))
+            line += ' ' + std::to_string(component);
         if (!reader.take_line(line + '\r')) std::abort();
     }
     if (block.step != 0 && !reader.take_line("wait " + block.wait_text + '\r')) std::abort();

@@ -23,6 +23,11 @@ struct Case {
     std::string typed;      // the components as typed, '|'-joined
 };
 
+// The error's number, 0 for none: the tables pin the numbers themselves.
+int number(const std::optional<services::Error>& error) {
+    return error ? static_cast<int>(*error) : 0;
+}
+
 std::string joined(const services::ResolvedName& name, bool typed) {
     std::string out;
     if (typed) {
@@ -89,8 +94,8 @@ TEST(NameResolution, FollowsTheRules) {
     for (const Case& c : k_cases) {
         SCOPED_TRACE(c.rule);
         services::NameResolution r = resolve_name(c.name, c.current_directory);
-        EXPECT_EQ(r.error, c.error);
-        if (c.error != 0 || r.error != 0) continue;
+        EXPECT_EQ(number(r.error), c.error);
+        if (c.error != 0 || r.error) continue;
         EXPECT_EQ(r.name.path, c.path);
         EXPECT_EQ(joined(r.name, false), c.directory);
         EXPECT_EQ(joined(r.name, true), c.typed);
@@ -102,8 +107,10 @@ TEST(NameResolution, ForbiddenCharactersAreBadNames) {
     forbidden += '\0';
     for (char c : forbidden) {
         SCOPED_TRACE(static_cast<int>(c));
-        EXPECT_EQ(resolve_name(std::string("ab") + c + "d", std::string(k_home)).error, 64);
-        EXPECT_EQ(resolve_name(std::string("ab") + c + "\\x", std::string(k_home)).error, 64);
+        EXPECT_EQ(resolve_name(std::string("ab") + c + "d", std::string(k_home)).error,
+                  services::Error::bad_file_name);
+        EXPECT_EQ(resolve_name(std::string("ab") + c + "\\x", std::string(k_home)).error,
+                  services::Error::bad_file_name);
     }
 }
 
@@ -120,7 +127,7 @@ TEST(NameResolution, RelativeNamesSayHowFarTheyClimb) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         services::NameResolution r = resolve_name(c.name, std::string(k_home));
-        ASSERT_EQ(r.error, 0);
+        ASSERT_FALSE(r.error);
         EXPECT_EQ(r.name.relative, c.relative);
         EXPECT_EQ(r.name.levels_up, c.levels_up);
     }
@@ -152,8 +159,8 @@ TEST(NameResolution, LongNamesKeepEachComponentAsTyped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
         services::NameResolution r = services::resolve_long_name(c.name, c.current_directory);
-        EXPECT_EQ(r.error, c.error);
-        if (c.error != 0 || r.error != 0) continue;
+        EXPECT_EQ(number(r.error), c.error);
+        if (c.error != 0 || r.error) continue;
         EXPECT_EQ(r.name.path, c.path);
         EXPECT_EQ(joined(r.name, false), c.directory);
         EXPECT_EQ(joined(r.name, true), c.typed);
@@ -165,13 +172,14 @@ using testing_support::name_of_length;
 TEST(NameResolution, PathLimitCountsDriveAndTypedPart) {
     std::string home(k_home);
     // "C:" and a rooted name: 129 characters in all are allowed.
-    EXPECT_EQ(resolve_name("\\" + name_of_length(126), home).error, 0);
-    EXPECT_EQ(resolve_name("\\" + name_of_length(127), home).error, 64);
+    EXPECT_FALSE(resolve_name("\\" + name_of_length(126), home).error);
+    EXPECT_EQ(resolve_name("\\" + name_of_length(127), home).error, services::Error::bad_file_name);
     // 129 characters as typed, but the ninth-character dot makes 130.
-    EXPECT_EQ(resolve_name("\\" + name_of_length(116) + "\\ABCDEFGHI", home).error, 64);
+    EXPECT_EQ(resolve_name("\\" + name_of_length(116) + "\\ABCDEFGHI", home).error,
+              services::Error::bad_file_name);
     // A relative name: the current directory counts as one backslash.
-    EXPECT_EQ(resolve_name(name_of_length(126), home).error, 0);
-    EXPECT_EQ(resolve_name(name_of_length(127), home).error, 64);
+    EXPECT_FALSE(resolve_name(name_of_length(126), home).error);
+    EXPECT_EQ(resolve_name(name_of_length(127), home).error, services::Error::bad_file_name);
 }
 
 TEST(NameResolution, DeepCurrentDirectoryStillResolvesRelativeNames) {
@@ -180,17 +188,18 @@ TEST(NameResolution, DeepCurrentDirectoryStillResolvesRelativeNames) {
     ASSERT_GT(deep.size(), 300u);
 
     services::NameResolution r = resolve_name("palette.pal", deep);
-    ASSERT_EQ(r.error, 0);
+    ASSERT_FALSE(r.error);
     EXPECT_EQ(r.name.directory.size(), 10u);
     EXPECT_TRUE(r.name.path.ends_with("-9\\PALETTE.PAL"));
 
-    EXPECT_EQ(resolve_name(name_of_length(126), deep).error, 0);
-    EXPECT_EQ(resolve_name(name_of_length(127), deep).error, 64);
+    EXPECT_FALSE(resolve_name(name_of_length(126), deep).error);
+    EXPECT_EQ(resolve_name(name_of_length(127), deep).error, services::Error::bad_file_name);
     // Climbing into the current directory takes a level off and adds nothing.
-    EXPECT_EQ(resolve_name("..\\" + name_of_length(126), deep).error, 0);
-    EXPECT_EQ(resolve_name("..\\" + name_of_length(127), deep).error, 64);
+    EXPECT_FALSE(resolve_name("..\\" + name_of_length(126), deep).error);
+    EXPECT_EQ(resolve_name("..\\" + name_of_length(127), deep).error,
+              services::Error::bad_file_name);
     // A typed component dropped again leaves no count behind.
-    EXPECT_EQ(resolve_name("x\\..\\" + name_of_length(126), deep).error, 0);
+    EXPECT_FALSE(resolve_name("x\\..\\" + name_of_length(126), deep).error);
 }
 
 }  // namespace

@@ -84,6 +84,20 @@ TEST(PaletteColour, IsItsRedGreenAndBlueComponents) {
     }
 }
 
+TEST(Scaling, ComponentsShowAsEightBitValues) {
+    struct Case {
+        std::int16_t component;
+        int shown;
+        bool in_range;
+    };
+    for (Case c : {Case{0, 0, true}, Case{63, 255, true}, Case{31, 125, true}, Case{32, 130, true},
+                   Case{1, 4, true}, Case{21, 85, true}, Case{64, 255, false},
+                   Case{255, 255, false}, Case{-1, 0, false}, Case{-32768, 0, false}}) {
+        EXPECT_EQ(fade::eight_bit(c.component), c.shown) << c.component;
+        EXPECT_EQ(fade::in_range(c.component), c.in_range) << c.component;
+    }
+}
+
 TEST(WhitePalette, IsSixtyThreeEverywhere) {
     for (std::int16_t component : fade::white_palette().components) EXPECT_EQ(component, 63);
 }

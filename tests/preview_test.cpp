@@ -131,14 +131,14 @@ TEST(ScriptReader, HandsOnEachBlockWithItsColoursAndWaitText) {
         const fade::ScriptBlock& first = outcome.blocks[0];
         EXPECT_EQ(first.step, 1);
         EXPECT_EQ(first.wait_text, "10");
-        EXPECT_EQ(first.components[6], 32);   // colour 2 red
-        EXPECT_EQ(first.components[8], 2);    // colour 2 blue
-        EXPECT_EQ(first.components[46], 32);  // colour 15 green
+        EXPECT_EQ(first.palette.colour(2)[0], 32);
+        EXPECT_EQ(first.palette.colour(2)[2], 2);
+        EXPECT_EQ(first.palette.colour(15)[1], 32);
         EXPECT_EQ(outcome.blocks[1].step, 2);
         EXPECT_EQ(outcome.blocks[2].step, 0);
         EXPECT_EQ(outcome.blocks[2].wait_text, "");
-        EXPECT_EQ(outcome.blocks[2].components[45], 62);
-        EXPECT_EQ(outcome.blocks[2].components[47], 1);
+        EXPECT_EQ(outcome.blocks[2].palette.colour(15)[0], 62);
+        EXPECT_EQ(outcome.blocks[2].palette.colour(15)[2], 1);
     }
 }
 
@@ -204,20 +204,6 @@ TEST(ScriptReader, TakesNoLineAfterAFault) {
     for (const std::string& line : split_lines(script(1))) EXPECT_FALSE(reader.take_line(line));
     EXPECT_FALSE(reader.finish());
     EXPECT_EQ(reader.fault().line, 1);
-}
-
-TEST(Scaling, ComponentsShowAsEightBitValues) {
-    struct Case {
-        std::int16_t component;
-        int shown;
-        bool in_range;
-    };
-    for (Case c : {Case{0, 0, true}, Case{63, 255, true}, Case{31, 125, true}, Case{32, 130, true},
-                   Case{1, 4, true}, Case{21, 85, true}, Case{64, 255, false},
-                   Case{255, 255, false}, Case{-1, 0, false}, Case{-32768, 0, false}}) {
-        EXPECT_EQ(fade::eight_bit(c.component), c.shown) << c.component;
-        EXPECT_EQ(fade::in_range(c.component), c.in_range) << c.component;
-    }
 }
 
 TEST(Colours, WithoutDirectColourTheNearestOfCubeAndGreyRampIsTaken) {

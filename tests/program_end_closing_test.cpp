@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,12 @@
 
 namespace {
 
+using services::Error;
 using testing_support::FakeHost;
 using testing_support::ProcessEnded;
 
 struct TestFile {
-    int error = 0;  // raised when the file is closed
+    std::optional<Error> error;  // raised when the file is closed
     bool releases = true;
     bool open = true;
 };
@@ -37,7 +39,7 @@ void close_all_files(CallSite where) {
     for (TestFile& file : files) {
         if (!file.open) continue;
         if (file.releases) file.open = false;
-        if (file.error != 0) raise_error(file.error, where);
+        if (file.error) raise_error(*file.error, where);
     }
 }
 
@@ -83,15 +85,16 @@ TEST_F(ClosingFailure, ReportsAndClosesAgainWithTheNewEndCode) {
     struct Case {
         const char* name;
         std::function<void()> end;
-        int close_error;
+        Error close_error;
         int status;
         std::string output;
     };
     const std::vector<Case> cases{
-        {"normal", [] { services::end_program(k_end_site); }, 61, 61, report("Disk full")},
-        {"error", [] { services::raise_error(53, k_end_site); }, 57, 57,
-         report("File not found") + report("Device I/O error")},
-        {"break", [] { services::break_program(k_end_site); }, 61, 61,
+        {"normal", [] { services::end_program(k_end_site); }, Error::disk_full, 61,
+         report("Disk full")},
+        {"error", [] { services::raise_error(Error::file_not_found, k_end_site); },
+         Error::device_io_error, 57, report("File not found") + report("Device I/O error")},
+        {"break", [] { services::break_program(k_end_site); }, Error::disk_full, 61,
          "*Break*" + report("Disk full")},
     };
     for (const auto& c : cases) {
@@ -107,21 +110,21 @@ TEST_F(ClosingFailure, ReportsAndClosesAgainWithTheNewEndCode) {
 
 TEST_F(ClosingFailure, NormalEndAtTheConsoleThenAsksForAKey) {
     KeyWhenWaiting host(80, 25, true, true);
-    use(host, {{61}});
+    use(host, {{Error::disk_full}});
     EXPECT_EQ(testing_support::end_status([] { services::end_program(k_end_site); }), 61);
     EXPECT_EQ(host.waits, 1);
 }
 
 TEST_F(ClosingFailure, FileThatNeverLetsGoStillEnds) {
     FakeHost host(0, 0, false, false);
-    use(host, {{61, false}});
+    use(host, {{Error::disk_full, false}});
     EXPECT_EQ(testing_support::end_status([] { services::end_program(k_end_site); }), 61);
     EXPECT_LE(close_passes, 256);
 }
 
 TEST_F(ClosingFailure, QuietEndReportsNothingAndClosesTheRest) {
     FakeHost host(80, 25, true, true);
-    use(host, {{61}, {}});
+    use(host, {{Error::disk_full}, {}});
     host.pending_signal = 15;
     EXPECT_EQ(testing_support::end_status([] { services::end_on_termination_signal(); }), 143);
     EXPECT_EQ(host.output, "");

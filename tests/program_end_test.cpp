@@ -19,6 +19,7 @@
 
 namespace {
 
+using services::Error;
 using testing_support::FakeHost;
 using testing_support::ProcessEnded;
 namespace fs = std::filesystem;
@@ -111,7 +112,8 @@ TEST_F(ProgramEnd, ErrorEndWritesTheReportAndExitsWithTheErrorNumber) {
         SCOPED_TRACE(error);
         FakeHost host(0, 0, false, false);
         use(host);
-        EXPECT_EQ(testing_support::end_status([&] { services::raise_error(error, k_site); }),
+        EXPECT_EQ(testing_support::end_status(
+                      [&] { services::raise_error(static_cast<Error>(error), k_site); }),
                   error);
         EXPECT_EQ(host.output, report(message, k_site));
     }
@@ -166,16 +168,16 @@ TEST_F(ProgramEnd, EachEndHasItsTextAndStatus) {
     // The rows run in order in one process: a note of one end never shows in the next.
     const std::vector<Case> cases{
         {"normal", [] { services::end_program(); }, 0, "", false, ""},
-        {"error", [] { services::raise_error(53, k_site); }, 53, report("File not found", k_site),
-         false, "tarnvel: File not found"},
+        {"error", [] { services::raise_error(Error::file_not_found, k_site); }, 53,
+         report("File not found", k_site), false, "tarnvel: File not found"},
         {"break", [] { services::break_program(); }, 130, "*Break*", true, ""},
         {"without a script", [] { services::end_without_script(); }, 1, "", false, ""},
         {"without a script, saying why", [] { services::end_without_script("divide by 0"); }, 1, "",
          false, "tarnvel: divide by 0"},
         {"input ends at a key", [] { services::end_at_input_end(); }, 62, "", false,
          "tarnvel: Input past end of file" + input_hint},
-        {"input past end otherwise", [] { services::raise_error(62, k_site); }, 62,
-         report("Input past end of file", k_site), false, "tarnvel: Input past end of file"},
+        {"input past end otherwise", [] { services::raise_error(Error::input_past_end, k_site); },
+         62, report("Input past end of file", k_site), false, "tarnvel: Input past end of file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,14 +196,17 @@ TEST_F(ProgramEnd, ErrorLineNamesTheFileOpenWhenTheErrorCame) {
     FakeHost host(0, 0, false, false);
     use(host);
     open_script();
-    EXPECT_EQ(testing_support::end_status([] { services::raise_error(61, k_site); }), 61);
+    EXPECT_EQ(testing_support::end_status([] { services::raise_error(Error::disk_full, k_site); }),
+              61);
     EXPECT_EQ(host.error_lines, "tarnvel: SCRIPT.TXT: Disk full");
     EXPECT_EQ(host.output, report("Disk full", k_site)) << "the report stays as it was";
 
     host.error_lines.clear();
     open_script();
     services::close_file(1);
-    EXPECT_EQ(testing_support::end_status([] { services::raise_error(57, k_site); }), 57);
+    EXPECT_EQ(
+        testing_support::end_status([] { services::raise_error(Error::device_io_error, k_site); }),
+        57);
     EXPECT_EQ(host.error_lines, "tarnvel: Device I/O error") << "a closed file is not named";
 }
 
@@ -212,7 +217,9 @@ TEST_F(ProgramEnd, NoKeyPromptUnlessBothStreamsAreTheConsole) {
         SCOPED_TRACE(std::to_string(input_terminal) + std::to_string(output_terminal));
         PromptHost host(80, 25, input_terminal, output_terminal);
         use(host);
-        EXPECT_EQ(testing_support::end_status([] { services::raise_error(53, k_site); }), 53);
+        EXPECT_EQ(testing_support::end_status(
+                      [] { services::raise_error(Error::file_not_found, k_site); }),
+                  53);
         EXPECT_TRUE(host.calls.empty());
     }
 
@@ -230,7 +237,7 @@ TEST_F(ProgramEnd, KeyPromptAtTheConsoleWaitsForOneFreshKey) {
         std::vector<std::string> first_calls;
     };
     const std::vector<Case> cases{
-        {"error", [] { services::raise_error(53, k_site); }, 53, {}},
+        {"error", [] { services::raise_error(Error::file_not_found, k_site); }, 53, {}},
         {"break", [] { services::break_program(); }, 130, {"discard"}},
     };
     for (const auto& c : cases) {
@@ -252,8 +259,8 @@ TEST_F(ProgramEnd, KeyPromptAtTheConsoleWaitsForOneFreshKey) {
 
 TEST_F(ProgramEnd, RefusedWriteDuringTheEndStillEndsWithItsStatus) {
     const std::vector<std::pair<std::function<void()>, int>> cases{
-        {[] { services::raise_error(57, k_site); }, 57},
-        {[] { services::raise_error(53, k_site); }, 53},
+        {[] { services::raise_error(Error::device_io_error, k_site); }, 57},
+        {[] { services::raise_error(Error::file_not_found, k_site); }, 53},
         {[] { services::break_program(); }, 130},
     };
     for (const auto& [end, status] : cases) {
@@ -269,7 +276,9 @@ TEST_F(ProgramEnd, RefusedWriteDuringTheEndStillEndsWithItsStatus) {
     PromptHost console(80, 25, true, true);
     use(console);
     console.refuse_output = true;
-    EXPECT_EQ(testing_support::end_status([] { services::raise_error(53, k_site); }), 53);
+    EXPECT_EQ(
+        testing_support::end_status([] { services::raise_error(Error::file_not_found, k_site); }),
+        53);
 }
 
 TEST_F(ProgramEnd, TerminationSignalEndsQuietlyWithFilesClosed) {
@@ -295,7 +304,9 @@ TEST_F(ProgramEnd, TerminationSignalDuringTheKeyPromptEndsQuietly) {
     PromptHost host(80, 25, true, true);
     use(host);
     host.signal_while_waiting = 15;
-    EXPECT_EQ(testing_support::end_status([] { services::raise_error(53, k_site); }), 143);
+    EXPECT_EQ(
+        testing_support::end_status([] { services::raise_error(Error::file_not_found, k_site); }),
+        143);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ std::int16_t interpolate_component(std::int16_t s, std::int16_t t, std::int16_t 
     // beyond 16 bits.
     const std::int64_t value = divisor == 0 ? 0 : divide_rounding_to_even(numerator, divisor);
     if (divisor == 0 || value < INT16_MIN || value > INT16_MAX)
-        services::raise_error(6, {__FILE__, __LINE__});
+        services::raise_error(services::Error::overflow, {__FILE__, __LINE__});
     return static_cast<std::int16_t>(value);
 }
 

@@ -27,6 +27,16 @@ Palette load_palette_file(std::string_view name) {
     return palette_from_bytes({bytes.data(), bytes.size()});
 }
 
+bool in_range(std::int16_t component) {
+    return component >= 0 && component <= 63;
+}
+
+std::uint8_t eight_bit(std::int16_t component) {
+    int value = std::clamp<int>(component, 0, 63);
+    // 63 is odd, so no value lies halfway and adding half the divisor rounds.
+    return static_cast<std::uint8_t>((value * 255 + 31) / 63);
+}
+
 Palette white_palette() {
     Palette palette;
     palette.components.fill(63);

@@ -21,7 +21,15 @@ struct Palette {
         return std::span<const std::int16_t, 3>(components.data() + 3 * static_cast<std::size_t>(c),
                                                 3);
     }
+    std::span<std::int16_t, 3> colour(int c) {
+        return std::span<std::int16_t, 3>(components.data() + 3 * static_cast<std::size_t>(c), 3);
+    }
 };
+
+// A component as the 8-bit value it shows as: scaled by 255/63 and rounded,
+// clamped to 0-63 first.
+std::uint8_t eight_bit(std::int16_t component);
+bool in_range(std::int16_t component);  // 0 to 63
 
 // A palette file's bytes: the first 48 are the components; those a shorter
 // file lacks are 0.

@@ -6,7 +6,6 @@
 #include <span>
 
 #include "fade/palette.h"
-#include "fade/preview.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
 
@@ -34,8 +33,9 @@ struct Colour {
 std::array<Colour, k_colours> colours_of(const Palette& palette) {
     std::array<Colour, k_colours> colours;
     for (std::size_t c = 0; c < k_colours; ++c) {
+        const auto colour = palette.colour(static_cast<int>(c));
         for (std::size_t k = 0; k < 3; ++k) {
-            colours[c].values[k] = palette.components[3 * c + k];
+            colours[c].values[k] = colour[k];
             colours[c].clamped = colours[c].clamped || !in_range(colours[c].values[k]);
         }
         colours[c].shown = {eight_bit(colours[c].values[0]), eight_bit(colours[c].values[1]),

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "fade/palette.h"
 #include "fade/shown_file.h"
 
 namespace fade {
@@ -49,7 +50,7 @@ std::string fitted(std::string_view text, std::size_t width) {
 }
 
 bool has_clamped_component(const ScriptBlock& block) {
-    return !std::all_of(block.components.begin(), block.components.end(), in_range);
+    return !std::all_of(block.palette.components.begin(), block.palette.components.end(), in_range);
 }
 
 // What the first pass learns, and the layout needs.
@@ -129,10 +130,10 @@ PreviewRow preview_row(const ScriptBlock& block) {
     PreviewRow row;
     row.step_label = block.step == 0 ? std::string("final") : number(block.step);
     row.marked = has_clamped_component(block);
-    for (std::size_t c = 0; c < row.colours.size(); ++c)
-        row.colours[c] = {eight_bit(block.components[3 * c]),
-                          eight_bit(block.components[3 * c + 1]),
-                          eight_bit(block.components[3 * c + 2])};
+    for (std::size_t c = 0; c < row.colours.size(); ++c) {
+        const auto colour = block.palette.colour(static_cast<int>(c));
+        row.colours[c] = {eight_bit(colour[0]), eight_bit(colour[1]), eight_bit(colour[2])};
+    }
     row.wait_text = block.wait_text;
     return row;
 }
@@ -371,16 +372,6 @@ int draw_rows(services::PreviewIo& io, const Plan& plan, const ScriptSummary& su
 }
 
 }  // namespace
-
-bool in_range(std::int16_t component) {
-    return component >= 0 && component <= 63;
-}
-
-std::uint8_t eight_bit(std::int16_t component) {
-    int value = std::clamp<int>(component, 0, 63);
-    // 63 is odd, so no value lies halfway and adding half the divisor rounds.
-    return static_cast<std::uint8_t>((value * 255 + 31) / 63);
-}
 
 std::int64_t shown_step(std::int64_t i, std::int64_t rows, std::int64_t step_count) {
     if (rows <= 1) return 1;

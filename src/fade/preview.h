@@ -19,10 +19,6 @@ namespace fade {
 // FILE "-" is standard input.
 int run_preview(const std::vector<std::string>& args, services::PreviewIo& io);
 
-// A component as the 8-bit value it shows as: scaled by 255/63 and rounded,
-// clamped to 0-63 first.
-std::uint8_t eight_bit(std::int16_t component);
-bool in_range(std::int16_t component);  // 0 to 63
 // Step i (from 0) of `rows` steps spread evenly over 1 to step_count, with
 // the first and the last step among them.
 std::int64_t shown_step(std::int64_t i, std::int64_t rows, std::int64_t step_count);

@@ -1,6 +1,7 @@
 #include "fade/script_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -100,9 +101,8 @@ bool ScriptReader::take_colour_line(std::string_view fields) {
     if (values[0] != colours_in_block_)
         return fail("colour " + number(values[0]) + " where colour " + number(colours_in_block_) +
                     " comes next");
-    for (std::size_t k = 0; k < 3; ++k)
-        block_.components[static_cast<std::size_t>(3 * values[0]) + k] =
-            static_cast<std::int16_t>(values[k + 1]);
+    const auto colour = block_.palette.colour(static_cast<int>(values[0]));
+    for (std::size_t k = 0; k < 3; ++k) colour[k] = static_cast<std::int16_t>(values[k + 1]);
     ++colours_in_block_;
     return true;
 }

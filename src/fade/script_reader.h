@@ -1,20 +1,20 @@
 #pragma once
 // The reader of fade scripts: it checks a script line by line, as the player
 // would take it, and hands on each block once it is whole.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "fade/palette.h"
+
 namespace fade {
 
 // One block of a script: a step block with its wait text, or the final block.
 struct ScriptBlock {
     std::int64_t step = 0;  // 1, 2, ... for the step blocks; 0 for the final block
-    // Colour c: [3c] red, [3c+1] green, [3c+2] blue, on the 0-63 scale.
-    std::array<std::int16_t, 48> components{};
+    Palette palette;        // the colours the block sets, on the 0-63 scale
     std::string wait_text;
 };
 

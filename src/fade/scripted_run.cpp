@@ -18,9 +18,6 @@ namespace fade {
 namespace {
 
 constexpr int k_usage_status = 2;
-constexpr int k_overflow = 6;
-constexpr int k_type_mismatch = 13;
-constexpr int k_out_of_string_space = 14;
 // The longest text the program holds.
 constexpr std::size_t k_longest_wait_text = 32767;
 
@@ -71,24 +68,17 @@ ScriptedRunRequest usage_error(std::string_view what) {
 
 // The option a value the dialogue would answer with a redo belongs to, and
 // the message the dialogue would show for it.
-ScriptedRunRequest rejected_value(std::string_view option, int message) {
+ScriptedRunRequest rejected_value(std::string_view option, std::string_view message) {
     std::string line(option);
     line += ": ";
-    line += services::message_text(message);
+    line += message;
     return refused(std::move(line));
 }
 
-int redo_message(services::AnswerOutcome outcome) {
-    switch (outcome) {
-        case services::AnswerOutcome::overflow:
-            return k_overflow;
-        case services::AnswerOutcome::type_mismatch:
-            return k_type_mismatch;
-        case services::AnswerOutcome::accepted:
-        case services::AnswerOutcome::redo:
-            break;
-    }
-    return services::k_redo_from_start;
+std::string_view redo_message(services::AnswerOutcome outcome) {
+    const std::optional<services::Error> error = services::redo_error(outcome);
+    return error ? services::message_text(*error)
+                 : services::message_text(services::k_redo_from_start);
 }
 
 // Every value in place, or the first thing missing from the command line.
@@ -122,7 +112,8 @@ ScriptedRunRequest settings_from(Values& values) {
     settings.step_count = steps.value;
     settings.wait_text = *value_of(values, Field::wait);
     if (settings.wait_text.size() > k_longest_wait_text)
-        return rejected_value("--wait", k_out_of_string_space);
+        return rejected_value("--wait",
+                              services::message_text(services::Error::out_of_string_space));
     settings.output_name = *value_of(values, Field::out);
     request.run.to_standard_output = settings.output_name == "-";
     return request;

@@ -249,6 +249,19 @@ NumberReading read_decimal_number(std::string_view line, std::size_t pos) {
 
 }  // namespace
 
+std::optional<Error> redo_error(AnswerOutcome outcome) {
+    switch (outcome) {
+        case AnswerOutcome::overflow:
+            return Error::overflow;
+        case AnswerOutcome::type_mismatch:
+            return Error::type_mismatch;
+        case AnswerOutcome::accepted:
+        case AnswerOutcome::redo:
+            break;
+    }
+    return std::nullopt;
+}
+
 TextAnswer take_text_answer(std::string_view line) {
     const std::size_t start = skip_blanks(line, 0);
     std::string_view text;

@@ -5,8 +5,11 @@
 // A blank is the space character only: the line editor turns Tab into
 // spaces, so no other byte stands for one.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "services/messages.h"
 
 namespace services {
 
@@ -16,6 +19,9 @@ enum class AnswerOutcome : std::uint8_t {
     overflow,       // "Overflow", then redo
     type_mismatch,  // "Type mismatch", then redo
 };
+
+// The error shown above "Redo from start" for an outcome, if any.
+[[nodiscard]] std::optional<Error> redo_error(AnswerOutcome outcome);
 
 // text is the item when accepted, empty otherwise.
 struct TextAnswer {

@@ -11,8 +11,6 @@ namespace {
 
 ConsoleState state;
 
-constexpr int k_illegal_function_call = 5;
-constexpr int k_device_io_error = 57;
 constexpr int k_highest_colour = 31;
 
 // Colours 16 to 31 are 0 to 15 blinking.
@@ -67,7 +65,7 @@ int screen_characters(platform::Grid* grid, std::string_view text) {
 // refused write is raised at the caller's place.
 
 void redirected_bytes(std::string_view bytes, CallSite where) {
-    if (!platform::host().write_output(bytes)) raise_error(k_device_io_error, where);
+    if (!platform::host().write_output(bytes)) raise_error(Error::device_io_error, where);
 }
 
 void redirected_characters(std::string_view text, CallSite where) {
@@ -126,7 +124,7 @@ void clear_screen() {
 
 void set_text_colour(int foreground, CallSite where) {
     if (foreground < 0 || foreground > k_highest_colour)
-        raise_error(k_illegal_function_call, where);
+        raise_error(Error::illegal_function_call, where);
     state.foreground = foreground;
 }
 

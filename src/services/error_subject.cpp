@@ -6,9 +6,6 @@ namespace services {
 
 namespace {
 
-constexpr int k_input_past_end = 62;
-constexpr int k_bad_file_name = 64;
-
 constexpr std::string_view k_name_hint =
     "a name is up to 8 characters, a dot and up to 3 more, with one dot at most and none of "
     "\" + , : ; < = > [ ] | * ?";
@@ -22,9 +19,9 @@ struct Subject {
 
 Subject subject;
 
-std::string_view hint(int error_number) {
-    if (error_number == k_bad_file_name && subject.has_file) return k_name_hint;
-    if (error_number == k_input_past_end && subject.input_ran_out) return k_input_hint;
+std::string_view hint(Error error) {
+    if (error == Error::bad_file_name && subject.has_file) return k_name_hint;
+    if (error == Error::input_past_end && subject.input_ran_out) return k_input_hint;
     return {};
 }
 
@@ -48,15 +45,15 @@ void forget_error_subject() {
     subject = {};
 }
 
-std::string error_line(int error_number) {
+std::string error_line(Error error) {
     std::string line = "tarnvel: ";
     // Input that ran out belongs to no file, whatever was open then.
-    if (subject.has_file && !(error_number == k_input_past_end && subject.input_ran_out)) {
+    if (subject.has_file && !(error == Error::input_past_end && subject.input_ran_out)) {
         line += subject.file_name;
         line += ": ";
     }
-    line += message_text(error_number);
-    if (std::string_view help = hint(error_number); !help.empty()) {
+    line += message_text(error);
+    if (std::string_view help = hint(error); !help.empty()) {
         line += " (";
         line += help;
         line += ')';

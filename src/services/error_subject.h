@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/messages.h"
+
 namespace services {
 
 void note_file_subject(std::string_view name_as_typed);
@@ -15,6 +17,6 @@ void forget_error_subject();
 
 // "tarnvel: NAME: TEXT", or "tarnvel: TEXT" with no file named, and a hint
 // in parentheses where one helps the user mend the answer.
-std::string error_line(int error_number);
+std::string error_line(Error error);
 
 }  // namespace services

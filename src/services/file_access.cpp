@@ -18,21 +18,6 @@ namespace services {
 
 namespace {
 
-constexpr int k_illegal_function_call = 5;
-constexpr int k_bad_file_name_or_number = 52;
-constexpr int k_file_not_found = 53;
-constexpr int k_bad_file_mode = 54;
-constexpr int k_file_already_open = 55;
-constexpr int k_device_io_error = 57;
-constexpr int k_bad_record_length = 59;
-constexpr int k_disk_full = 61;
-constexpr int k_bad_record_number = 63;
-constexpr int k_bad_file_name = 64;
-constexpr int k_too_many_files = 67;
-constexpr int k_permission_denied = 70;
-constexpr int k_path_file_access_error = 75;
-constexpr int k_path_not_found = 76;
-
 constexpr int k_highest_file_number = 255;
 constexpr std::size_t k_text_buffer_size = 512;
 
@@ -71,22 +56,22 @@ int release(OpenFile& file) {
 
 // What the disk or device driver reports, as the program numbers it.
 struct Fault {
-    int error;
-    int number;
+    int host_error;
+    Error error;
 };
 constexpr std::array k_faults{
-    Fault{ENXIO, 68},        // no such unit
-    Fault{ENODEV, 68},       // no such unit
-    Fault{ENOMEDIUM, 71},    // drive not ready
-    Fault{EMEDIUMTYPE, 72},  // media the drive cannot read
-    Fault{ETIMEDOUT, 24},    // device not ready
-    Fault{EIO, 57},          // any other fault
+    Fault{ENXIO, Error::device_unavailable},      // no such unit
+    Fault{ENODEV, Error::device_unavailable},     // no such unit
+    Fault{ENOMEDIUM, Error::disk_not_ready},      // drive not ready
+    Fault{EMEDIUMTYPE, Error::disk_media_error},  // media the drive cannot read
+    Fault{ETIMEDOUT, Error::device_timeout},      // device not ready
+    Fault{EIO, Error::device_io_error},           // any other fault
 };
 
-int fault_number(int error) {
+std::optional<Error> fault_error(int host_error) {
     for (const Fault& fault : k_faults)
-        if (fault.error == error) return fault.number;
-    return 0;
+        if (fault.host_error == host_error) return fault.error;
+    return std::nullopt;
 }
 
 bool access_denied(int error) {
@@ -95,8 +80,8 @@ bool access_denied(int error) {
 }
 
 // A file in use by the host (a running program) is a sharing violation.
-int refusal_number(int error) {
-    return error == ETXTBSY ? k_permission_denied : k_path_file_access_error;
+Error refusal_error(int error) {
+    return error == ETXTBSY ? Error::permission_denied : Error::path_file_access_error;
 }
 
 // The host took fewer bytes than given: the disk is full or the file may
@@ -107,33 +92,33 @@ bool out_of_room(int error) {
 
 enum class Attempt : std::uint8_t { first, after_creating };
 
-int open_failure(int error, Attempt attempt, FileKind kind) {
-    if (error == ENOENT) return k_file_not_found;
-    if (error == ENOTDIR && attempt == Attempt::first) return k_path_not_found;
-    if (int fault = fault_number(error)) return fault;
-    if (access_denied(error)) return refusal_number(error);
-    return kind == FileKind::record ? k_path_file_access_error : k_too_many_files;
+Error open_failure(int error, Attempt attempt, FileKind kind) {
+    if (error == ENOENT) return Error::file_not_found;
+    if (error == ENOTDIR && attempt == Attempt::first) return Error::path_not_found;
+    if (std::optional<Error> fault = fault_error(error)) return *fault;
+    if (access_denied(error)) return refusal_error(error);
+    return kind == FileKind::record ? Error::path_file_access_error : Error::too_many_files;
 }
 
 // Only text output files are ever created.
-int create_failure(int error) {
-    if (error == ENOENT) return k_file_not_found;
-    if (int fault = fault_number(error)) return fault;
-    if (access_denied(error)) return k_path_file_access_error;
-    return k_too_many_files;  // no directory entry can be made, and anything else
+Error create_failure(int error) {
+    if (error == ENOENT) return Error::file_not_found;
+    if (std::optional<Error> fault = fault_error(error)) return *fault;
+    if (access_denied(error)) return Error::path_file_access_error;
+    return Error::too_many_files;  // no directory entry can be made, and anything else
 }
 
 // A read, write, cut or status call the host refused. A handle opened
 // without the access the call needs (a palette the user may only write) is
 // refused access too.
-int transfer_failure(int error) {
-    if (int fault = fault_number(error)) return fault;
-    if (access_denied(error) || error == EBADF) return refusal_number(error);
-    return k_device_io_error;
+Error transfer_failure(int error) {
+    if (std::optional<Error> fault = fault_error(error)) return *fault;
+    if (access_denied(error) || error == EBADF) return refusal_error(error);
+    return Error::device_io_error;
 }
 
-int short_write_number(const OpenFile& file) {
-    return file.character_device ? k_device_io_error : k_disk_full;
+Error short_write_error(const OpenFile& file) {
+    return file.character_device ? Error::device_io_error : Error::disk_full;
 }
 
 // Where a typed name is found on the host.
@@ -155,7 +140,7 @@ std::optional<std::string> current_directory() {
 std::optional<Located> existing_long_name(std::string_view typed,
                                           const std::optional<std::string>& current) {
     NameResolution resolution = resolve_long_name(typed, current);
-    if (resolution.error != 0) return std::nullopt;
+    if (resolution.error) return std::nullopt;
     HostPath found = find_on_host(resolution.name, platform::host().input_is_terminal());
     platform::FileInfo info;
     if (!found.directory_found || !found.file_found ||
@@ -170,17 +155,18 @@ Located checked_name(std::string_view typed, int number, CallSite where) {
     std::optional<std::string> current = current_directory();
     NameResolution resolution = resolve_name(typed, current);
     Located located;
-    if (resolution.error == k_bad_file_name) {
+    if (resolution.error == Error::bad_file_name) {
         std::optional<Located> long_name = existing_long_name(typed, current);
-        if (!long_name) raise_error(resolution.error, where);
+        if (!long_name) raise_error(*resolution.error, where);
         located = std::move(*long_name);
-    } else if (resolution.error != 0) {
-        raise_error(resolution.error, where);
+    } else if (resolution.error) {
+        raise_error(*resolution.error, where);
     } else {
         located.name = std::move(resolution.name);
     }
-    if (number < 1 || number > k_highest_file_number) raise_error(k_bad_file_name_or_number, where);
-    if (open_file(number) != nullptr) raise_error(k_file_already_open, where);
+    if (number < 1 || number > k_highest_file_number)
+        raise_error(Error::bad_file_name_or_number, where);
+    if (open_file(number) != nullptr) raise_error(Error::file_already_open, where);
     return located;
 }
 
@@ -195,7 +181,7 @@ void find_host_path(Located& located, std::string_view typed, CallSite where) {
             return;
         }
     }
-    if (!found.directory_found) raise_error(k_path_not_found, where);
+    if (!found.directory_found) raise_error(Error::path_not_found, where);
     located.host_path = std::move(found.path);
 }
 
@@ -218,17 +204,17 @@ void bind(int number, int handle, FileKind kind, ResolvedName& name, int record_
     platform::FileSystem& fs = platform::file_system();
     platform::FileInfo info;
     platform::SysResult status = fs.status(handle, info);
-    int failure = 0;
+    std::optional<Error> failure;
     if (!status.ok())
         failure = transfer_failure(status.error);
     else if (kind == FileKind::text_output && !info.character_device &&
              disk_file_open(name.path, &info))
-        failure = k_file_already_open;
+        failure = Error::file_already_open;
     else if (info.character_device && !fs.set_raw_transfer(handle).ok())
-        failure = k_device_io_error;
-    if (failure != 0) {
+        failure = Error::device_io_error;
+    if (failure) {
         fs.close(handle);
-        raise_error(failure, where);
+        raise_error(*failure, where);
     }
 
     OpenFile& file = files[static_cast<std::size_t>(number)];
@@ -246,7 +232,7 @@ void bind(int number, int handle, FileKind kind, ResolvedName& name, int record_
 }
 
 struct WriteOutcome {
-    int error = 0;
+    std::optional<Error> error;
     bool file_lost = false;  // a short write: the file is closed at once
 };
 
@@ -267,14 +253,14 @@ WriteOutcome write_out(OpenFile& file) {
     }
     if (!written.ok() && !out_of_room(written.error))
         return {transfer_failure(written.error), false};
-    return {short_write_number(file), true};
+    return {short_write_error(file), true};
 }
 
 void write_out_or_end(OpenFile& file, CallSite where) {
     WriteOutcome outcome = write_out(file);
-    if (outcome.error == 0) return;
+    if (!outcome.error) return;
     if (outcome.file_lost) platform::file_system().close(release(file));
-    raise_error(outcome.error, where);
+    raise_error(*outcome.error, where);
 }
 
 void put(OpenFile& file, const std::uint8_t* bytes, std::size_t count, CallSite where) {
@@ -296,10 +282,11 @@ void close_open_file(OpenFile& file, CallSite where) {
     if (file.kind == FileKind::text_output) outcome = write_out(file);
     bool device = file.character_device;
     platform::SysResult closed = platform::file_system().close(release(file));
-    if (outcome.error != 0) raise_error(outcome.error, where);
+    if (outcome.error) raise_error(*outcome.error, where);
     if (closed.ok()) return;
     // A host that writes on close reports a full disk only now.
-    if (out_of_room(closed.error)) raise_error(device ? k_device_io_error : k_disk_full, where);
+    if (out_of_room(closed.error))
+        raise_error(device ? Error::device_io_error : Error::disk_full, where);
     raise_error(transfer_failure(closed.error), where);
 }
 
@@ -308,7 +295,7 @@ void close_open_file(OpenFile& file, CallSite where) {
 void open_record_file(std::string_view name, int file_number, int record_length, CallSite where) {
     note_file_subject(name);
     Located file = checked_name(name, file_number, where);
-    if (record_length <= 0) raise_error(k_illegal_function_call, where);
+    if (record_length <= 0) raise_error(Error::illegal_function_call, where);
     find_host_path(file, name, where);
 
     // Less access each time, so a palette the user may only read is read.
@@ -326,23 +313,23 @@ void open_record_file(std::string_view name, int file_number, int record_length,
             raise_error(open_failure(opened.error, Attempt::first, FileKind::record), where);
         refusal = opened.error;
     }
-    raise_error(refusal_number(refusal), where);
+    raise_error(refusal_error(refusal), where);
 }
 
 void read_record(int file_number, std::int32_t record_number, std::uint8_t* destination, int length,
                  CallSite where) {
-    if (record_number <= 0) raise_error(k_bad_record_number, where);
+    if (record_number <= 0) raise_error(Error::bad_record_number, where);
     OpenFile* file = open_file(file_number);
-    if (file == nullptr) raise_error(k_bad_file_name_or_number, where);
-    if (file->kind != FileKind::record) raise_error(k_bad_file_mode, where);
-    if (length < 0 || length > file->record_length) raise_error(k_bad_record_length, where);
+    if (file == nullptr) raise_error(Error::bad_file_name_or_number, where);
+    if (file->kind != FileKind::record) raise_error(Error::bad_file_mode, where);
+    if (length < 0 || length > file->record_length) raise_error(Error::bad_record_length, where);
 
     platform::FileSystem& fs = platform::file_system();
     if (!file->character_device) {
         std::int64_t position = (std::int64_t{record_number} - 1) * file->record_length;
-        if (position > INT32_MAX) raise_error(k_bad_record_number, where);
+        if (position > INT32_MAX) raise_error(Error::bad_record_number, where);
         platform::SysResult moved = fs.seek(file->handle, position);
-        if (!moved.ok() || moved.value != position) raise_error(k_bad_record_number, where);
+        if (!moved.ok() || moved.value != position) raise_error(Error::bad_record_number, where);
     }
     auto wanted = static_cast<std::size_t>(length);
     platform::SysResult got = fs.read(file->handle, destination, wanted);
@@ -355,7 +342,7 @@ void read_record(int file_number, std::int32_t record_number, std::uint8_t* dest
 void open_text_output(std::string_view name, int file_number, CallSite where) {
     note_file_subject(name);
     Located file = checked_name(name, file_number, where);
-    if (disk_file_open(file.name.path, nullptr)) raise_error(k_file_already_open, where);
+    if (disk_file_open(file.name.path, nullptr)) raise_error(Error::file_already_open, where);
     find_host_path(file, name, where);
 
     platform::FileSystem& fs = platform::file_system();
@@ -378,8 +365,8 @@ void open_text_output(std::string_view name, int file_number, CallSite where) {
 void open_standard_output(int file_number, CallSite where) {
     note_file_subject("standard output");
     if (file_number < 1 || file_number > k_highest_file_number)
-        raise_error(k_bad_file_name_or_number, where);
-    if (open_file(file_number) != nullptr) raise_error(k_file_already_open, where);
+        raise_error(Error::bad_file_name_or_number, where);
+    if (open_file(file_number) != nullptr) raise_error(Error::file_already_open, where);
     platform::SysResult opened = platform::file_system().duplicate_standard_output();
     if (!opened.ok()) raise_error(transfer_failure(opened.error), where);
     ResolvedName name;
@@ -389,8 +376,8 @@ void open_standard_output(int file_number, CallSite where) {
 
 void write_text_line(int file_number, std::string_view text, CallSite where) {
     OpenFile* file = open_file(file_number);
-    if (file == nullptr) raise_error(k_bad_file_name_or_number, where);
-    if (file->kind != FileKind::text_output) raise_error(k_bad_file_mode, where);
+    if (file == nullptr) raise_error(Error::bad_file_name_or_number, where);
+    if (file->kind != FileKind::text_output) raise_error(Error::bad_file_mode, where);
     static constexpr std::uint8_t line_end[] = {13, 10};
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     if (file->buffer_size - file->fill >= text.size() + sizeof line_end) {

@@ -16,7 +16,6 @@ namespace {
 
 using platform::ScanCode;
 
-constexpr int k_input_past_end = 62;
 constexpr int k_tab_stop = 8;
 constexpr std::string_view k_ctrl_c = "\x03";
 
@@ -363,7 +362,7 @@ std::string read_line(CallSite where) {
                 line.cursor = length(line);
                 echo_line(echo, line);
                 note_input_ran_out();
-                raise_error(k_input_past_end, where);
+                raise_error(Error::input_past_end, where);
             case platform::KeyEvent::key:
                 edit = batching && is_typed_character(key.text)
                            ? enter_batch(line, std::move(key.text), held)

@@ -1,5 +1,7 @@
 #include "services/line_input.h"
 
+#include <optional>
+
 #include "services/console.h"
 #include "services/line_editor.h"
 #include "services/messages.h"
@@ -8,16 +10,12 @@ namespace services {
 
 namespace {
 
-constexpr int k_overflow = 6;
-constexpr int k_type_mismatch = 13;
-
 // The accepted line already ended with a line break, so the rejected answer
 // stays on the screen with an empty line below it.
 void write_redo(AnswerOutcome outcome, CallSite where) {
     write_line_break(where);
-    if (outcome == AnswerOutcome::overflow || outcome == AnswerOutcome::type_mismatch) {
-        write_characters(
-            message_text(outcome == AnswerOutcome::overflow ? k_overflow : k_type_mismatch), where);
+    if (std::optional<Error> error = redo_error(outcome)) {
+        write_characters(message_text(*error), where);
         write_line_break(where);
     }
     write_characters(message_text(k_redo_from_start), where);

@@ -63,4 +63,8 @@ std::string_view message_text(int message_number) {
     return text.empty() ? find(k_unprintable_error) : text;
 }
 
+std::string_view message_text(Error error) {
+    return message_text(static_cast<int>(error));
+}
+
 }  // namespace services

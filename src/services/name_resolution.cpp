@@ -8,10 +8,6 @@ namespace services {
 
 namespace {
 
-constexpr int k_bad_file_name_or_number = 52;
-constexpr int k_bad_file_name = 64;
-constexpr int k_device_unavailable = 68;
-
 constexpr std::size_t k_base_length = 8;
 constexpr std::size_t k_extension_length = 3;
 
@@ -121,8 +117,8 @@ class PathBuilder {
 };
 
 // One component in the short-name form: a base of at most eight characters,
-// a dot and at most three more. 0, or the error the component breaks.
-int shorten(std::string_view text, TypedComponent& out) {
+// a dot and at most three more. The error the component breaks, if any.
+std::optional<Error> shorten(std::string_view text, TypedComponent& out) {
     bool in_extension = false;
     std::size_t base = 0;
     std::size_t extension = 0;
@@ -132,7 +128,7 @@ int shorten(std::string_view text, TypedComponent& out) {
     };
     for (char c : text) {
         if (c == '.') {
-            if (in_extension) return k_bad_file_name;
+            if (in_extension) return Error::bad_file_name;
             in_extension = true;
             append(c);
         } else if (!in_extension && base == k_base_length) {
@@ -148,7 +144,7 @@ int shorten(std::string_view text, TypedComponent& out) {
             ++extension;
         }
     }
-    return 0;
+    return std::nullopt;
 }
 
 // The short-name rules, or the host's names: the same drive, directory and
@@ -159,14 +155,15 @@ NameResolution resolve(std::string_view name, const std::optional<std::string>& 
                        Rules rules) {
     NameResolution result;
     bool short_names = rules == Rules::short_names;
-    if (name.empty()) return {k_bad_file_name_or_number, {}};
+    if (name.empty()) return {Error::bad_file_name_or_number, {}};
     // The machine has none of these devices, and such a name is never a file.
-    if (names_device(name)) return {k_device_unavailable, {}};
-    if (!short_names && name.find('\0') != std::string_view::npos) return {k_bad_file_name, {}};
+    if (names_device(name)) return {Error::device_unavailable, {}};
+    if (!short_names && name.find('\0') != std::string_view::npos)
+        return {Error::bad_file_name, {}};
 
     std::string_view rest = name;
     if (rest.size() >= 2 && rest[1] == ':') {
-        if (upper(rest[0]) != 'C') return {k_device_unavailable, {}};
+        if (upper(rest[0]) != 'C') return {Error::device_unavailable, {}};
         rest.remove_prefix(2);
     }
 
@@ -175,7 +172,7 @@ NameResolution resolve(std::string_view name, const std::optional<std::string>& 
         path.start_at_root(rest.front());
         rest.remove_prefix(1);
     } else {
-        if (!current_directory) return {k_device_unavailable, {}};
+        if (!current_directory) return {Error::device_unavailable, {}};
         path.start_in(*current_directory);
     }
 
@@ -186,20 +183,20 @@ NameResolution resolve(std::string_view name, const std::optional<std::string>& 
         char separator = end < rest.size() ? rest[end] : '\0';
         if (short_names)
             for (char c : text)
-                if (forbidden(c)) return {k_bad_file_name, {}};
+                if (forbidden(c)) return {Error::bad_file_name, {}};
 
         if (text == "..") {
-            if (!path.drop_last()) return {k_bad_file_name, {}};
+            if (!path.drop_last()) return {Error::bad_file_name, {}};
         } else if (text != "." && !(text.empty() && separator == '\0')) {
             TypedComponent component{std::string(text), std::string(text)};
             if (short_names) {
-                if (text.starts_with('.')) return {k_bad_file_name, {}};
+                if (text.starts_with('.')) return {Error::bad_file_name, {}};
                 component = {};
-                if (int error = shorten(text, component)) return {error, {}};
+                if (std::optional<Error> error = shorten(text, component)) return {error, {}};
             }
             path.add(std::move(component), separator);
             if (short_names && path.counted_length() > k_max_path_length)
-                return {k_bad_file_name, {}};
+                return {Error::bad_file_name, {}};
         }
 
         if (separator == '\0') break;
@@ -209,7 +206,7 @@ NameResolution resolve(std::string_view name, const std::optional<std::string>& 
 
     if (short_names &&
         result.name.components.back().resolved.find_first_of("*?") != std::string::npos)
-        return {k_bad_file_name, {}};
+        return {Error::bad_file_name, {}};
     return result;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "services/messages.h"
+
 namespace services {
 
 // One component the user typed, after the eight-plus-three cuts.
@@ -34,7 +36,7 @@ struct ResolvedName {
 };
 
 struct NameResolution {
-    int error = 0;  // a numbered error, or 0 with name filled
+    std::optional<Error> error;  // none: name is filled
     ResolvedName name;
 };
 

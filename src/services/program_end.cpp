@@ -19,7 +19,6 @@ constexpr std::chrono::milliseconds k_prompt_delay{250};
 constexpr int k_break_status = 130;
 constexpr int k_signal_status_base = 128;
 constexpr int k_without_script_status = 1;
-constexpr int k_input_past_end = 62;
 
 // A failing close releases its file before it reports, so every file number
 // can fail once and one more pass finds nothing left. More passes than that
@@ -48,6 +47,11 @@ struct EndState {
 };
 
 EndState state;
+
+// An error end leaves with the error's own number.
+int exit_status(Error error) {
+    return static_cast<int>(error);
+}
 
 // The host may end the process by unwinding (the tests and fuzzers run every
 // end in process), so the outermost end leaves the state as it was at start.
@@ -105,8 +109,8 @@ void show_closing_prompt() {
     platform::exit_process(k_signal_status_base + state.quiet_signal);
 }
 
-std::string report_line(int error_number, CallSite where) {
-    std::string line(message_text(error_number));
+std::string report_line(Error error, CallSite where) {
+    std::string line(message_text(error));
     line += message_text(k_in);
     line += message_text(k_module);
     line += k_module_name;
@@ -142,7 +146,7 @@ std::string address_field(CallSite where) {
     return field;
 }
 
-void raise_error(int error_number, CallSite where) {
+void raise_error(Error error, CallSite where) {
     EndInProgress end;
     // Once SIGTERM or SIGHUP has come, a call given up for it is no error to
     // report: the run ends quietly.
@@ -153,12 +157,12 @@ void raise_error(int error_number, CallSite where) {
     if (state.stage == Stage::writing_text) close_and_exit(where);
     if (state.stage == Stage::prompting) platform::exit_process(state.status);
 
-    state.end_code = static_cast<std::uint16_t>(error_number);
-    state.status = error_number;
-    state.error_line = error_line(error_number);
+    state.status = exit_status(error);
+    state.end_code = static_cast<std::uint16_t>(state.status);
+    state.error_line = error_line(error);
     state.stage = Stage::writing_text;
     write_line_break(where);
-    write_characters(report_line(error_number, where), where);
+    write_characters(report_line(error, where), where);
     write_line_break(where);
     close_and_exit(where);
 }
@@ -180,9 +184,9 @@ void end_without_script(std::string_view reason, CallSite where) {
 void end_at_input_end(CallSite where) {
     EndInProgress end;
     state.end_code = 0;
-    state.status = k_input_past_end;
+    state.status = exit_status(Error::input_past_end);
     note_input_ran_out();
-    state.error_line = error_line(k_input_past_end);
+    state.error_line = error_line(Error::input_past_end);
     close_and_exit(where);
 }
 

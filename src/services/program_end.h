@@ -13,7 +13,7 @@
 
 namespace services {
 
-[[noreturn]] void raise_error(int error_number, CallSite where);
+[[noreturn]] void raise_error(Error error, CallSite where);
 [[noreturn]] void end_program(CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // The run ends at the user's word before a script was written: status 1,
 // and "tarnvel: " with the reason on standard error when one is given.

@@ -68,7 +68,9 @@ struct Colour {
     std::array<std::uint8_t, 3> rgb;
 };
 
-// The 48 bytes of a palette file: black but for the colours given.
+// The 48 bytes of a palette file: black but for the colours given. The layout
+// is written out here rather than taken from Palette, so that a fault in the
+// palette's own indexing cannot hide in the files the tests read.
 inline std::string palette_file_bytes(std::initializer_list<Colour> colours) {
     std::string bytes(48, '\0');
     for (const Colour& colour : colours)
