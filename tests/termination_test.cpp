@@ -118,7 +118,7 @@ testing::AssertionResult read_into(int fd, std::string& bytes, std::size_t enoug
     }
 }
 
-TEST_F(Termination, SigtermWhileTheScriptWriteBlocksKeepsEveryWholeLineWritten) {
+TEST_F(Termination, SigtermWhileTheScriptWriteBlocksKeepsEveryByteWrittenBefore) {
     const int quiet = ::open("/dev/null", O_WRONLY);
     ASSERT_GE(quiet, 0);
     const pid_t full_run = start_program(k_longest_fade + "FULL.TXT\r", quiet);
@@ -152,8 +152,9 @@ TEST_F(Termination, SigtermWhileTheScriptWriteBlocksKeepsEveryWholeLineWritten) 
     ::close(reader);
     EXPECT_EQ(exit_status(child), 143);
 
+    // The block the write gave up on is dropped, so the script may stop inside
+    // a line; what came before it is all there, with no gap.
     EXPECT_LT(got.size(), full.size());
-    EXPECT_EQ(got.substr(got.size() - 2), "\r\n") << "the script ends with a whole line";
     const auto same = static_cast<std::size_t>(
         std::mismatch(got.begin(), got.end(), full.begin(), full.end()).first - got.begin());
     EXPECT_EQ(same, got.size()) << "the bytes written are the whole script's first bytes";
