@@ -6,56 +6,11 @@
 #include <vector>
 
 #include "fade/palette.h"
+#include "fake_preview_io.h"
 
 namespace {
 
-// A palette file and the streams in memory.
-class FakeIo : public services::PreviewIo {
-  public:
-    explicit FakeIo(std::string file) : file_(std::move(file)) {}
-
-    bool opens = true;
-    bool reads = true;
-    bool refuse_output = false;
-    services::OutputFacts facts;
-    std::string opened;
-    std::string output;
-    std::string errors;
-
-    bool open(const std::string& path) override {
-        opened = path;
-        error_ = "No such file or directory";
-        return opens;
-    }
-    bool open_standard_input() override {
-        opened = "standard input";
-        return opens;
-    }
-    services::LineRead next_line(std::string&, std::size_t) override {
-        return services::LineRead::failed;
-    }
-    bool read_bytes(std::string& bytes, std::size_t most) override {
-        error_ = "Is a directory";
-        bytes = file_.substr(0, most);
-        return reads;
-    }
-    bool rewind() override { return false; }
-    std::string error_text() const override { return error_; }
-    services::OutputFacts output_facts() override { return facts; }
-    bool write_output(std::string_view bytes) override {
-        if (refuse_output) {
-            error_ = "Broken pipe";
-            return false;
-        }
-        output += bytes;
-        return true;
-    }
-    void write_error(std::string_view text) override { errors += text; }
-
-  private:
-    std::string file_;
-    std::string error_;
-};
+using FakeIo = testing_support::FakePreviewIo;
 
 // Bytes 0, 1, 2, ... of the given length.
 std::string counting(std::size_t length) {
@@ -216,7 +171,10 @@ TEST(Palette, FaultsAreReportedWithTheirStatus) {
          {"S.PAL"},
          74,
          "tarnvel: standard output: Broken pipe\n",
-         [](FakeIo& io) { io.refuse_output = true; }},
+         [](FakeIo& io) {
+             io.refuse_output = true;
+             io.refusal = "Broken pipe";
+         }},
     };
     for (const Case& c : cases) {
         FakeIo io(counting(48));

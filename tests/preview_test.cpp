@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_preview_io.h"
 #include "platform/colour_sequences.h"
 #include "platform/preview_io.h"
 
@@ -240,74 +241,7 @@ TEST(RowChoice, StepsAreEvenlySpacedWithTheFirstAndTheLast) {
     }
 }
 
-// The file and the streams in memory.
-class FakeIo : public services::PreviewIo {
-  public:
-    explicit FakeIo(std::string script) : script_(std::move(script)) {}
-
-    bool opens = true;
-    std::string second_script;  // what a second pass reads, when it is not empty
-    int failing_line = 0;       // the read of this line (from 1) fails
-    bool refuse_output = false;
-    services::OutputFacts facts;
-    std::string output;
-    std::string errors;
-    int writes = 0;
-
-    bool open(const std::string&) override {
-        error_ = "No such file or directory";
-        return opens;
-    }
-    services::LineRead next_line(std::string& line, std::size_t keep) override {
-        const std::string& text = passes_ > 0 && !second_script.empty() ? second_script : script_;
-        if (at_ >= text.size()) return services::LineRead::end;
-        if (++lines_read_ == failing_line) {
-            error_ = "Input/output error";
-            return services::LineRead::failed;
-        }
-        std::size_t stop = text.find('\n', at_);
-        std::size_t end = stop == std::string::npos ? text.size() : stop;
-        if (end - at_ > keep) {
-            line = text.substr(at_, keep);
-            at_ += keep;
-            return services::LineRead::line;
-        }
-        line = text.substr(at_, end - at_);
-        at_ = stop == std::string::npos ? text.size() : stop + 1;
-        return services::LineRead::line;
-    }
-    bool open_standard_input() override { return open("-"); }
-    bool read_bytes(std::string& bytes, std::size_t most) override {
-        bytes = script_.substr(at_, most);
-        at_ += bytes.size();
-        return true;
-    }
-    bool rewind() override {
-        ++passes_;
-        at_ = 0;
-        lines_read_ = 0;
-        return true;
-    }
-    std::string error_text() const override { return error_; }
-    services::OutputFacts output_facts() override { return facts; }
-    bool write_output(std::string_view bytes) override {
-        ++writes;
-        if (refuse_output) {
-            error_ = "No space left on device";
-            return false;
-        }
-        output += bytes;
-        return true;
-    }
-    void write_error(std::string_view text) override { errors += text; }
-
-  private:
-    std::string script_;
-    std::size_t at_ = 0;
-    int lines_read_ = 0;
-    int passes_ = 0;
-    std::string error_;
-};
+using FakeIo = testing_support::FakePreviewIo;
 
 FakeIo terminal_io(std::string text, int columns = 80, int rows = 24, bool direct = true) {
     FakeIo io(std::move(text));
@@ -488,9 +422,9 @@ TEST(Preview, FaultsAreReportedAndNothingIsDrawn) {
     FakeIo unreadable = terminal_io(good);
     unreadable.failing_line = 400;
     FakeIo changed = terminal_io(good);
-    changed.second_script = script(29);
+    changed.second_file = script(29);
     FakeIo changed_badly = terminal_io(good);
-    changed_badly.second_script = with_line(good, 200, "set color 99 0 0 0");
+    changed_badly.second_file = with_line(good, 200, "set color 99 0 0 0");
     FakeIo piped_malformed(with_line(good, 500, "set color 5 1 2"));
     std::vector<Case> cases;
     cases.push_back({"malformed at the end", malformed, 65,
