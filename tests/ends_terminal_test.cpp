@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "fade_files.h"
 #include "process_checks.h"
@@ -422,6 +424,57 @@ TEST_F(EndsOnTerminal, ContinuedAfterAStopTakesTheTerminalBackAndRepaints) {
     EXPECT_EQ(session.wait_exit().code, 0);
     EXPECT_EQ(fade_files::read_file((scratch_.path() / "OUT.TXT").string()).empty(), false);
     EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+}
+
+// What the program is blocked in, from /proc: the call's number and its
+// first argument; -1 while it runs.
+std::pair<long, long> blocked_call(pid_t pid) {
+    std::istringstream syscall(proc_file(pid, "syscall"));
+    long number = -1;
+    std::string first_argument;
+    if (!(syscall >> number >> first_argument) || process_state(pid) != 'S') return {-1, -1};
+    return {number, std::stol(first_argument, nullptr, 16)};
+}
+
+// Resizes the terminal, each time after the last repaint was taken, without
+// reading what the program draws, until the terminal holds no more and the
+// program waits to write the screen (its standard output).
+testing::AssertionResult fill_until_the_screen_blocks(PtySession& session) {
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::default_wait;
+    for (int rows = 26;; rows = rows == 26 ? 25 : 26) {
+        if (blocked_call(session.pid()) == std::pair<long, long>{SYS_write, STDOUT_FILENO})
+            return testing::AssertionSuccess();
+        session.resize(rows, 80);
+        while (signal_pending(session.pid()) || (!blocked_in_poll(session.pid()) &&
+                                                 blocked_call(session.pid()).first != SYS_write)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return testing::AssertionFailure() << "the screen never stopped taking output";
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+}
+
+class ScreenThatStopsReading : public EndsOnTerminal {};
+
+// The keys typed after the signal, while the program still waits to draw,
+// come after the Ctrl+Break: the break ends the run at the prompt, and the
+// answers that would have written a script are thrown away.
+TEST_F(ScreenThatStopsReading, SigintBeforeTheKeysTypedAfterItBreaksAtThePrompt) {
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_BINARY, {}, options());
+    type_at_the_first_prompt(session, "SRC.PAL");
+    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
+    ASSERT_TRUE(fill_until_the_screen_blocks(session));
+    session.kill(SIGINT);
+    ASSERT_TRUE(comes_to([&] { return !signal_pending(session.pid()); }, "take the signal"));
+    session.send("\r2\r2\r10\rOUT.TXT\r");
+    ASSERT_TRUE(session.wait_for_text(k_hit_any_key, 10s));
+    ASSERT_TRUE(waiting_for_a_key(session.pid()));
+    EXPECT_TRUE(session.screen().contains(k_from + "SRC.PAL*Break*")) << session.screen().text();
+    session.send("x");
+    EXPECT_EQ(session.wait_exit().code, 130);
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "OUT.TXT"));
 }
 
 }  // namespace
