@@ -477,4 +477,51 @@ TEST_F(ScreenThatStopsReading, SigintBeforeTheKeysTypedAfterItBreaksAtThePrompt)
     EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "OUT.TXT"));
 }
 
+struct StuckEndCase {
+    const char* name;
+    int signal;
+    int status;  // when the program exits; 0: the signal ends it
+};
+
+void PrintTo(const StuckEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const StuckEndCase stuck_end_cases[] = {
+    {"sigterm", SIGTERM, 143},
+    {"sighup", SIGHUP, 129},
+    {"sigusr1", SIGUSR1, 0},
+    {"sigquit", SIGQUIT, 0},
+};
+
+class EndWhileTheScreenStopsReading : public ScreenThatStopsReading,
+                                      public testing::WithParamInterface<StuckEndCase> {};
+
+// The farewell goes out as far as the terminal takes it, and the modes come
+// back all the same: the end never waits on a terminal nobody reads.
+TEST_P(EndWhileTheScreenStopsReading, EndsAtOnceAndGivesTheModesBack) {
+    const StuckEndCase& c = GetParam();
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_BINARY, {}, options());
+    type_at_the_first_prompt(session, "SRC.PAL");
+    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
+    ASSERT_TRUE(fill_until_the_screen_blocks(session));
+    session.kill(c.signal);
+    // A bound for a failure only: the end takes well under a second.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (process_state(session.pid()) != 'Z') {
+        if (std::chrono::steady_clock::now() >= deadline) FAIL() << "the end waits for the screen";
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    const testing_support::ExitStatus status = session.wait_exit();
+    EXPECT_EQ(status.signal, c.status == 0 ? c.signal : 0);
+    EXPECT_EQ(status.code, c.status == 0 ? -1 : c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndWhileTheScreenStopsReading, testing::ValuesIn(stuck_end_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

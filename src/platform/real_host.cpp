@@ -236,7 +236,11 @@ void RealHost::leave_terminal() {
     left_ = true;
     if (screen_fd_ >= 0) {
         show_screen();
-        write_all(screen_fd_, farewell_);
+        // At a quiet end the terminal may have stopped reading.
+        if (termination_signal() != 0)
+            write_without_waiting(screen_fd_, farewell_);
+        else
+            write_all(screen_fd_, farewell_);
     }
     keyboard_mode_.reset();
     screen_mode_.reset();
