@@ -524,4 +524,35 @@ TEST_P(EndWhileTheScreenStopsReading, EndsAtOnceAndGivesTheModesBack) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndWhileTheScreenStopsReading, testing::ValuesIn(stuck_end_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The most the program's resident set has held, in KiB.
+long peak_resident_kib(pid_t pid) {
+    std::istringstream status(proc_file(pid, "status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A megabyte typed at once at a prompt: the keys wait in the terminal, not
+// in the program, and the Ctrl+C behind them still breaks the run.
+TEST_F(EndsOnTerminal, AFloodOfKeysTakesBoundedMemory) {
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_BINARY, {}, options());
+    ASSERT_TRUE(session.wait_for(at_prompt(k_from)));
+    const long at_start = peak_resident_kib(session.pid());
+    ASSERT_TRUE(session.type_while_reading(std::string(1 << 20, 'x') + "\x03", 60s));
+    ASSERT_TRUE(session.wait_for_text(k_hit_any_key, 60s));
+    ASSERT_TRUE(waiting_for_a_key(session.pid()));
+    const long peak = peak_resident_kib(session.pid());
+    // Growth shows a queue that is not bounded; the whole run's bound holds
+    // where no sanitizer adds its own memory.
+    EXPECT_LE(peak - at_start, 1024) << "KiB more than at the start, of " << peak;
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LE(peak, 4096) << "KiB";
+#endif
+    EXPECT_TRUE(session.screen().contains("xxxxx*Break*"));
+    session.send("x");
+    EXPECT_EQ(session.wait_exit().code, 130);
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+}
+
 }  // namespace
