@@ -555,4 +555,51 @@ TEST_F(EndsOnTerminal, AFloodOfKeysTakesBoundedMemory) {
     EXPECT_TRUE(same_mode(session.terminal_modes(), before));
 }
 
+// The one program `pid` has started.
+pid_t only_child(pid_t pid) {
+    std::istringstream children(proc_file(pid, "task/" + std::to_string(pid) + "/children"));
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// Stopped from outside as a foreground job, the program gives the terminal
+// back as it was; continued, it takes it again and draws the screen anew.
+TEST_F(EndsOnTerminal, StoppedAsAJobGivesTheTerminalBackAndTakesItAgainWhenContinued) {
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job", {TARNVEL_BINARY}, options());
+    type_at_the_first_prompt(session, "SRC.PAL");
+    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
+    const pid_t job = only_child(session.pid());
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(waiting_for_a_key(job));
+    ::kill(job, SIGTSTP);
+    // The launcher waits to continue the job once it has the terminal back.
+    ASSERT_TRUE(comes_to(
+        [&] {
+            return process_state(job) == 'T' &&
+                   blocked_call(session.pid()).first == SYS_rt_sigtimedwait;
+        },
+        "a stopped job"));
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
+        return std::regex_search(session.output(), k_farewell);
+    })) << "the farewell is written before the stop";
+    EXPECT_EQ(session.screen().cursor_col(), 0);
+
+    const std::size_t sent_before = session.output().size();
+    ::kill(session.pid(), SIGUSR1);
+    ASSERT_TRUE(comes_to([&] { return raw(session.terminal_modes()); }, "raw mode again"));
+    ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
+        return session.output().find(k_from + "SRC.PAL", sent_before) != std::string::npos;
+    })) << "the whole screen is drawn again";
+    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
+    session.send("\r2");
+    ASSERT_TRUE(session.wait_for(at_prompt(k_steps)));
+    session.send("2\r10\rOUT.TXT\r");
+    EXPECT_EQ(session.wait_exit().code, 0);
+    EXPECT_FALSE(fade_files::read_file((scratch_.path() / "OUT.TXT").string()).empty());
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+}
+
 }  // namespace
