@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -536,7 +537,12 @@ long peak_resident_kib(pid_t pid) {
 // in the program, and the Ctrl+C behind them still breaks the run.
 TEST_F(EndsOnTerminal, AFloodOfKeysTakesBoundedMemory) {
     const termios before = fresh_terminal_mode();
-    PtySession session(TARNVEL_BINARY, {}, options());
+    PtyOptions o = options();
+    // Memory the sanitizer keeps back from reuse would show as growth.
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    o.env = {std::string("ASAN_OPTIONS=") + (sanitizer_options ? sanitizer_options : "") +
+             ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
+    PtySession session(TARNVEL_BINARY, {}, o);
     ASSERT_TRUE(session.wait_for(at_prompt(k_from)));
     const long at_start = peak_resident_kib(session.pid());
     ASSERT_TRUE(session.type_while_reading(std::string(1 << 20, 'x') + "\x03", 60s));
