@@ -27,6 +27,7 @@
 namespace {
 
 using testing_support::proc_file;
+using testing_support::process_state;
 using testing_support::signal_pending;
 
 using namespace std::chrono_literals;
@@ -342,14 +343,6 @@ testing::AssertionResult comes_to(const std::function<bool()>& done, const char*
 
 bool raw(const termios& mode) {
     return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (mode.c_iflag & ICRNL) == 0;
-}
-
-char process_state(pid_t pid) {
-    std::istringstream stat(proc_file(pid, "stat"));
-    std::string skip;
-    char state = 0;
-    stat >> skip >> skip >> state;
-    return state;
 }
 
 struct NamedTerminalCase {
