@@ -432,15 +432,17 @@ std::pair<long, long> blocked_call(pid_t pid) {
 
 // Resizes the terminal, each time after the last repaint was taken, without
 // reading what the program draws, until the terminal holds no more and the
-// program waits to write the screen (its standard output).
-testing::AssertionResult fill_until_the_screen_blocks(PtySession& session) {
+// program waits to write the screen (its standard output). `program`: the
+// session's own, or one it started.
+testing::AssertionResult fill_until_the_screen_blocks(PtySession& session, pid_t program = -1) {
+    if (program < 0) program = program;
     const auto deadline = std::chrono::steady_clock::now() + testing_support::default_wait;
     for (int rows = 26;; rows = rows == 26 ? 25 : 26) {
-        if (blocked_call(session.pid()) == std::pair<long, long>{SYS_write, STDOUT_FILENO})
+        if (blocked_call(program) == std::pair<long, long>{SYS_write, STDOUT_FILENO})
             return testing::AssertionSuccess();
         session.resize(rows, 80);
-        while (signal_pending(session.pid()) || (!blocked_in_poll(session.pid()) &&
-                                                 blocked_call(session.pid()).first != SYS_write)) {
+        while (signal_pending(program) ||
+               (!blocked_in_poll(program) && blocked_call(program).first != SYS_write)) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return testing::AssertionFailure() << "the screen never stopped taking output";
             std::this_thread::sleep_for(1ms);
@@ -598,6 +600,32 @@ TEST_F(EndsOnTerminal, StoppedAsAJobGivesTheTerminalBackAndTakesItAgainWhenConti
     session.send("2\r10\rOUT.TXT\r");
     EXPECT_EQ(session.wait_exit().code, 0);
     EXPECT_FALSE(fade_files::read_file((scratch_.path() / "OUT.TXT").string()).empty());
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+}
+
+// A second signal that would end the process, sent while the first one's
+// farewell waits for a terminal that takes no output, waits in its turn: the
+// terminal, shared with the shell, never stays non-blocking.
+TEST_F(ScreenThatStopsReading, ASecondSignalWaitsUntilTheFarewellIsDone) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job", {TARNVEL_BINARY}, options());
+    type_at_the_first_prompt(session, "SRC.PAL");
+    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
+    const pid_t job = only_child(session.pid());
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(fill_until_the_screen_blocks(session, job));
+    ::kill(job, SIGQUIT);
+    // The farewell waits for room a few moments at most; the second signal
+    // comes in one of them or, at worst, once the job has ended.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto ended = [job] { return process_state(job) == 'Z' || process_state(job) == 0; };
+    while (!ended() && !(blocked_in_poll(job) && !signal_pending(job))) {
+        if (std::chrono::steady_clock::now() >= deadline) FAIL() << "the end waits for the screen";
+    }
+    ::kill(job, SIGUSR1);
+    EXPECT_EQ(session.wait_exit(10s).code, 128 + SIGQUIT) << "125: left non-blocking";
     EXPECT_TRUE(same_mode(session.terminal_modes(), before));
 }
 

@@ -2,7 +2,10 @@
 // own that owns the terminal, so a stop stops it. When the job stops, this
 // process takes the terminal back and waits; a SIGUSR1 then gives the
 // terminal to the job and continues it, as `fg` does. The job's exit status
-// is this program's (128 plus the signal when a signal ended it).
+// is this program's (128 plus the signal when a signal ended it), or 125 when
+// the job left the terminal non-blocking, which would fail the shell's next
+// read.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +35,7 @@ int main(int argc, char** argv) {
     for (;;) {
         int status = 0;
         if (::waitpid(job, &status, WUNTRACED) < 0) return 126;
+        if (!WIFSTOPPED(status) && (::fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) != 0) return 125;
         if (WIFEXITED(status)) return WEXITSTATUS(status);
         if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
         ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
