@@ -435,7 +435,7 @@ std::pair<long, long> blocked_call(pid_t pid) {
 // program waits to write the screen (its standard output). `program`: the
 // session's own, or one it started.
 testing::AssertionResult fill_until_the_screen_blocks(PtySession& session, pid_t program = -1) {
-    if (program < 0) program = program;
+    if (program < 0) program = session.pid();
     const auto deadline = std::chrono::steady_clock::now() + testing_support::default_wait;
     for (int rows = 26;; rows = rows == 26 ? 25 : 26) {
         if (blocked_call(program) == std::pair<long, long>{SYS_write, STDOUT_FILENO})
