@@ -156,10 +156,16 @@ bool write_all(int fd, std::string_view bytes) {
 
 bool write_without_waiting(int fd, std::string_view bytes) {
     int saved = errno;
+    // The descriptor is shared with the shell: it gets its own flags back, and
+    // no signal ends the process while they are changed.
+    sigset_t everything;
+    sigset_t previous;
+    sigfillset(&everything);
+    ::sigprocmask(SIG_SETMASK, &everything, &previous);
     int flags = ::fcntl(fd, F_GETFL);
-    // The descriptor is shared with the shell: it gets its own flags back.
     bool made_non_blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
     if (flags < 0 || (made_non_blocking && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)) {
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
         errno = saved;
         return false;
     }
@@ -170,12 +176,13 @@ bool write_without_waiting(int fd, std::string_view bytes) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
             continue;
         }
-        bool full = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+        bool full = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         if (!full || waits++ == farewell_waits) break;
         pollfd ready{fd, POLLOUT, 0};
         ::poll(&ready, 1, farewell_wait_milliseconds);
     }
     if (made_non_blocking) ::fcntl(fd, F_SETFL, flags);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     errno = saved;
     return bytes.empty();
 }
