@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "fade_files.h"
 #include "process_checks.h"
@@ -24,6 +27,7 @@
 namespace {
 
 using testing_support::proc_file;
+using testing_support::process_state;
 using testing_support::signal_pending;
 
 using namespace std::chrono_literals;
@@ -349,14 +353,6 @@ bool raw(const termios& mode) {
     return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (mode.c_iflag & ICRNL) == 0;
 }
 
-char process_state(pid_t pid) {
-    std::istringstream stat(proc_file(pid, "stat"));
-    std::string skip;
-    char state = 0;
-    stat >> skip >> skip >> state;
-    return state;
-}
-
 struct NamedTerminalCase {
     const char* name;
     int signal;
@@ -429,6 +425,215 @@ TEST_F(EndsOnTerminal, ContinuedAfterAStopTakesTheTerminalBackAndRepaints) {
     session.send("2\r10\rOUT.TXT\r");
     EXPECT_EQ(session.wait_exit().code, 0);
     EXPECT_EQ(fade_files::read_file((scratch_.path() / "OUT.TXT").string()).empty(), false);
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+}
+
+// What the program is blocked in, from /proc: the call's number and its
+// first argument; -1 while it runs.
+std::pair<long, long> blocked_call(pid_t pid) {
+    std::istringstream syscall(proc_file(pid, "syscall"));
+    long number = -1;
+    std::string first_argument;
+    if (!(syscall >> number >> first_argument) || process_state(pid) != 'S') return {-1, -1};
+    return {number, std::stol(first_argument, nullptr, 16)};
+}
+
+// Resizes the terminal, each time after the last repaint was taken, without
+// reading what the program draws, until the terminal holds no more and the
+// program waits to write the screen (its standard output). `program`: the
+// session's own, or one it started.
+testing::AssertionResult fill_until_the_screen_blocks(PtySession& session, pid_t program = -1) {
+    if (program < 0) program = session.pid();
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::default_wait;
+    for (int rows = 26;; rows = rows == 26 ? 25 : 26) {
+        if (blocked_call(program) == std::pair<long, long>{SYS_write, STDOUT_FILENO})
+            return testing::AssertionSuccess();
+        session.resize(rows, 80);
+        while (signal_pending(program) ||
+               (!blocked_in_poll(program) && blocked_call(program).first != SYS_write)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return testing::AssertionFailure() << "the screen never stopped taking output";
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+}
+
+class ScreenThatStopsReading : public EndsOnTerminal {};
+
+// The keys typed after the signal, while the program still waits to draw,
+// come after the Ctrl+Break: the break ends the run at the prompt, and the
+// answers that would have written a script are thrown away.
+TEST_F(ScreenThatStopsReading, SigintBeforeTheKeysTypedAfterItBreaksAtThePrompt) {
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_BINARY, {}, options());
+    type_at_the_first_prompt(session, "SRC.PAL");
+    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
+    ASSERT_TRUE(fill_until_the_screen_blocks(session));
+    session.kill(SIGINT);
+    ASSERT_TRUE(comes_to([&] { return !signal_pending(session.pid()); }, "take the signal"));
+    session.send("\r2\r2\r10\rOUT.TXT\r");
+    ASSERT_TRUE(session.wait_for_text(k_hit_any_key, 10s));
+    ASSERT_TRUE(waiting_for_a_key(session.pid()));
+    EXPECT_TRUE(session.screen().contains(k_from + "SRC.PAL*Break*")) << session.screen().text();
+    session.send("x");
+    EXPECT_EQ(session.wait_exit().code, 130);
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "OUT.TXT"));
+}
+
+struct StuckEndCase {
+    const char* name;
+    int signal;
+    int status;  // when the program exits; 0: the signal ends it
+};
+
+void PrintTo(const StuckEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const StuckEndCase stuck_end_cases[] = {
+    {"sigterm", SIGTERM, 143},
+    {"sighup", SIGHUP, 129},
+    {"sigusr1", SIGUSR1, 0},
+    {"sigquit", SIGQUIT, 0},
+};
+
+class EndWhileTheScreenStopsReading : public ScreenThatStopsReading,
+                                      public testing::WithParamInterface<StuckEndCase> {};
+
+// The farewell goes out as far as the terminal takes it, and the modes come
+// back all the same: the end never waits on a terminal nobody reads.
+TEST_P(EndWhileTheScreenStopsReading, EndsAtOnceAndGivesTheModesBack) {
+    const StuckEndCase& c = GetParam();
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_BINARY, {}, options());
+    type_at_the_first_prompt(session, "SRC.PAL");
+    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
+    ASSERT_TRUE(fill_until_the_screen_blocks(session));
+    session.kill(c.signal);
+    // A bound for a failure only: the end takes well under a second.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (process_state(session.pid()) != 'Z') {
+        if (std::chrono::steady_clock::now() >= deadline) FAIL() << "the end waits for the screen";
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    const testing_support::ExitStatus status = session.wait_exit();
+    EXPECT_EQ(status.signal, c.status == 0 ? c.signal : 0);
+    EXPECT_EQ(status.code, c.status == 0 ? -1 : c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndWhileTheScreenStopsReading, testing::ValuesIn(stuck_end_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The most the program's resident set has held, in KiB.
+long peak_resident_kib(pid_t pid) {
+    std::istringstream status(proc_file(pid, "status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A megabyte typed at once at a prompt: the keys wait in the terminal, not
+// in the program, and the Ctrl+C behind them still breaks the run.
+TEST_F(EndsOnTerminal, AFloodOfKeysTakesBoundedMemory) {
+    const termios before = fresh_terminal_mode();
+    PtyOptions o = options();
+    // Memory the sanitizer keeps back from reuse would show as growth.
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    o.env = {std::string("ASAN_OPTIONS=") + (sanitizer_options ? sanitizer_options : "") +
+             ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
+    PtySession session(TARNVEL_BINARY, {}, o);
+    ASSERT_TRUE(session.wait_for(at_prompt(k_from)));
+    const long at_start = peak_resident_kib(session.pid());
+    ASSERT_TRUE(session.type_while_reading(std::string(1 << 20, 'x') + "\x03", 60s));
+    ASSERT_TRUE(session.wait_for_text(k_hit_any_key, 60s));
+    ASSERT_TRUE(waiting_for_a_key(session.pid()));
+    const long peak = peak_resident_kib(session.pid());
+    // Growth shows a queue that is not bounded; the whole run's bound holds
+    // where no sanitizer adds its own memory.
+    EXPECT_LE(peak - at_start, 1024) << "KiB more than at the start, of " << peak;
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LE(peak, 4096) << "KiB";
+#endif
+    EXPECT_TRUE(session.screen().contains("xxxxx*Break*"));
+    session.send("x");
+    EXPECT_EQ(session.wait_exit().code, 130);
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+}
+
+// The one program `pid` has started.
+pid_t only_child(pid_t pid) {
+    std::istringstream children(proc_file(pid, "task/" + std::to_string(pid) + "/children"));
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// Stopped from outside as a foreground job, the program gives the terminal
+// back as it was; continued, it takes it again and draws the screen anew.
+TEST_F(EndsOnTerminal, StoppedAsAJobGivesTheTerminalBackAndTakesItAgainWhenContinued) {
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job", {TARNVEL_BINARY}, options());
+    type_at_the_first_prompt(session, "SRC.PAL");
+    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
+    const pid_t job = only_child(session.pid());
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(waiting_for_a_key(job));
+    ::kill(job, SIGTSTP);
+    // The launcher waits to continue the job once it has the terminal back.
+    ASSERT_TRUE(comes_to(
+        [&] {
+            return process_state(job) == 'T' &&
+                   blocked_call(session.pid()).first == SYS_rt_sigtimedwait;
+        },
+        "a stopped job"));
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
+        return std::regex_search(session.output(), k_farewell);
+    })) << "the farewell is written before the stop";
+    EXPECT_EQ(session.screen().cursor_col(), 0);
+
+    const std::size_t sent_before = session.output().size();
+    ::kill(session.pid(), SIGUSR1);
+    ASSERT_TRUE(comes_to([&] { return raw(session.terminal_modes()); }, "raw mode again"));
+    ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
+        return session.output().find(k_from + "SRC.PAL", sent_before) != std::string::npos;
+    })) << "the whole screen is drawn again";
+    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
+    session.send("\r2");
+    ASSERT_TRUE(session.wait_for(at_prompt(k_steps)));
+    session.send("2\r10\rOUT.TXT\r");
+    EXPECT_EQ(session.wait_exit().code, 0);
+    EXPECT_FALSE(fade_files::read_file((scratch_.path() / "OUT.TXT").string()).empty());
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+}
+
+// A second signal that would end the process, sent while the first one's
+// farewell waits for a terminal that takes no output, waits in its turn: the
+// terminal, shared with the shell, never stays non-blocking.
+TEST_F(ScreenThatStopsReading, ASecondSignalWaitsUntilTheFarewellIsDone) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job", {TARNVEL_BINARY}, options());
+    type_at_the_first_prompt(session, "SRC.PAL");
+    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
+    const pid_t job = only_child(session.pid());
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(fill_until_the_screen_blocks(session, job));
+    ::kill(job, SIGQUIT);
+    // The farewell waits for room a few moments at most; the second signal
+    // comes in one of them or, at worst, once the job has ended.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto ended = [job] { return process_state(job) == 'Z' || process_state(job) == 0; };
+    while (!ended() && !(blocked_in_poll(job) && !signal_pending(job))) {
+        if (std::chrono::steady_clock::now() >= deadline) FAIL() << "the end waits for the screen";
+    }
+    ::kill(job, SIGUSR1);
+    EXPECT_EQ(session.wait_exit(10s).code, 128 + SIGQUIT) << "125: left non-blocking";
     EXPECT_TRUE(same_mode(session.terminal_modes(), before));
 }
 

@@ -23,12 +23,15 @@
 namespace {
 
 using testing_support::proc_file;
+using testing_support::process_state;
 using testing_support::signal_pending;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto k_deadline = 10s;
+// The script goes out in writes of this many bytes, each one a pipe takes whole or not at all.
+constexpr std::size_t k_text_buffer_size = 512;
 // The source, the white target, the most steps and a wait text; the output name follows.
 const std::string k_longest_fade = std::string("SRC.PAL\r") + "2" + "32767\r" + "10\r";
 
@@ -118,7 +121,7 @@ testing::AssertionResult read_into(int fd, std::string& bytes, std::size_t enoug
     }
 }
 
-TEST_F(Termination, SigtermWhileTheScriptWriteBlocksKeepsEveryByteWrittenBefore) {
+TEST_F(Termination, SigtermWhileTheScriptWriteBlocksKeepsEveryWholeBufferWritten) {
     const int quiet = ::open("/dev/null", O_WRONLY);
     ASSERT_GE(quiet, 0);
     const pid_t full_run = start_program(k_longest_fade + "FULL.TXT\r", quiet);
@@ -148,13 +151,21 @@ TEST_F(Termination, SigtermWhileTheScriptWriteBlocksKeepsEveryByteWrittenBefore)
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the signal was never taken";
         std::this_thread::sleep_for(1ms);
     }
+    // Read only once the program has ended: a reader that made room sooner
+    // would take the part buffer the end writes out when it can.
+    while (process_state(child) != 'Z') {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never ended";
+        std::this_thread::sleep_for(1ms);
+    }
     EXPECT_TRUE(read_into(reader, got, 0));
     ::close(reader);
     EXPECT_EQ(exit_status(child), 143);
 
-    // The block the write gave up on is dropped, so the script may stop inside
-    // a line; what came before it is all there, with no gap.
     EXPECT_LT(got.size(), full.size());
+    // Where the pipe filled depends on when the reader took its first bytes,
+    // so the cut need not fall at a line's end; but a buffer the pipe could
+    // not take whole was dropped, never cut.
+    EXPECT_EQ(got.size() % k_text_buffer_size, 0u) << got.size() << " bytes";
     const auto same = static_cast<std::size_t>(
         std::mismatch(got.begin(), got.end(), full.begin(), full.end()).first - got.begin());
     EXPECT_EQ(same, got.size()) << "the bytes written are the whole script's first bytes";

@@ -127,6 +127,10 @@ void RealHost::bell() {
 // Ctrl+Break from a SIGINT joins the queue behind the keys that had come when
 // the signal did, and ahead of those typed after it.
 void RealHost::take_terminal_input() {
+    // Refilled once half has been handled, so a flood costs a read for every
+    // few thousand keys, not a few calls for each key. A SIGINT meanwhile
+    // still has its place: the bytes that had come when it did.
+    if (keys_.size() >= max_waiting_keys / 2) return;
     BreakHold hold;
     std::string before_break;
     if (take_break_signal(before_break)) {
@@ -239,7 +243,11 @@ void RealHost::leave_terminal() {
     left_ = true;
     if (screen_fd_ >= 0) {
         show_screen();
-        write_all(screen_fd_, farewell_);
+        // At a quiet end the terminal may have stopped reading.
+        if (termination_signal() != 0)
+            write_without_waiting(screen_fd_, farewell_);
+        else
+            write_all(screen_fd_, farewell_);
     }
     keyboard_mode_.reset();
     screen_mode_.reset();

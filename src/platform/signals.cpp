@@ -111,12 +111,14 @@ void on_continue(int) {
     errno = saved;
 }
 
-// The keys' handler must not read the terminal while its mode is the shell's.
+// The keys' handler must not read the terminal while its mode is the shell's,
+// and a fatal signal waits until the farewell is written whole.
 sigset_t while_stopping() {
     sigset_t mask;
     sigemptyset(&mask);
     sigaddset(&mask, SIGINT);
     sigaddset(&mask, SIGCONT);
+    for (int signal_number : fatal_signals) sigaddset(&mask, signal_number);
     return mask;
 }
 
@@ -144,11 +146,18 @@ void use_fault_stack() {
     ::sigaltstack(&stack, nullptr);
 }
 
+// Nothing interrupts the farewell: a second signal ending the process inside
+// it would leave the shell's terminal non-blocking.
+void end_with_farewell_on(int signal_number) {
+    sigset_t everything;
+    sigfillset(&everything);
+    handle(signal_number, on_fatal, static_cast<int>(SA_RESETHAND | SA_ONSTACK), &everything);
+}
+
 void end_on(int signal_number) {
     struct sigaction previous {};
     ::sigaction(signal_number, nullptr, &previous);
-    if (previous.sa_handler != SIG_IGN)
-        handle(signal_number, on_fatal, static_cast<int>(SA_RESETHAND | SA_ONSTACK));
+    if (previous.sa_handler != SIG_IGN) end_with_farewell_on(signal_number);
 }
 
 }  // namespace
@@ -183,8 +192,7 @@ void install_signal_handlers() {
     // error number for the program to report, not a silent death.
     handle(SIGPIPE, SIG_IGN, 0);
     handle(SIGXFSZ, SIG_IGN, 0);
-    for (int signal_number : fatal_signals)
-        handle(signal_number, on_fatal, static_cast<int>(SA_RESETHAND | SA_ONSTACK));
+    for (int signal_number : fatal_signals) end_with_farewell_on(signal_number);
 }
 
 void set_break_input(int fd) {

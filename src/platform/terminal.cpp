@@ -92,13 +92,20 @@ OutputFarewell output_farewell;
 
 void write_farewells() {
     if (output_farewell.set)
-        write_all(output_farewell.fd, {output_farewell.bytes.data(), output_farewell.length});
+        write_without_waiting(output_farewell.fd,
+                              {output_farewell.bytes.data(), output_farewell.length});
     for (ModeSlot& slot : slots) {
         if (!slot.active) continue;
         auto current = static_cast<std::size_t>(slot.farewell_current);
-        write_all(slot.fd, {slot.farewell[current].data(), slot.farewell_length[current]});
+        write_without_waiting(slot.fd,
+                              {slot.farewell[current].data(), slot.farewell_length[current]});
     }
 }
+
+// A terminal that reads takes a farewell's few bytes at once; one that does
+// not is given this long in all before the rest is dropped.
+constexpr int farewell_waits = 5;
+constexpr int farewell_wait_milliseconds = 10;
 
 // Every mode still set goes back, the last set first, so that two on the
 // same device end in the mode the device had first.
@@ -145,6 +152,39 @@ bool write_all(int fd, std::string_view bytes) {
         }
     }
     return true;
+}
+
+bool write_without_waiting(int fd, std::string_view bytes) {
+    int saved = errno;
+    // The descriptor is shared with the shell: it gets its own flags back, and
+    // no signal ends the process while they are changed.
+    sigset_t everything;
+    sigset_t previous;
+    sigfillset(&everything);
+    ::sigprocmask(SIG_SETMASK, &everything, &previous);
+    int flags = ::fcntl(fd, F_GETFL);
+    bool made_non_blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    if (flags < 0 || (made_non_blocking && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)) {
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+        errno = saved;
+        return false;
+    }
+    int waits = 0;
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        bool full = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        if (!full || waits++ == farewell_waits) break;
+        pollfd ready{fd, POLLOUT, 0};
+        ::poll(&ready, 1, farewell_wait_milliseconds);
+    }
+    if (made_non_blocking) ::fcntl(fd, F_SETFL, flags);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = saved;
+    return bytes.empty();
 }
 
 int begin_raw_transfer(int fd) {

@@ -29,6 +29,12 @@ TerminalSize screen_size(TerminalSize terminal);
 // would make it wait.
 bool write_all(int fd, std::string_view bytes);
 
+// For an end that must not wait on a terminal nobody reads: `bytes` go out
+// as far as the descriptor takes them within a moment, and the rest is
+// dropped; true when all went. Async-signal-safe, so the signal handlers
+// write their farewells with it.
+bool write_without_waiting(int fd, std::string_view bytes);
+
 // Bytes that leave an output whose mode the program never changes (colours
 // on a terminal it only writes to) as a shell expects it, written by
 // restore_after_fault before the modes go back; empty bytes clear them.

@@ -26,4 +26,15 @@ inline bool signal_pending(pid_t pid) {
     return false;
 }
 
+// The state letter of /proc/PID/stat: 'S' asleep, 'T' stopped, 'Z' ended
+// and not yet reaped.
+inline char process_state(pid_t pid) {
+    std::istringstream stat(proc_file(pid, "stat"));
+    std::string skip;
+    char state = 0;
+    // pid, then the name in parentheses (no blanks in ours), then the state
+    stat >> skip >> skip >> state;
+    return state;
+}
+
 }  // namespace testing_support

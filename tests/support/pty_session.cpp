@@ -125,6 +125,31 @@ void PtySession::send(std::string_view bytes) {
     }
 }
 
+testing::AssertionResult PtySession::type_while_reading(std::string_view bytes,
+                                                        std::chrono::milliseconds timeout) {
+    const int flags = ::fcntl(master_, F_GETFL);
+    ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::size_t total = bytes.size();
+    testing::AssertionResult result = testing::AssertionSuccess();
+    while (!bytes.empty()) {
+        if (std::chrono::steady_clock::now() >= deadline || hung_up_) {
+            result = testing::AssertionFailure()
+                     << (hung_up_ ? "the program closed the terminal" : "still typing") << " after "
+                     << total - bytes.size() << " of " << total << " bytes";
+            break;
+        }
+        pollfd ready{master_, POLLIN | POLLOUT, 0};
+        if (::poll(&ready, 1, static_cast<int>(exit_poll.count())) <= 0) continue;
+        if ((ready.revents & (POLLIN | POLLHUP)) != 0) read_output(std::chrono::milliseconds(0));
+        if ((ready.revents & POLLOUT) == 0) continue;
+        ssize_t written = ::write(master_, bytes.data(), bytes.size());
+        if (written > 0) bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ::fcntl(master_, F_SETFL, flags);
+    return result;
+}
+
 PtySession::Read PtySession::read_output(std::chrono::milliseconds timeout) {
     auto wait_ms = static_cast<int>(timeout.count());
     if (hung_up_ || master_ < 0) {

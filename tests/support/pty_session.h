@@ -50,6 +50,10 @@ class PtySession {
     PtySession& operator=(const PtySession&) = delete;
 
     void send(std::string_view bytes);  // as typed on the terminal
+    // Types `bytes` while reading what the program draws, so that a program
+    // that answers every key never fills the terminal and stops taking them.
+    [[nodiscard]] testing::AssertionResult type_while_reading(
+        std::string_view bytes, std::chrono::milliseconds timeout = default_wait);
     // Reads the program's output into the screen until `done` holds.
     [[nodiscard]] testing::AssertionResult wait_for(
         const std::function<bool(const VtermScreen&)>& done,
