@@ -27,8 +27,10 @@ test: deps
 deps:
 	@scripts/test-deps
 
+# AUTO again, so a build folder that make test once configured still builds
+# the program after the test packages have gone.
 configure:
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DTARNVEL_TESTS=AUTO $(CMAKE_FLAGS) >/dev/null
 
 # A release build of its own, stripped on the way in, whatever $(BUILD) holds.
 install:
