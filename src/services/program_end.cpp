@@ -176,7 +176,7 @@ void end_without_script(std::string_view reason, CallSite where) {
     EndInProgress end;
     state.end_code = 0;
     state.status = k_without_script_status;
-    if (!reason.empty()) state.error_line = "tarnvel: " + std::string(reason);
+    if (!reason.empty()) state.error_line = std::string(k_program_prefix) + std::string(reason);
     close_and_exit(where);
 }
 
