@@ -353,28 +353,28 @@ bool raw(const termios& mode) {
     return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (mode.c_iflag & ICRNL) == 0;
 }
 
-struct NamedTerminalCase {
+// A signal that ends the run, for the suites that send one.
+struct SignalEndCase {
     const char* name;
     int signal;
     int status;  // when the program exits; 0: the signal ends it
 };
 
-void PrintTo(const NamedTerminalCase& c, std::ostream* out) {
+void PrintTo(const SignalEndCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-const NamedTerminalCase named_terminal_cases[] = {
+const SignalEndCase named_terminal_cases[] = {
     {"sigquit", SIGQUIT, 0}, {"sigabrt", SIGABRT, 0},   {"sigusr1", SIGUSR1, 0},
     {"sigsegv", SIGSEGV, 0}, {"sigterm", SIGTERM, 143},
 };
 
-class NamedTerminal : public EndsOnTerminal,
-                      public testing::WithParamInterface<NamedTerminalCase> {};
+class NamedTerminal : public EndsOnTerminal, public testing::WithParamInterface<SignalEndCase> {};
 
 // Both streams redirected, the terminal named as the palette: the program
 // waits in its read, in raw transfer, when the signal comes.
 TEST_P(NamedTerminal, IsGivenBackWhenASignalEndsTheRun) {
-    const NamedTerminalCase& c = GetParam();
+    const SignalEndCase& c = GetParam();
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     const termios before = fresh_terminal_mode();
@@ -481,17 +481,7 @@ TEST_F(ScreenThatStopsReading, SigintBeforeTheKeysTypedAfterItBreaksAtThePrompt)
     EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "OUT.TXT"));
 }
 
-struct StuckEndCase {
-    const char* name;
-    int signal;
-    int status;  // when the program exits; 0: the signal ends it
-};
-
-void PrintTo(const StuckEndCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-const StuckEndCase stuck_end_cases[] = {
+const SignalEndCase stuck_end_cases[] = {
     {"sigterm", SIGTERM, 143},
     {"sighup", SIGHUP, 129},
     {"sigusr1", SIGUSR1, 0},
@@ -499,12 +489,12 @@ const StuckEndCase stuck_end_cases[] = {
 };
 
 class EndWhileTheScreenStopsReading : public ScreenThatStopsReading,
-                                      public testing::WithParamInterface<StuckEndCase> {};
+                                      public testing::WithParamInterface<SignalEndCase> {};
 
 // The farewell goes out as far as the terminal takes it, and the modes come
 // back all the same: the end never waits on a terminal nobody reads.
 TEST_P(EndWhileTheScreenStopsReading, EndsAtOnceAndGivesTheModesBack) {
-    const StuckEndCase& c = GetParam();
+    const SignalEndCase& c = GetParam();
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     const termios before = fresh_terminal_mode();

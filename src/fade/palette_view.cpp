@@ -13,12 +13,13 @@ namespace fade {
 
 namespace {
 
-constexpr std::size_t k_colours = 16;
-constexpr std::size_t k_file_bytes = 48;
+constexpr auto k_colours = static_cast<std::size_t>(k_colour_count);
+// A palette file's bytes as the dialogue reads them: one a component.
+constexpr std::size_t k_file_bytes = Palette{}.components.size();
 // Swatches of three cells with a blank between: 16 take 63 columns; on a
 // narrower terminal they come in two strips of 8.
 constexpr int k_swatch_width = 3;
-constexpr int k_strip_columns = 16 * (k_swatch_width + 1) - 1;
+constexpr int k_strip_columns = k_colour_count * (k_swatch_width + 1) - 1;
 
 std::string number(int value) {
     return std::to_string(value);

@@ -57,7 +57,7 @@ std::optional<std::string_view>& value_of(Values& values, Field field) {
 }
 
 ScriptedRunRequest refused(std::string line) {
-    return {k_usage_status, "tarnvel: " + std::move(line), {}};
+    return {k_usage_status, std::string(services::k_program_prefix) + std::move(line), {}};
 }
 
 ScriptedRunRequest usage_error(std::string_view what) {

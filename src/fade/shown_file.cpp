@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
+#include "services/messages.h"
+
 namespace fade {
-
-namespace {
-
-constexpr std::string_view k_program = "tarnvel: ";
-
-}  // namespace
 
 std::string shown_name(std::string_view path) {
     if (path == "-") return "standard input";
@@ -31,7 +27,7 @@ std::string padded_left(std::string_view text, std::size_t width) {
 }
 
 void report(services::PreviewIo& io, std::string_view text) {
-    io.write_error(std::string(k_program) + std::string(text) + "\n");
+    io.write_error(std::string(services::k_program_prefix) + std::string(text) + "\n");
 }
 
 int report_usage(services::PreviewIo& io, std::string_view text) {

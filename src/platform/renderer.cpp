@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -93,6 +94,16 @@ SgrParams changed_sgr(std::uint8_t from, std::uint8_t to) {
     if (foreground(from) != foreground(to)) params.add(foreground_sgr(foreground(to)));
     if (background(from) != background(to)) params.add(background_sgr(background(to)));
     return params;
+}
+
+// The SGR sequence with these parameters, ESC [ p;p... m.
+void append_sgr(std::string& out, std::span<const int> params) {
+    out += csi;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (i > 0) out += ';';
+        append_number(out, params[i]);
+    }
+    out += 'm';
 }
 
 // From a known attribute only the differences need saying, when that is shorter.
@@ -540,15 +551,6 @@ void render_restore(const RenderState& state, const Grid& grid, std::string& out
     }
     out += default_cursor;
     out += cursor_visible;
-}
-
-void append_sgr(std::string& out, std::span<const int> params) {
-    out += csi;
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        if (i > 0) out += ';';
-        append_number(out, params[i]);
-    }
-    out += 'm';
 }
 
 }  // namespace platform

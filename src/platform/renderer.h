@@ -5,7 +5,6 @@
 // short as the terminal allows.
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "platform/grid.h"
@@ -62,8 +61,5 @@ void request_repaint(RenderState& state, int terminal_rows, int terminal_cols);
 // The bytes that leave the terminal as a shell expects it: SGR reset, whole
 // scroll region, default cursor shape, cursor visible at the grid's cursor.
 void render_restore(const RenderState& state, const Grid& grid, std::string& out);
-
-// Appends the SGR sequence with these parameters, ESC [ p;p... m.
-void append_sgr(std::string& out, std::span<const int> params);
 
 }  // namespace platform

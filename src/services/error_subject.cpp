@@ -46,7 +46,7 @@ void forget_error_subject() {
 }
 
 std::string error_line(Error error) {
-    std::string line = "tarnvel: ";
+    std::string line(k_program_prefix);
     // Input that ran out belongs to no file, whatever was open then.
     if (subject.has_file && !(error == Error::input_past_end && subject.input_ran_out)) {
         line += subject.file_name;

@@ -40,6 +40,9 @@ constexpr int k_module = 0x800B;
 constexpr int k_at_address = 0x800C;
 constexpr int k_break = 0x800D;
 
+// What every line the program writes on standard error begins with.
+inline constexpr std::string_view k_program_prefix = "tarnvel: ";
+
 // A number below 256 is an error number; a number without a row gives
 // "Unprintable error".
 std::string_view message_text(int message_number);

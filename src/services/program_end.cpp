@@ -34,9 +34,8 @@ enum class Stage : std::uint8_t {
 
 struct EndState {
     std::uint16_t end_code = 0;  // the report's number, or 0: no closing key prompt
-    // The design ended every run with status 0, so a failed or broken run
-    // looked like a success to whoever started it; the status now says how it
-    // ended, and 0 only when the script was written.
+    // Says how the run ended, and is 0 only when the script was written, so
+    // whoever started the run can tell a failed or broken one from a success.
     int status = 0;
     // Made when the error comes, while the failing file is still the one
     // noted; written once the terminal is given back.
@@ -177,7 +176,7 @@ void end_without_script(std::string_view reason, CallSite where) {
     EndInProgress end;
     state.end_code = 0;
     state.status = k_without_script_status;
-    if (!reason.empty()) state.error_line = "tarnvel: " + std::string(reason);
+    if (!reason.empty()) state.error_line = std::string(k_program_prefix) + std::string(reason);
     close_and_exit(where);
 }
 
