@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fade/command_line.h"
 #include "fade/main_sequence.h"
 #include "fade/palette_view.h"
 #include "fade/preview.h"
@@ -14,6 +15,7 @@
 #include "platform/quiet_host.h"
 #include "platform/real_host.h"
 #include "services/console.h"
+#include "services/messages.h"
 #include "services/preview_io.h"
 
 namespace {
@@ -72,9 +74,9 @@ int print(std::FILE* stream, std::string_view text) {
 }
 
 int refuse(const std::string& argument) {
-    std::fprintf(stderr, "tarnvel: unknown argument '%s' (try 'tarnvel --help')\n",
-                 argument.c_str());
-    return 2;
+    std::fprintf(stderr, "%s%s\n", services::k_program_prefix.data(),
+                 fade::unknown_argument(argument).c_str());
+    return fade::k_usage_status;
 }
 
 int help(const Arguments& rest) {
@@ -115,8 +117,8 @@ struct Mode {
 };
 
 constexpr std::array modes{
-    Mode{"--preview", preview}, Mode{"--palette", palette}, Mode{"-h", help},           Mode{"--help", help},
-    Mode{"-V", version},        Mode{"--version", version},
+    Mode{"--preview", preview}, Mode{"--palette", palette}, Mode{"-h", help},
+    Mode{"--help", help},       Mode{"-V", version},        Mode{"--version", version},
 };
 
 }  // namespace

@@ -137,7 +137,7 @@ bool take_arguments(const std::vector<std::string>& args, ShownFile& file,
 
 int run_palette(const std::vector<std::string>& args, services::PreviewIo& io) {
     ShownFile file;
-    if (!take_arguments(args, file, io)) return k_exit_usage;
+    if (!take_arguments(args, file, io)) return k_usage_status;
     if (!open_shown_file(io, file)) return k_exit_unreadable;
     std::string bytes;
     if (!io.read_bytes(bytes, k_file_bytes)) return report_unreadable(io, file);

@@ -380,7 +380,7 @@ std::int64_t shown_step(std::int64_t i, std::int64_t rows, std::int64_t step_cou
 
 int run_preview(const std::vector<std::string>& args, services::PreviewIo& io) {
     Arguments taken;
-    if (!take_arguments(args, taken, io)) return k_exit_usage;
+    if (!take_arguments(args, taken, io)) return k_usage_status;
     if (!open_shown_file(io, taken.file)) return k_exit_unreadable;
     ScriptSummary summary;
     ScriptReader first([&](const ScriptBlock& block) { summary.note(block); });

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "fade/command_line.h"
 #include "fade/palette.h"
 #include "fade/script_writer.h"
 #include "services/answer.h"
@@ -17,7 +18,6 @@ namespace fade {
 
 namespace {
 
-constexpr int k_usage_status = 2;
 // The longest text the program holds.
 constexpr std::size_t k_longest_wait_text = 32767;
 
@@ -130,9 +130,7 @@ ScriptedRunRequest parse_scripted_run(std::span<const std::string_view> argument
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
         const Option* option = find_option(argument);
-        if (option == nullptr)
-            return refused("unknown argument '" + std::string(argument) +
-                           "' (try 'tarnvel --help')");
+        if (option == nullptr) return refused(unknown_argument(argument));
         std::optional<std::string_view>& value = value_of(values, option->field);
         std::string name(option->name);
         if (value) return usage_error(name + " is given twice");

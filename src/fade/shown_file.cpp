@@ -32,7 +32,7 @@ void report(services::PreviewIo& io, std::string_view text) {
 
 int report_usage(services::PreviewIo& io, std::string_view text) {
     report(io, text);
-    return k_exit_usage;
+    return k_usage_status;
 }
 
 int report_unreadable(services::PreviewIo& io, const ShownFile& file) {

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "fade/command_line.h"
 #include "services/preview_io.h"
 
 namespace fade {
 
-inline constexpr int k_exit_usage = 2;
 inline constexpr int k_exit_malformed = 65;
 inline constexpr int k_exit_unreadable = 66;
 inline constexpr int k_exit_output = 74;
