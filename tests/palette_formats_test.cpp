@@ -88,6 +88,12 @@ std::string act(std::string_view list, int count = -1) {
     return bytes;
 }
 
+std::string repeated(std::string_view line, int times) {
+    std::string text;
+    for (int n = 0; n < times; ++n) text += line;
+    return text;
+}
+
 struct FormatCase {
     const char* rule;
     std::string bytes;
@@ -118,12 +124,7 @@ const FormatCase k_formats[] = {
     {".hex: upper- and lower-case digits, a short list", "000000\n0000aa\n00AA00\n00aAaA\nAA0000\n",
      PaletteFormat::hex, "000000 0000aa 00aa00 00aaaa aa0000"},
     {".hex of 768 bytes is text, not an Adobe table",
-     [] {
-         std::string text;
-         for (int n = 0; n < 96; ++n) text += n == 1 ? "0000AA\r\n" : "000000\r\n";
-         return text;
-     }(),
-     PaletteFormat::hex, "000000 0000aa"},
+     "000000\r\n0000AA\r\n" + repeated("000000\r\n", 94), PaletteFormat::hex, "000000 0000aa"},
     {"Paint.NET: comments, the alpha dropped",
      "; paint.net Palette File\r\n; Colors are written as 8-digit hexadecimal numbers: aarrggbb\r\n"
      "FF000000\r\nff0000aa\r\nFF00AA00\r\n8000aaaa\r\nFFAA0000\r\nFFAA00AA\r\nFFAA5500\r\n"
@@ -264,6 +265,8 @@ const BrokenCase k_broken[] = {
      1, "pal:1: 17 values: the console has 16 colours"},
     {"setvtrgb: a #RRGGBB line cut short", "#000000\n#AA000\n", PaletteFormat::setvtrgb, 2,
      "pal:2: \"#AA000\" is not #RRGGBB"},
+    {"any format: longer than any palette", repeated("000000\n", 150000), PaletteFormat::hex, 0,
+     "pal: longer than any palette, more than 1 MiB"},
 };
 
 TEST(PaletteFormats, ABrokenFileIsAFaultWithItsLine) {

@@ -605,7 +605,10 @@ PaletteReading read_palette_formats(std::string_view bytes, std::string_view nam
     if (row == k_formats.end()) return reading;
     reading.format = row->format;
     Palette palette;
-    if (Fault fault = row->read(source, palette)) {
+    Fault fault = bytes.size() > k_longest_palette_file
+                      ? whole_file("longer than any palette, more than 1 MiB")
+                      : row->read(source, palette);
+    if (fault) {
         reading.message = std::string(name) + ":" +
                           (fault->line > 0 ? std::to_string(fault->line) + ":" : "") + " " +
                           fault->what;

@@ -2,6 +2,7 @@
 // Palettes in the formats their makers keep them in: drawing programs' palette
 // files and terminal themes, told apart by what the file holds, not by its
 // name. A file that no format claims is the 48-byte palette file.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ struct PaletteReading {
     std::optional<PaletteFault> fault;
     std::string message;  // on a fault: "NAME:LINE: what", or "NAME: what" for line 0
 };
+
+// More than any palette in these formats needs. The caller reads up to one
+// byte more; a file that a format claims and that is longer is a fault.
+inline constexpr std::size_t k_longest_palette_file = std::size_t{1} << 20;
 
 // The whole of a file's bytes; `name` as messages show it. Drawing programs'
 // palettes give their first 16 colours in their order, terminal themes are
