@@ -235,6 +235,9 @@ const BrokenCase k_broken[] = {
      "pal: the \"data\" chunk at byte 12 says 68 bytes, 12 follow"},
     {"RIFF: a count its chunk does not hold", riff(chunk("data", riff_data("000000 0000aa", 3))),
      PaletteFormat::riff, 0, "pal: the data chunk at byte 12 counts 3 colours but holds 2"},
+    {"RIFF: another version",
+     riff(chunk("data", std::string("\1\3\1\0", 4) + rgb_bytes("0000aa", std::string(1, '\0')))),
+     PaletteFormat::riff, 0, "pal: the data chunk at byte 12 has the version 01 03, not 00 03"},
     {"RIFF: no data chunk", riff(chunk("LIST", "INFO")), PaletteFormat::riff, 0,
      "pal: no data chunk"},
     {"Adobe .act: a count above 256", act(k_pc_colours, 300), PaletteFormat::act, 0,
@@ -288,6 +291,8 @@ TEST(PaletteFormats, AFileNoFormatClaimsIsThePaletteFile) {
     } cases[] = {
         {"a 700-byte binary named as an Adobe table", std::string(700, '\x2a')},
         {"a palette file of 48 bytes", bytes_of(palette_of(k_pc_colours))},
+        {"a VGA dump of 256 colours on the 0-63 scale, 768 bytes",
+         repeated(bytes_of(palette_of(k_pc_colours)), 16)},
         {"an empty file", ""},
         {"blank lines only", "\r\n\t\n  \n"},
         {"words", "hello, world\n"},

@@ -87,7 +87,7 @@ std::uint32_t hex_value(std::string_view digits) {
     return value;
 }
 
-// Digits only; a long one stops growing past 255, so it cannot overflow.
+// Digits only; a long one stops growing well past 255, so it cannot overflow.
 std::optional<std::uint32_t> decimal(std::string_view text) {
     if (text.empty() || !std::ranges::all_of(text, is_digit)) return std::nullopt;
     std::uint32_t value = 0;
@@ -137,10 +137,30 @@ Fault decimal_colour(const Line& line, std::span<const std::string_view> fields,
     return std::nullopt;
 }
 
-void set_colour(Palette& palette, std::size_t index, const Rgb8& rgb, std::uint32_t most = 255) {
+// Colours past the 16th are read and checked, but not kept.
+void set_colour(Palette& palette, std::size_t index, const Rgb8& rgb) {
     if (index >= k_colours) return;
     for (std::size_t k = 0; k < 3; ++k)
-        palette.colour(static_cast<int>(index))[k] = six_bit(rgb[k], most);
+        palette.colour(static_cast<int>(index))[k] = six_bit(rgb[k]);
+}
+
+Rgb8 unpacked(std::uint32_t rrggbb) {
+    return {rrggbb >> 16 & 255, rrggbb >> 8 & 255, rrggbb & 255};
+}
+
+Rgb8 bytes_at(std::string_view bytes, std::size_t at) {
+    return {static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]),
+            static_cast<unsigned char>(bytes[at + 2])};
+}
+
+std::string hex_bytes(std::string_view bytes) {
+    constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += (out.empty() ? "" : " ") + std::string{digits[byte >> 4], digits[byte & 15]};
+    }
+    return out;
 }
 
 // Whether a line says something, in a format whose comment lines begin with
@@ -208,7 +228,7 @@ Fault read_jasc(const Source& source, Palette& palette) {
         const std::vector<std::string_view> fields = words(line->text);
         if (fields.size() > 4) return fault_at(*line, "more than red, green, blue and alpha");
         Rgb8 rgb{};
-        std::uint32_t alpha = 0;
+        std::uint32_t alpha = 0;  // checked, but a palette has no transparency
         if (Fault fault = decimal_colour(*line, fields, rgb)) return fault;
         if (fields.size() == 4)
             if (Fault fault = decimal_component(*line, fields[3], alpha)) return fault;
@@ -238,19 +258,16 @@ Fault read_riff_data(std::string_view chunk, std::size_t at, Palette& palette) {
     const std::string where = "the data chunk at byte " + number(at);
     if (chunk.size() < 4) return whole_file(where + " has no version and count");
     if (chunk[0] != 0 || chunk[1] != 3)
-        return whole_file(where + " has the version " + quoted(chunk.substr(0, 2)) + ", not 00 03");
+        return whole_file(where + " has the version " + hex_bytes(chunk.substr(0, 2)) +
+                          ", not 00 03");
     const std::uint32_t count = little_endian(chunk, 2, 2);
     if (count > k_most_entries)
         return whole_file(where + " counts " + number(count) + " colours: at most 256");
     if (chunk.size() - 4 < std::size_t{4} * count)
         return whole_file(where + " counts " + number(count) + " colours but holds " +
                           number((chunk.size() - 4) / 4));
-    for (std::size_t c = 0; c < std::min<std::size_t>(count, k_colours); ++c) {
-        const std::string_view entry = chunk.substr(4 + 4 * c, 3);
-        set_colour(palette, c,
-                   {static_cast<unsigned char>(entry[0]), static_cast<unsigned char>(entry[1]),
-                    static_cast<unsigned char>(entry[2])});
-    }
+    for (std::size_t c = 0; c < std::min<std::size_t>(count, k_colours); ++c)
+        set_colour(palette, c, bytes_at(chunk, 4 + 4 * c));
     return std::nullopt;
 }
 
@@ -276,8 +293,14 @@ Fault read_riff(const Source& source, Palette& palette) {
 // and the transparent entry.
 constexpr std::size_t k_act_bytes = 3 * k_most_entries;
 
+// A VGA display's 256 colours dumped as they are, on the 0-63 scale, are 768
+// bytes too: those are the palette file's bytes, not 8-bit ones to scale.
 bool claims_act(const Source& source) {
-    return source.bytes.size() == k_act_bytes || source.bytes.size() == k_act_bytes + 4;
+    const std::string_view bytes = source.bytes;
+    if (bytes.size() == k_act_bytes)
+        return std::ranges::any_of(bytes,
+                                   [](char c) { return static_cast<unsigned char>(c) > 63; });
+    return bytes.size() == k_act_bytes + 4;
 }
 
 Fault read_act(const Source& source, Palette& palette) {
@@ -291,15 +314,11 @@ Fault read_act(const Source& source, Palette& palette) {
                               ", not 1 to 256 colours");
     }
     for (std::size_t c = 0; c < std::min<std::size_t>(count, k_colours); ++c)
-        set_colour(
-            palette, c,
-            {static_cast<unsigned char>(bytes[3 * c]), static_cast<unsigned char>(bytes[3 * c + 1]),
-             static_cast<unsigned char>(bytes[3 * c + 2])});
+        set_colour(palette, c, bytes_at(bytes, 3 * c));
     return std::nullopt;
 }
 
 // Lines of hex digits: RRGGBB (.hex) or AARRGGBB (Paint.NET), ";" comments.
-
 bool claims_hex_digits(const Source& source, std::size_t digits) {
     const Line* line = first_content_line(source, ";");
     return line != nullptr && line->text.size() == digits && all_hex(line->text);
@@ -311,8 +330,7 @@ Fault read_hex_digits(const Source& source, Palette& palette, std::size_t digits
     for (const Line* line : content_lines(source, 0, ";")) {
         if (line->text.size() != digits || !all_hex(line->text))
             return fault_at(*line, quoted(line->text) + " is not " + std::string(shape));
-        const std::uint32_t value = hex_value(line->text);
-        set_colour(palette, count++, {value >> 16 & 255, value >> 8 & 255, value & 255});
+        set_colour(palette, count++, unpacked(hex_value(line->text)));
     }
     return std::nullopt;
 }
@@ -486,8 +504,7 @@ Fault base16_colour(const Line& line, std::string_view value, Rgb8& rgb) {
     if (colour.starts_with('#')) colour.remove_prefix(1);
     if (colour.size() != 6 || !all_hex(colour))
         return fault_at(line, quoted(colour) + " is not a colour of 6 hex digits");
-    const std::uint32_t packed = hex_value(colour);
-    rgb = {packed >> 16 & 255, packed >> 8 & 255, packed & 255};
+    rgb = unpacked(hex_value(colour));
     return std::nullopt;
 }
 
@@ -551,8 +568,7 @@ Fault read_setvtrgb(const Source& source, Palette& palette) {
         if (!is_hash_rrggbb(lines[c]->text))
             return fault_at(*lines[c], quoted(lines[c]->text) + " is not #RRGGBB");
         if (c == k_colours) return fault_at(*lines[c], "a 17th colour: the console has 16");
-        const std::uint32_t value = hex_value(lines[c]->text.substr(1));
-        set_colour(palette, c, {value >> 16 & 255, value >> 8 & 255, value & 255});
+        set_colour(palette, c, unpacked(hex_value(lines[c]->text.substr(1))));
     }
     return std::nullopt;
 }
