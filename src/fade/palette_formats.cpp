@@ -542,7 +542,7 @@ Fault read_setvtrgb_lists(std::span<const Line* const> lines, Palette& palette) 
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const Line& line = *lines[k];
         if (k == 3) return fault_at(line, "a fourth line after the red, green and blue lines");
-        std::vector<std::string_view> values = split(line.text, ",");
+        const std::vector<std::string_view> values = split(line.text, ",");
         if (k == 0) colours = values.size();
         if (values.size() > k_colours)
             return fault_at(line, number(values.size()) + " values: the console has 16 colours");

@@ -26,7 +26,7 @@ enum class PaletteFormat : std::uint8_t {
 };
 
 struct PaletteFault {
-    std::int64_t line = 0;  // from 1; 0 for a binary file, whose fault says where
+    std::int64_t line = 0;  // from 1; 0 for the file as a whole (a binary one says where)
     std::string what;
 };
 
@@ -46,7 +46,7 @@ inline constexpr std::size_t k_longest_palette_file = std::size_t{1} << 20;
 // reordered from ANSI to PC order; colours a file lacks are 0.
 PaletteReading read_palette_formats(std::string_view bytes, std::string_view name);
 
-// How messages and headers name a format: "GIMP palette", "Xresources"...
+// How messages and headers name a format: "GIMP palette", "base16 scheme"...
 std::string_view format_name(PaletteFormat format);
 
 // The 48 bytes of the palette file that holds `palette`, which
