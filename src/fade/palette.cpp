@@ -37,6 +37,12 @@ std::uint8_t eight_bit(std::int16_t component) {
     return static_cast<std::uint8_t>((value * 255 + 31) / 63);
 }
 
+std::int16_t six_bit(std::uint32_t value, std::uint32_t most) {
+    // Every width's largest value is odd, so no value lies halfway.
+    const std::uint64_t wide = std::min(value, most);
+    return static_cast<std::int16_t>((wide * 126 + most) / (2 * std::uint64_t{most}));
+}
+
 Palette white_palette() {
     Palette palette;
     palette.components.fill(63);

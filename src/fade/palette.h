@@ -30,6 +30,9 @@ struct Palette {
 // clamped to 0-63 first.
 std::uint8_t eight_bit(std::int16_t component);
 bool in_range(std::int16_t component);  // 0 to 63
+// A value of 0 to `most` (255 for 8 bits, 15, 4095 or 65535 for other widths)
+// on the 0-63 scale, rounded; for 8 bits the exact inverse of eight_bit.
+std::int16_t six_bit(std::uint32_t value, std::uint32_t most = 255);
 
 // A palette file's bytes: the first 48 are the components; those a shorter
 // file lacks are 0.

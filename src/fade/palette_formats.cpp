@@ -1,0 +1,650 @@
+#include "fade/palette_formats.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "fade/script_reader.h"
+
+namespace fade {
+
+namespace {
+
+constexpr auto k_colours = static_cast<std::size_t>(k_colour_count);
+// Terminal themes list their colours in ANSI order; the map between it and
+// the PC's order is its own inverse.
+constexpr std::array<std::size_t, k_colours> k_ansi_to_pc{0, 4,  2,  6,  1, 5,  3,  7,
+                                                          8, 12, 10, 14, 9, 13, 11, 15};
+// The base16 key each of the 16 terminal colours takes, in ANSI order.
+constexpr std::array<std::size_t, k_colours> k_base16_terminal{
+    0x0, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x5, 0x3, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x7};
+// Palettes in the binary formats hold at most this many colours.
+constexpr std::uint32_t k_most_entries = 256;
+
+using Rgb8 = std::array<std::uint32_t, 3>;
+using Fault = std::optional<PaletteFault>;
+
+struct Line {
+    std::int64_t number = 0;  // from 1
+    std::string_view text;    // without its line end; blanks and tabs trimmed
+};
+
+struct Source {
+    std::string_view bytes;
+    std::vector<Line> lines;
+};
+
+std::string number(std::uint64_t value) {
+    return std::to_string(value);
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Lines end at LF, a CR before it included; a text file may begin with the
+// UTF-8 byte order mark.
+std::vector<Line> lines_of(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    std::vector<Line> lines;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t stop = std::min(bytes.find('\n', at), bytes.size());
+        lines.push_back(
+            {static_cast<std::int64_t>(lines.size() + 1), trimmed(bytes.substr(at, stop - at))});
+        at = stop + 1;
+    }
+    return lines;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int hex_digit(char c) {
+    if (is_digit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool all_hex(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return hex_digit(c) >= 0; });
+}
+
+// Up to 8 hex digits.
+std::uint32_t hex_value(std::string_view digits) {
+    std::uint32_t value = 0;
+    for (char c : digits) value = value * 16 + static_cast<std::uint32_t>(hex_digit(c));
+    return value;
+}
+
+// Digits only; a long one stops growing well past 255, so it cannot overflow.
+std::optional<std::uint32_t> decimal(std::string_view text) {
+    if (text.empty() || !std::ranges::all_of(text, is_digit)) return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text)
+        value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(c - '0'), 100000);
+    return value;
+}
+
+std::vector<std::string_view> split(std::string_view text, std::string_view separators) {
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t stop = std::min(text.find_first_of(separators, at), text.size());
+        fields.push_back(text.substr(at, stop - at));
+        at = stop + 1;
+    }
+    return fields;
+}
+
+// Fields apart by blanks or tabs, however many.
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> fields = split(text, " \t");
+    std::erase_if(fields, [](std::string_view field) { return field.empty(); });
+    return fields;
+}
+
+Fault fault_at(const Line& line, std::string what) {
+    return PaletteFault{line.number, std::move(what)};
+}
+
+Fault whole_file(std::string what) {
+    return PaletteFault{0, std::move(what)};
+}
+
+Fault decimal_component(const Line& line, std::string_view field, std::uint32_t& value) {
+    const std::optional<std::uint32_t> read = decimal(field);
+    if (!read) return fault_at(line, quoted(field) + " is not a number");
+    if (*read > 255) return fault_at(line, quoted(field) + " is above 255");
+    value = *read;
+    return std::nullopt;
+}
+
+// Red, green and blue in decimal as the first three fields.
+Fault decimal_colour(const Line& line, std::span<const std::string_view> fields, Rgb8& rgb) {
+    if (fields.size() < 3) return fault_at(line, "a colour needs red, green and blue");
+    for (std::size_t k = 0; k < 3; ++k)
+        if (Fault fault = decimal_component(line, fields[k], rgb[k])) return fault;
+    return std::nullopt;
+}
+
+// Colours past the 16th are read and checked, but not kept.
+void set_colour(Palette& palette, std::size_t index, const Rgb8& rgb) {
+    if (index >= k_colours) return;
+    for (std::size_t k = 0; k < 3; ++k)
+        palette.colour(static_cast<int>(index))[k] = six_bit(rgb[k]);
+}
+
+Rgb8 unpacked(std::uint32_t rrggbb) {
+    return {rrggbb >> 16 & 255, rrggbb >> 8 & 255, rrggbb & 255};
+}
+
+Rgb8 bytes_at(std::string_view bytes, std::size_t at) {
+    return {static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]),
+            static_cast<unsigned char>(bytes[at + 2])};
+}
+
+std::string hex_bytes(std::string_view bytes) {
+    constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += (out.empty() ? "" : " ") + std::string{digits[byte >> 4], digits[byte & 15]};
+    }
+    return out;
+}
+
+// Whether a line says something, in a format whose comment lines begin with
+// one of `comment_marks`.
+bool is_content(const Line& line, std::string_view comment_marks) {
+    return !line.text.empty() && comment_marks.find(line.text.front()) == std::string_view::npos;
+}
+
+// The lines from the `first` on that say something.
+std::vector<const Line*> content_lines(const Source& source, std::size_t first,
+                                       std::string_view comment_marks) {
+    std::vector<const Line*> lines;
+    for (std::size_t n = first; n < source.lines.size(); ++n)
+        if (is_content(source.lines[n], comment_marks)) lines.push_back(&source.lines[n]);
+    return lines;
+}
+
+const Line* first_content_line(const Source& source, std::string_view comment_marks) {
+    const auto line = std::ranges::find_if(
+        source.lines, [&](const Line& line) { return is_content(line, comment_marks); });
+    return line == source.lines.end() ? nullptr : &*line;
+}
+
+bool first_line_is(const Source& source, std::string_view word) {
+    return !source.lines.empty() && source.lines.front().text == word;
+}
+
+// GIMP: "GIMP Palette", optional Name: and Columns: lines, then "R G B name".
+bool claims_gimp(const Source& source) {
+    return first_line_is(source, "GIMP Palette");
+}
+
+Fault read_gimp(const Source& source, Palette& palette) {
+    std::size_t count = 0;
+    for (const Line* line : content_lines(source, 1, "#")) {
+        if (count == 0 && (line->text.starts_with("Name:") || line->text.starts_with("Columns:")))
+            continue;
+        Rgb8 rgb{};
+        if (Fault fault = decimal_colour(*line, words(line->text), rgb)) return fault;
+        set_colour(palette, count++, rgb);
+    }
+    return std::nullopt;
+}
+
+// JASC-PAL: the version 0100, the count, then "R G B" or "R G B A" per line.
+bool claims_jasc(const Source& source) {
+    return first_line_is(source, "JASC-PAL");
+}
+
+Fault read_jasc(const Source& source, Palette& palette) {
+    const std::vector<const Line*> lines = content_lines(source, 1, "");
+    if (lines.empty()) return fault_at(source.lines.front(), "no version 0100 after JASC-PAL");
+    if (lines[0]->text != "0100")
+        return fault_at(*lines[0], "the version is " + quoted(lines[0]->text) + ", not 0100");
+    if (lines.size() < 2) return fault_at(*lines[0], "no colour count after the version");
+    const Line& count_line = *lines[1];
+    const std::optional<std::uint32_t> count = decimal(count_line.text);
+    if (!count) return fault_at(count_line, quoted(count_line.text) + " is not a colour count");
+    if (*count > k_most_entries)
+        return fault_at(count_line, "a count of " + number(*count) + ": at most 256 colours");
+    std::uint32_t taken = 0;
+    for (const Line* line : std::span(lines).subspan(2)) {
+        if (taken == *count)
+            return fault_at(*line, "a colour line past the count of " + number(*count));
+        const std::vector<std::string_view> fields = words(line->text);
+        if (fields.size() > 4) return fault_at(*line, "more than red, green, blue and alpha");
+        Rgb8 rgb{};
+        std::uint32_t alpha = 0;  // checked, but a palette has no transparency
+        if (Fault fault = decimal_colour(*line, fields, rgb)) return fault;
+        if (fields.size() == 4)
+            if (Fault fault = decimal_component(*line, fields[3], alpha)) return fault;
+        set_colour(palette, taken++, rgb);
+    }
+    if (taken < *count)
+        return fault_at(count_line, "the count says " + number(*count) + " colours, the file has " +
+                                        number(taken));
+    return std::nullopt;
+}
+
+std::uint32_t little_endian(std::string_view bytes, std::size_t at, std::size_t width) {
+    std::uint32_t value = 0;
+    for (std::size_t n = width; n-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + n]);
+    return value;
+}
+
+// RIFF: "RIFF", its size, "PAL ", then chunks; the colours are in "data".
+bool claims_riff(const Source& source) {
+    return source.bytes.size() >= 12 && source.bytes.starts_with("RIFF") &&
+           source.bytes.substr(8, 4) == "PAL ";
+}
+
+// The data chunk: version 00 03, a count, then R, G, B and flags per entry.
+Fault read_riff_data(std::string_view chunk, std::size_t at, Palette& palette) {
+    const std::string where = "the data chunk at byte " + number(at);
+    if (chunk.size() < 4) return whole_file(where + " has no version and count");
+    if (chunk[0] != 0 || chunk[1] != 3)
+        return whole_file(where + " has the version " + hex_bytes(chunk.substr(0, 2)) +
+                          ", not 00 03");
+    const std::uint32_t count = little_endian(chunk, 2, 2);
+    if (count > k_most_entries)
+        return whole_file(where + " counts " + number(count) + " colours: at most 256");
+    if (chunk.size() - 4 < std::size_t{4} * count)
+        return whole_file(where + " counts " + number(count) + " colours but holds " +
+                          number((chunk.size() - 4) / 4));
+    for (std::size_t c = 0; c < std::min<std::size_t>(count, k_colours); ++c)
+        set_colour(palette, c, bytes_at(chunk, 4 + 4 * c));
+    return std::nullopt;
+}
+
+// Tools disagree on where the first entry lies, so the chunks are walked.
+Fault read_riff(const Source& source, Palette& palette) {
+    const std::string_view bytes = source.bytes;
+    for (std::size_t at = 12;;) {
+        if (at >= bytes.size()) return whole_file("no data chunk");
+        if (bytes.size() - at < 8)
+            return whole_file("the chunk header at byte " + number(at) + " is cut short");
+        const std::string_view id = bytes.substr(at, 4);
+        const std::uint32_t size = little_endian(bytes, at + 4, 4);
+        const std::size_t body = at + 8;
+        if (size > bytes.size() - body)
+            return whole_file("the " + quoted(id) + " chunk at byte " + number(at) + " says " +
+                              number(size) + " bytes, " + number(bytes.size() - body) + " follow");
+        if (id == "data") return read_riff_data(bytes.substr(body, size), at, palette);
+        at = body + size + (size & 1);
+    }
+}
+
+// Adobe colour table: 256 R, G, B; the longer form then a big-endian count
+// and the transparent entry.
+constexpr std::size_t k_act_bytes = 3 * k_most_entries;
+
+// A VGA display's 256 colours dumped as they are, on the 0-63 scale, are 768
+// bytes too: those are the palette file's bytes, not 8-bit ones to scale.
+bool claims_act(const Source& source) {
+    const std::string_view bytes = source.bytes;
+    if (bytes.size() == k_act_bytes)
+        return std::ranges::any_of(bytes,
+                                   [](char c) { return static_cast<unsigned char>(c) > 63; });
+    return bytes.size() == k_act_bytes + 4;
+}
+
+Fault read_act(const Source& source, Palette& palette) {
+    const std::string_view bytes = source.bytes;
+    std::uint32_t count = k_most_entries;
+    if (bytes.size() > k_act_bytes) {
+        count = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k_act_bytes]) << 8 |
+                                           static_cast<unsigned char>(bytes[k_act_bytes + 1]));
+        if (count == 0 || count > k_most_entries)
+            return whole_file("the count at byte 768 is " + number(count) +
+                              ", not 1 to 256 colours");
+    }
+    for (std::size_t c = 0; c < std::min<std::size_t>(count, k_colours); ++c)
+        set_colour(palette, c, bytes_at(bytes, 3 * c));
+    return std::nullopt;
+}
+
+// Lines of hex digits: RRGGBB (.hex) or AARRGGBB (Paint.NET), ";" comments.
+bool claims_hex_digits(const Source& source, std::size_t digits) {
+    const Line* line = first_content_line(source, ";");
+    return line != nullptr && line->text.size() == digits && all_hex(line->text);
+}
+
+Fault read_hex_digits(const Source& source, Palette& palette, std::size_t digits,
+                      std::string_view shape) {
+    std::size_t count = 0;
+    for (const Line* line : content_lines(source, 0, ";")) {
+        if (line->text.size() != digits || !all_hex(line->text))
+            return fault_at(*line, quoted(line->text) + " is not " + std::string(shape));
+        set_colour(palette, count++, unpacked(hex_value(line->text)));
+    }
+    return std::nullopt;
+}
+
+bool claims_hex(const Source& source) {
+    return claims_hex_digits(source, 6);
+}
+
+Fault read_hex(const Source& source, Palette& palette) {
+    return read_hex_digits(source, palette, 6, "RRGGBB, 6 hex digits");
+}
+
+bool claims_paint_net(const Source& source) {
+    return claims_hex_digits(source, 8);
+}
+
+Fault read_paint_net(const Source& source, Palette& palette) {
+    return read_hex_digits(source, palette, 8, "AARRGGBB, 8 hex digits");
+}
+
+// Xresources: "*.color4: #0000aa", "*color4:", "URxvt.color4:"; "!" comments,
+// "#define NAME VALUE" for values named once and used by name.
+struct ColourResource {
+    std::size_t colour = 0;
+    std::string_view value;
+};
+
+bool is_resource_name_character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' ||
+           c == '-' || c == '*' || c == '.' || c == '?';
+}
+
+std::optional<ColourResource> colour_resource(std::string_view text) {
+    if (text.empty() || text.front() == '!' || text.front() == '#') return std::nullopt;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::string_view name = trimmed(text.substr(0, colon));
+    if (!std::ranges::all_of(name, is_resource_name_character)) return std::nullopt;
+    const std::string_view last = name.substr(name.find_last_of("*.") + 1);
+    if (!last.starts_with("color") && !last.starts_with("Color")) return std::nullopt;
+    const std::string_view digits = last.substr(5);
+    if (digits.empty() || digits.size() > 2 || !std::ranges::all_of(digits, is_digit) ||
+        (digits.size() == 2 && digits[0] == '0'))
+        return std::nullopt;
+    const std::uint32_t colour = *decimal(digits);
+    if (colour >= k_colours) return std::nullopt;
+    return ColourResource{colour, trimmed(text.substr(colon + 1))};
+}
+
+bool claims_xresources(const Source& source) {
+    return std::ranges::any_of(
+        source.lines, [](const Line& line) { return colour_resource(line.text).has_value(); });
+}
+
+// "#rgb" to "#rrrrggggbbbb": the digits are the high bits of each component,
+// of which a screen shows the top 8.
+std::optional<Rgb8> x_hash_colour(std::string_view digits) {
+    if (digits.empty() || digits.size() % 3 != 0 || digits.size() > 12 || !all_hex(digits))
+        return std::nullopt;
+    const std::size_t width = digits.size() / 3;
+    Rgb8 rgb{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::uint32_t value = hex_value(digits.substr(k * width, width));
+        rgb[k] = width == 1 ? value << 4 : value >> (4 * width - 8);
+    }
+    return rgb;
+}
+
+// "rgb:r/g/b" of 1 to 4 digits each: a component is its value over the
+// largest value of its width, so "rgb:f/f/f" is white.
+bool x_rgb_colour(std::string_view spec, std::size_t index, Palette& palette) {
+    const std::vector<std::string_view> parts = split(spec, "/");
+    if (parts.size() != 3) return false;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (parts[k].size() > 4 || !all_hex(parts[k])) return false;
+        const std::uint32_t most = (std::uint32_t{1} << (4 * parts[k].size())) - 1;
+        palette.colour(static_cast<int>(index))[k] = six_bit(hex_value(parts[k]), most);
+    }
+    return true;
+}
+
+Fault x_colour(const Line& line, std::string_view value, std::size_t index, Palette& palette) {
+    if (value.starts_with('#')) {
+        const std::optional<Rgb8> rgb = x_hash_colour(value.substr(1));
+        if (!rgb)
+            return fault_at(line,
+                            quoted(value) + " is not #rgb, #rrggbb, #rrrgggbbb or #rrrrggggbbbb");
+        set_colour(palette, index, *rgb);
+        return std::nullopt;
+    }
+    if (value.starts_with("rgb:")) {
+        if (!x_rgb_colour(value.substr(4), index, palette))
+            return fault_at(line, quoted(value) + " is not rgb:r/g/b of 1 to 4 hex digits each");
+        return std::nullopt;
+    }
+    if (!value.empty() && std::ranges::all_of(value, [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == ' ';
+        }))
+        return fault_at(line, "colour names such as " + quoted(value) +
+                                  " are not read: give #rrggbb or rgb:rr/gg/bb");
+    return fault_at(line, quoted(value) + " is not a colour");
+}
+
+// "#define NAME VALUE": the name and the value, or nothing.
+std::optional<std::pair<std::string_view, std::string_view>> definition(std::string_view text) {
+    const std::vector<std::string_view> fields = words(text);
+    if (fields.size() < 3 || fields[0] != "#define") return std::nullopt;
+    return std::pair{fields[1], fields[2]};
+}
+
+Fault read_xresources(const Source& source, Palette& palette) {
+    std::vector<std::pair<std::string_view, std::string_view>> defined;
+    for (const Line& line : source.lines) {
+        if (auto named = definition(line.text)) defined.push_back(*named);
+        const std::optional<ColourResource> resource = colour_resource(line.text);
+        if (!resource) continue;
+        std::string_view value = resource->value;
+        // The latest definition of a name stands, as the preprocessor has it.
+        const auto found = std::find_if(defined.rbegin(), defined.rend(),
+                                        [&](const auto& named) { return named.first == value; });
+        if (found != defined.rend()) value = found->second;
+        if (Fault fault = x_colour(line, value, resource->colour, palette)) return fault;
+    }
+    return std::nullopt;
+}
+
+// base16: "base0D: 7cafc2", quoted or not, with or without "#", "#" comments,
+// also as JSON; nested keys are only indented.
+struct Base16Entry {
+    std::size_t key = 0;
+    std::string_view value;
+};
+
+std::string_view unquoted(std::string_view text) {
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+        text.back() == text.front())
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+std::optional<Base16Entry> base16_entry(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (text.empty() || text.front() == '#' || colon == std::string_view::npos) return std::nullopt;
+    const std::string_view key = unquoted(trimmed(text.substr(0, colon)));
+    if (key.size() != 6 || !key.starts_with("base0") || hex_digit(key[5]) < 0) return std::nullopt;
+    return Base16Entry{static_cast<std::size_t>(hex_digit(key[5])),
+                       trimmed(text.substr(colon + 1))};
+}
+
+bool claims_base16(const Source& source) {
+    return std::ranges::any_of(
+        source.lines, [](const Line& line) { return base16_entry(line.text).has_value(); });
+}
+
+Fault base16_colour(const Line& line, std::string_view value, Rgb8& rgb) {
+    std::string_view colour = value;
+    std::string_view rest;
+    if (value.starts_with('"') || value.starts_with('\'')) {
+        const std::size_t close = value.find(value.front(), 1);
+        if (close == std::string_view::npos)
+            return fault_at(line, "the quote before " + quoted(value.substr(1)) + " is not closed");
+        colour = value.substr(1, close - 1);
+        rest = trimmed(value.substr(close + 1));
+    } else {
+        const std::size_t stop = std::min(value.find_first_of(" \t,"), value.size());
+        colour = value.substr(0, stop);
+        rest = trimmed(value.substr(stop));
+    }
+    if (!rest.empty() && rest.front() != ',' && rest.front() != '#')
+        return fault_at(line, "text after the colour: " + quoted(rest));
+    if (colour.starts_with('#')) colour.remove_prefix(1);
+    if (colour.size() != 6 || !all_hex(colour))
+        return fault_at(line, quoted(colour) + " is not a colour of 6 hex digits");
+    rgb = unpacked(hex_value(colour));
+    return std::nullopt;
+}
+
+Fault read_base16(const Source& source, Palette& palette) {
+    std::array<Rgb8, k_colours> keys{};
+    for (const Line& line : source.lines) {
+        const std::optional<Base16Entry> entry = base16_entry(line.text);
+        if (!entry) continue;
+        if (Fault fault = base16_colour(line, entry->value, keys[entry->key])) return fault;
+    }
+    for (std::size_t c = 0; c < k_colours; ++c) set_colour(palette, c, keys[k_base16_terminal[c]]);
+    return std::nullopt;
+}
+
+// The Linux console's setvtrgb file: a red, a green and a blue line of 16
+// comma-separated decimals, or 16 "#RRGGBB" lines.
+bool is_hash_rrggbb(std::string_view text) {
+    return text.size() == 7 && text.front() == '#' && all_hex(text.substr(1));
+}
+
+bool is_decimal_list(std::string_view text) {
+    return text.find(',') != std::string_view::npos &&
+           std::ranges::all_of(text, [](char c) { return is_digit(c) || c == ',' || is_blank(c); });
+}
+
+bool claims_setvtrgb(const Source& source) {
+    const Line* line = first_content_line(source, "");
+    return line != nullptr && (is_decimal_list(line->text) || is_hash_rrggbb(line->text));
+}
+
+constexpr std::array<std::string_view, 3> k_component_lines{"red", "green", "blue"};
+
+Fault read_setvtrgb_lists(std::span<const Line* const> lines, Palette& palette) {
+    std::size_t colours = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const Line& line = *lines[k];
+        if (k == 3) return fault_at(line, "a fourth line after the red, green and blue lines");
+        const std::vector<std::string_view> values = split(line.text, ",");
+        if (k == 0) colours = values.size();
+        if (values.size() > k_colours)
+            return fault_at(line, number(values.size()) + " values: the console has 16 colours");
+        if (values.size() != colours)
+            return fault_at(
+                line, number(values.size()) + " values where the red line has " + number(colours));
+        for (std::size_t c = 0; c < values.size(); ++c) {
+            std::uint32_t value = 0;
+            if (Fault fault = decimal_component(line, trimmed(values[c]), value)) return fault;
+            palette.colour(static_cast<int>(c))[k] = six_bit(value);
+        }
+    }
+    if (lines.size() < 3)
+        return fault_at(*lines.back(), "the file ends before the " +
+                                           std::string(k_component_lines[lines.size()]) + " line");
+    return std::nullopt;
+}
+
+Fault read_setvtrgb(const Source& source, Palette& palette) {
+    const std::vector<const Line*> lines = content_lines(source, 0, "");
+    if (is_decimal_list(lines.front()->text)) return read_setvtrgb_lists(lines, palette);
+    for (std::size_t c = 0; c < lines.size(); ++c) {
+        if (!is_hash_rrggbb(lines[c]->text))
+            return fault_at(*lines[c], quoted(lines[c]->text) + " is not #RRGGBB");
+        if (c == k_colours) return fault_at(*lines[c], "a 17th colour: the console has 16");
+        set_colour(palette, c, unpacked(hex_value(lines[c]->text.substr(1))));
+    }
+    return std::nullopt;
+}
+
+enum class ColourOrder : std::uint8_t { pc, ansi };
+
+struct FormatRow {
+    PaletteFormat format;
+    std::string_view name;
+    bool (*claims)(const Source&);
+    Fault (*read)(const Source&, Palette&);
+    ColourOrder order;
+};
+
+// The first row that claims a file reads it: the formats that name
+// themselves first, then the shapes of lines, and the binary table, told by
+// its size alone, last, so that a text of 768 bytes is still read as text.
+constexpr std::array k_formats{
+    FormatRow{PaletteFormat::riff, "RIFF palette", claims_riff, read_riff, ColourOrder::pc},
+    FormatRow{PaletteFormat::gimp, "GIMP palette", claims_gimp, read_gimp, ColourOrder::pc},
+    FormatRow{PaletteFormat::jasc, "JASC-PAL palette", claims_jasc, read_jasc, ColourOrder::pc},
+    FormatRow{PaletteFormat::xresources, "Xresources colours", claims_xresources, read_xresources,
+              ColourOrder::ansi},
+    FormatRow{PaletteFormat::base16, "base16 scheme", claims_base16, read_base16,
+              ColourOrder::ansi},
+    FormatRow{PaletteFormat::setvtrgb, "Linux console colours", claims_setvtrgb, read_setvtrgb,
+              ColourOrder::ansi},
+    FormatRow{PaletteFormat::hex, "hex colour list", claims_hex, read_hex, ColourOrder::pc},
+    FormatRow{PaletteFormat::paint_net, "Paint.NET palette", claims_paint_net, read_paint_net,
+              ColourOrder::pc},
+    FormatRow{PaletteFormat::act, "Adobe colour table", claims_act, read_act, ColourOrder::pc},
+};
+
+Palette pc_order(const Palette& ansi) {
+    Palette pc;
+    for (std::size_t c = 0; c < k_colours; ++c) {
+        const auto from = ansi.colour(static_cast<int>(k_ansi_to_pc[c]));
+        std::ranges::copy(from, pc.colour(static_cast<int>(c)).begin());
+    }
+    return pc;
+}
+
+}  // namespace
+
+PaletteReading read_palette_formats(std::string_view bytes, std::string_view name) {
+    const Source source{bytes, lines_of(bytes)};
+    PaletteReading reading;
+    const auto row =
+        std::ranges::find_if(k_formats, [&](const FormatRow& row) { return row.claims(source); });
+    if (row == k_formats.end()) return reading;
+    reading.format = row->format;
+    Palette palette;
+    Fault fault = bytes.size() > k_longest_palette_file
+                      ? whole_file("longer than any palette, more than 1 MiB")
+                      : row->read(source, palette);
+    if (fault) {
+        reading.message = std::string(name) + ":" +
+                          (fault->line > 0 ? std::to_string(fault->line) + ":" : "") + " " +
+                          fault->what;
+        reading.fault = std::move(fault);
+        return reading;
+    }
+    reading.palette = row->order == ColourOrder::ansi ? pc_order(palette) : palette;
+    return reading;
+}
+
+std::string_view format_name(PaletteFormat format) {
+    const auto row = std::ranges::find(k_formats, format, &FormatRow::format);
+    return row == k_formats.end() ? "palette file" : row->name;
+}
+
+std::string palette_file_bytes(const Palette& palette) {
+    std::string bytes;
+    for (std::int16_t component : palette.components)
+        bytes += static_cast<char>(std::clamp<int>(component, 0, 255));
+    return bytes;
+}
+
+}  // namespace fade
