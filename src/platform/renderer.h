@@ -34,8 +34,20 @@ struct TerminalState {
     std::optional<ScrollRegion> region = ScrollRegion{};  // a shell leaves the whole terminal
 };
 
+// The part of the grid a terminal smaller than the text area shows, by the
+// grid row and column at its top-left: the grid's top rows while the cursor
+// is among them, else the rows ending at the cursor's row, and the same for
+// columns on a terminal narrower than 40. At 0,0 where the terminal has
+// room for the text area.
+struct Window {
+    int top = 0;
+    int left = 0;
+    bool operator==(const Window&) const = default;
+};
+
 struct RenderState {
-    TerminalState terminal;
+    TerminalState terminal;    // its last_sent holds the window, from its top-left
+    Window window;             // the part of the grid the terminal shows
     bool full_repaint = true;  // start and after a resize: erase and draw all
     int terminal_rows = 25;    // cells outside the terminal are not drawn
     int terminal_cols = 80;
@@ -54,8 +66,13 @@ struct RenderState {
 // allocates nothing.
 void render(RenderState& state, Grid& grid, std::string& out);
 
+// The window a terminal of the state's size shows of `grid`, for the grid's
+// cursor where it stands.
+Window window_of(const RenderState& state, const Grid& grid);
+
 // After a resize: the next render erases the whole terminal and draws the
-// grid again, trusting nothing the terminal showed or was set to.
+// grid again (the window placed for the new size), trusting nothing the
+// terminal showed or was set to.
 void request_repaint(RenderState& state, int terminal_rows, int terminal_cols);
 
 // The bytes that leave the terminal as a shell expects it: SGR reset, whole
