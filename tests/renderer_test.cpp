@@ -570,3 +570,64 @@ TEST(Renderer, BytesOfADialogueOnATerminalWithRoomForTheTextArea) {
                 << c.term_rows << " rows, frame " << i;
     }
 }
+
+// The cursor a row up from the window's top, as the line editor takes it
+// back over a wrapped answer, and down again: the window follows it each
+// way by scrolling the terminal, and draws only the row it brings in.
+TEST(Renderer, WindowFollowsTheCursorUpAndDownARowForTheRowItBringsIn) {
+    Screen screen(80, 25, 12, 80);
+    for (int row = 0; row < 24; ++row) screen.write(row, 0, "row " + std::to_string(row), 0x07);
+    platform::place_cursor(screen.grid, 23, 0);
+    screen.frame();
+    struct Step {
+        int cursor_row;
+        std::string bytes;
+    };
+    const Step steps[] = {
+        {22, "\x1b[H\x1bMrow 11\x1b[11B\b"},  // a reverse index at the top
+        {21, "\x1b[H\x1bMrow 10\x1b[11B\b"},
+        {22, "\r\nrow 22\b"},  // a line feed at the bottom
+        {23, "\r\nrow 23\b"},
+    };
+    for (const Step& step : steps) {
+        platform::place_cursor(screen.grid, step.cursor_row, 5);
+        EXPECT_EQ(testing_support::printable(screen.frame()),
+                  testing_support::printable(step.bytes))
+            << "cursor on row " << step.cursor_row;
+        ASSERT_TRUE(shows_grid(screen.term, screen.grid)) << "cursor on row " << step.cursor_row;
+    }
+}
+
+// A cursor that wanders a row or two at a time, with text and scrolls on
+// the way, as the dialogue and its line editor move it: after every frame
+// the short terminal shows the window around it.
+TEST(Renderer, WindowFollowsAWanderingCursor) {
+    struct Size {
+        int grid_cols;
+        int rows;
+        int cols;
+    };
+    for (Size size : {Size{80, 12, 80}, Size{40, 10, 30}, Size{40, 5, 60}}) {
+        Screen screen(size.grid_cols, 25, size.rows, size.cols);
+        std::mt19937 random(2024);
+        auto pick = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        for (int frame = 0; frame < 3000; ++frame) {
+            Grid& grid = screen.grid;
+            int row = std::clamp(grid.cursor_row + pick(-2, 2), 0, 23);
+            int col = pick(0, grid.width - 1);
+            if (pick(0, 3) == 0)
+                platform::scroll_up(grid, 0, 23,
+                                    static_cast<std::uint8_t>(pick(0, 1) ? 0x07 : 0x17));
+            std::string text(static_cast<std::size_t>(pick(0, grid.width - col)), 'a');
+            for (char& c : text) c = static_cast<char>(pick('a', 'z'));
+            screen.write(row, col, text, static_cast<std::uint8_t>(pick(0, 1) ? 0x0F : 0x1E));
+            platform::place_cursor(grid, row,
+                                   std::min(col + static_cast<int>(text.size()), grid.width - 1));
+            screen.frame();
+            ASSERT_TRUE(shows_grid(screen.term, grid))
+                << size.rows << "x" << size.cols << ", frame " << frame;
+        }
+    }
+}

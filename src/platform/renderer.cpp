@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,7 @@ constexpr std::string_view whole_region = "\x1b[r";
 constexpr std::string_view block_cursor = "\x1b[1 q";
 constexpr std::string_view underline_cursor = "\x1b[3 q";
 constexpr std::string_view default_cursor = "\x1b[0 q";
+constexpr std::string_view reverse_index = "\x1bM";  // at the region's top, scrolls it down
 
 // Under this many columns the window follows the cursor along its row too.
 constexpr int k_narrow_columns = 40;
@@ -229,8 +231,9 @@ int shown_cols(const RenderState& state, const Grid& grid) {
     return std::min(grid.width, state.terminal_cols);
 }
 
-// The terminal rows a frame moves up, where the terminal can replay it: by
-// the window's own move down the grid first, then by the grid's scrolls.
+// The terminal rows a frame moves, where the terminal can replay it: by the
+// window's own move first (up the terminal as the window moves down the
+// grid; a negative count moves them down), then up by the grid's scrolls.
 struct ScrolledRows {
     int top;
     int bottom;
@@ -238,21 +241,30 @@ struct ScrolledRows {
     bool with_scrolls = true;
 };
 
+// The rows first_row to last_row moved down by one, a blank row in at the top.
+void scroll_down(Grid& grid, int first_row, int last_row, std::uint8_t attr) {
+    auto first = grid.cells.begin() + first_row * grid.width;
+    auto last = grid.cells.begin() + (last_row + 1) * grid.width;
+    std::move_backward(first, last - grid.width, last);
+    blank_rows(grid, first_row, first_row, attr);
+}
+
 // The terminal can replay the frame's scrolls when they all move the same
 // rows, at least two of them on the terminal, and the part of a wider
 // terminal beside the grid (which scrolls too) keeps its background. A
-// window that moves down the grid with no scroll, or within rows that all
-// scroll, is replayed as a scroll of the whole terminal; one that moves up
-// or along its rows is drawn again.
+// window that moves up or down the grid with no scroll, or down within rows
+// that all scroll, is replayed as a scroll of the whole terminal; one that
+// moves along its rows is drawn again.
 std::optional<ScrolledRows> replayable_rows(const RenderState& state, const Grid& grid,
                                             Window window) {
     int rows = shown_rows(state, grid);
     int moved = window.top - state.window.top;
-    if (moved < 0 || window.left != state.window.left) return std::nullopt;
+    if (window.left != state.window.left) return std::nullopt;
     if (grid.scrolls.empty()) {
-        if (moved == 0 || moved > rows || rows < 2) return std::nullopt;
+        if (moved == 0 || std::abs(moved) > rows || rows < 2) return std::nullopt;
         return ScrolledRows{0, rows - 1, moved, false};
     }
+    if (moved < 0) return std::nullopt;
     if (grid.scrolls.size() + static_cast<std::size_t>(moved) > static_cast<std::size_t>(rows))
         return std::nullopt;
     const ScrollUp& first = grid.scrolls.front();
@@ -318,6 +330,7 @@ class Painter {
         std::uint8_t brought_in =
             beside_grid ? s_.last_sent.erase_attr : s_.sgr.value_or(s_.last_sent.erase_attr);
         for (int line = 0; line < region.window_lines; ++line) feed_line(region, brought_in);
+        for (int line = 0; line > region.window_lines; --line) reverse_line(region, brought_in);
         if (region.with_scrolls)
             for (const ScrollUp& scroll : grid_.scrolls) feed_line(region, scroll.attr);
         s_.last_sent.scrolls.clear();
@@ -344,15 +357,17 @@ class Painter {
     }
 
   private:
-    // The rows top to bottom are to move up by count: terminal row r is to
-    // show grid row r - count, and rows that will leave the top need nothing.
+    // The rows top to bottom are to move up by count (down where it is
+    // negative): terminal row r is to show what row r - count will, and rows
+    // that will leave the region need nothing.
     struct Shift {
         int top = 0;
         int bottom = -1;
         int count = 0;
     };
     bool scrolled_away(int row) const {
-        return row >= shift_.top && row <= shift_.bottom && row - shift_.count < shift_.top;
+        return row >= shift_.top && row <= shift_.bottom &&
+               (row - shift_.count < shift_.top || row - shift_.count > shift_.bottom);
     }
     const Cell& wanted(int row, int col) const {
         bool shifted = row >= shift_.top && row <= shift_.bottom;
@@ -365,6 +380,13 @@ class Painter {
         set_background(attr);
         out_ += '\n';
         scroll_up(s_.last_sent, region.top, region.bottom, attr);
+    }
+
+    void reverse_line(ScrolledRows region, std::uint8_t attr) {
+        move_to(region.top, 0);
+        set_background(attr);
+        out_ += reverse_index;
+        scroll_down(s_.last_sent, region.top, region.bottom, attr);
     }
 
     bool wrap_pending() const { return s_.cursor && s_.cursor->col == terminal_cols_; }
