@@ -573,6 +573,20 @@ bool starts_erased(const RenderState& state, const Grid& grid) {
            shown.height != grid.height;
 }
 
+// The window a terminal of the state's size shows of `grid`, for the
+// grid's cursor where it stands.
+Window window_of(const RenderState& state, const Grid& grid) {
+    Window window;
+    int rows = state.terminal_rows;
+    int cols = state.terminal_cols;
+    // The text area is every row but the last.
+    if (rows > 0 && rows < grid.height - 1)
+        window.top = std::clamp(grid.cursor_row - rows + 1, 0, grid.height - rows);
+    if (cols > 0 && cols < k_narrow_columns && cols < grid.width)
+        window.left = std::clamp(grid.cursor_col - cols + 1, 0, grid.width - cols);
+    return window;
+}
+
 // What the terminal now shows: the window, from its top-left. The copy
 // reuses the cells of the last, so it allocates nothing.
 void keep_as_sent(RenderState& state, const Grid& grid) {
@@ -587,18 +601,6 @@ void keep_as_sent(RenderState& state, const Grid& grid) {
 }
 
 }  // namespace
-
-Window window_of(const RenderState& state, const Grid& grid) {
-    Window window;
-    int rows = state.terminal_rows;
-    int cols = state.terminal_cols;
-    // The text area is every row but the last.
-    if (rows > 0 && rows < grid.height - 1)
-        window.top = std::clamp(grid.cursor_row - rows + 1, 0, grid.height - rows);
-    if (cols > 0 && cols < k_narrow_columns && cols < grid.width)
-        window.left = std::clamp(grid.cursor_col - cols + 1, 0, grid.width - cols);
-    return window;
-}
 
 void render(RenderState& state, Grid& grid, std::string& out) {
     Window window = window_of(state, grid);

@@ -2,7 +2,8 @@
 // Computes the bytes that turn the frame last sent to the terminal into the
 // current grid: changed cells only, SGR only where the attribute changes,
 // recorded scrolls through the terminal's scroll region, cursor moves as
-// short as the terminal allows.
+// short as the terminal allows. A terminal shorter than the text area, or
+// narrower than 40 columns, shows the window of the grid around the cursor.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,10 +66,6 @@ struct RenderState {
 // Once `out` and `state` have grown to a frame's size, a frame of that size
 // allocates nothing.
 void render(RenderState& state, Grid& grid, std::string& out);
-
-// The window a terminal of the state's size shows of `grid`, for the grid's
-// cursor where it stands.
-Window window_of(const RenderState& state, const Grid& grid);
 
 // After a resize: the next render erases the whole terminal and draws the
 // grid again (the window placed for the new size), trusting nothing the
