@@ -66,9 +66,61 @@ void render_frames(benchmark::State& bench) {
         benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
 }
 
+// On a terminal of 12 rows the window follows the cursor: a line printed
+// on the last row of the window takes the cursor below it, which moves the
+// window down by one row. Only those frames are counted; the cleared screen
+// that takes the cursor back to the top of the grid is drawn with the timing
+// paused.
+void window_moves_a_row(benchmark::State& bench) {
+    platform::Grid grid;
+    platform::reset_grid(grid, 80, 25);
+    platform::RenderState state;
+    state.terminal_rows = 12;
+    std::string frame_bytes;
+    int frame = 0;
+    std::size_t bytes = 0;
+    std::size_t allocated = 0;
+    auto next_frame = [&](int row) {
+        write(grid, row, 0, "line " + std::to_string(10000 + frame++ % 10000), 0x0F);
+        platform::place_cursor(grid, row + 1, 0);
+        frame_bytes.clear();
+        std::size_t before = support::allocation_count();
+        platform::render(state, grid, frame_bytes);
+        return support::allocation_count() - before;
+    };
+    auto clear_screen = [&] {
+        platform::erase_screen(grid, 0x07);
+        platform::place_cursor(grid, 0, 0);
+        frame_bytes.clear();
+        platform::render(state, grid, frame_bytes);
+    };
+    for (int warm = 0; warm < 30; ++warm) {
+        if (warm % 12 == 0) clear_screen();
+        next_frame(11 + warm % 12);
+    }
+    clear_screen();
+    int row = 11;
+    for (auto _ : bench) {
+        if (row == 23) {
+            bench.PauseTiming();
+            clear_screen();
+            row = 11;
+            bench.ResumeTiming();
+        }
+        allocated += next_frame(row++);
+        bytes += frame_bytes.size();
+        benchmark::DoNotOptimize(frame_bytes.data());
+    }
+    bench.counters["bytes_per_frame"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    bench.counters["allocations_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
+}
+
 BENCHMARK(render_frames<printed_line>)->Name("render/printed_line");
 BENCHMARK(render_frames<typed_key>)->Name("render/typed_key");
 BENCHMARK(render_frames<cleared_screen>)->Name("render/cleared_screen");
+BENCHMARK(window_moves_a_row)->Name("render/window_moves_a_row");
 
 }  // namespace
 

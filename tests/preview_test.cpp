@@ -355,7 +355,7 @@ TEST(Preview, NarrowTerminalCutsTheWaitTextThenTheColoursAndSaysSo) {
     EXPECT_EQ(lines[1], "block, 24-bit colour; colours");
     EXPECT_EQ(lines[2], "0-10 fit the width; no room");
     EXPECT_EQ(lines[3], "for the wait text");
-    EXPECT_EQ(lines[4], " step    0 1 2 3 4 5 6 7 8 910");
+    EXPECT_EQ(lines[4], " step    0   2   4   6   8  10");
 }
 
 TEST(Preview, PipedOutputIsATableOfEveryStep) {

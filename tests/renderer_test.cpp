@@ -10,6 +10,7 @@
 
 #include "allocation_count.h"
 #include "platform/cp437.h"
+#include "screen_checks.h"
 #include "vterm_screen.h"
 
 namespace {
@@ -31,11 +32,25 @@ using platform::background;
 using platform::blinks;
 using platform::foreground;
 
+// Where the terminal's window onto the grid starts, along one direction: at
+// the grid's start while the cursor is among the first cells the terminal
+// has room for, else so that it ends at the cursor.
+int window_start(int cursor, int terminal, int grid, bool follows) {
+    if (!follows || cursor < terminal) return 0;
+    return std::min(cursor - terminal + 1, grid - terminal);
+}
+
 // Every cell the terminal has room for shows the grid's character, colours
 // and blink (a blank shows only its background); the terminal beside and
 // below the grid stays blank in the background it was erased to; the cursor
 // stands at the grid's cursor, clipped to the terminal, in the grid's shape.
+// A terminal with fewer rows than the text area (or fewer than 40 columns)
+// shows the window of the grid that follows the cursor.
 testing::AssertionResult shows_grid(const VtermScreen& term, const Grid& grid) {
+    int top =
+        window_start(grid.cursor_row, term.rows(), grid.height, term.rows() < grid.height - 1);
+    int left = window_start(grid.cursor_col, term.cols(), grid.width,
+                            term.cols() < 40 && term.cols() < grid.width);
     for (int row = 0; row < term.rows(); ++row) {
         for (int col = 0; col < term.cols(); ++col) {
             testing_support::ScreenCell got = term.cell(row, col);
@@ -44,13 +59,13 @@ testing::AssertionResult shows_grid(const VtermScreen& term, const Grid& grid) {
                        << "cell " << row << "," << col << " shows '" << got.text << "' fg "
                        << got.fg << " bg " << got.bg << " blink " << got.blink << ": ";
             };
-            if (row >= grid.height || col >= grid.width) {
+            if (top + row >= grid.height || left + col >= grid.width) {
                 if (got.text != " " || got.bg != background(grid.erase_attr))
                     return where() << "beside the grid, wanted a blank in bg "
                                    << background(grid.erase_attr);
                 continue;
             }
-            const Cell& want = platform::cell_at(grid, row, col);
+            const Cell& want = platform::cell_at(grid, top + row, left + col);
             std::string text = shown_text(want.ch);
             bool blank = text == " ";
             if (got.text != text || got.bg != background(want.attr) ||
@@ -58,8 +73,8 @@ testing::AssertionResult shows_grid(const VtermScreen& term, const Grid& grid) {
                 return where() << "wanted '" << text << "' attr " << int{want.attr};
         }
     }
-    int cursor_row = std::min(grid.cursor_row, std::min(grid.height, term.rows()) - 1);
-    int cursor_col = std::min(grid.cursor_col, std::min(grid.width, term.cols()) - 1);
+    int cursor_row = std::min(grid.cursor_row - top, std::min(grid.height, term.rows()) - 1);
+    int cursor_col = std::min(grid.cursor_col - left, std::min(grid.width, term.cols()) - 1);
     if (term.cursor_row() != cursor_row || term.cursor_col() != cursor_col)
         return testing::AssertionFailure()
                << "cursor at " << term.cursor_row() << "," << term.cursor_col() << ", wanted "
@@ -204,7 +219,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TerminalCase{"larger", 80, 25, 30, 100},
                     TerminalCase{"forty_column_screen", 40, 25, 25, 40},
                     TerminalCase{"fifty_rows", 80, 50, 50, 80},
-                    TerminalCase{"output_adds_cr_to_lf", 80, 25, 25, 80, true}),
+                    TerminalCase{"output_adds_cr_to_lf", 80, 25, 25, 80, true},
+                    TerminalCase{"window_of_rows", 80, 25, 12, 80},
+                    TerminalCase{"window_both_ways", 40, 25, 10, 30},
+                    TerminalCase{"window_of_rows_and_cr", 40, 25, 15, 40, true},
+                    TerminalCase{"window_beside_a_wider_terminal", 40, 25, 8, 60},
+                    TerminalCase{"one_cell", 80, 25, 1, 1},
+                    TerminalCase{"window_of_fifty_rows", 80, 50, 30, 80}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
 
 TEST(Renderer, ResizeRedrawsTheGridOnWhateverTheTerminalWasLeftIn) {
@@ -348,6 +369,7 @@ TEST(Renderer, FrameLikeTheOneBeforeAllocatesNothing) {
     struct FrameCase {
         const char* name;
         void (*change)(Screen&, int frame);
+        int term_rows = 25;
     };
     const FrameCase cases[] = {
         {"printed_line_scrolls",
@@ -369,9 +391,16 @@ TEST(Renderer, FrameLikeTheOneBeforeAllocatesNothing) {
              for (int row = 0; row < 20; row += 3) screen.write(row, row, "Palette fade", 0x0E);
              platform::place_cursor(screen.grid, 21, 5);
          }},
+        {"window_moves_down_a_row",
+         [](Screen& screen, int frame) {
+             int row = 11 + frame % 13;
+             screen.write(row, 0, "line " + std::to_string(frame), 0x0F);
+             platform::place_cursor(screen.grid, row, 0);
+         },
+         12},
     };
     for (const FrameCase& c : cases) {
-        Screen screen(80, 25, 25, 80);
+        Screen screen(80, 25, c.term_rows, 80);
         std::string out;
         for (int frame = 0; frame < 32; ++frame) {
             c.change(screen, frame);
@@ -438,3 +467,167 @@ TEST(Renderer, RelativeMovesNeverCrossTheScrollRegionsMargins) {
 }
 
 }  // namespace
+
+// The dialogue on a short terminal: lines printed one under the other move
+// the window down the grid a row at a time, then the text area scrolls
+// under it. Each frame costs its text and a few bytes, not a repaint.
+struct WindowCost {
+    int grid_cols;
+    int term_rows;
+    int term_cols;
+};
+
+void PrintTo(const WindowCost& c, std::ostream* os) {
+    *os << c.term_rows << "x" << c.term_cols;
+}
+
+class WindowOnTerminal : public testing::TestWithParam<WindowCost> {};
+
+TEST_P(WindowOnTerminal, PrintedLinesMoveTheWindowForTheirTextAndAFewBytes) {
+    const WindowCost& c = GetParam();
+    for (int per_frame : {1, 2}) {
+        Screen screen(c.grid_cols, 25, c.term_rows, c.term_cols);
+        screen.frame();
+        int row = 0;
+        for (int frame = 1; frame <= 20; ++frame) {
+            std::size_t text_size = 0;
+            int moves = 0;  // lines that move the terminal's rows: the window's or the grid's
+            for (int line = 0; line < per_frame; ++line) {
+                std::string text = "line " + std::to_string(frame) + "." + std::to_string(line);
+                screen.write(row, 0, text, 0x0F);
+                text_size += text.size();
+                if (row < 23)
+                    ++row;
+                else
+                    platform::scroll_up(screen.grid, 0, 23, 0x0F);
+                moves += row >= c.term_rows ? 1 : 0;
+            }
+            platform::place_cursor(screen.grid, row, 0);
+            std::size_t cost = screen.frame().size() - text_size;
+            // A line break each (CR LF), and the first line's colour. When
+            // both lines of a frame move the rows, the second is drawn after
+            // the scroll: a line feed and a cursor up more, as the grid's own
+            // scrolls cost on a terminal of full height.
+            std::size_t wanted = 2 * static_cast<std::size_t>(per_frame) + (frame == 1 ? 5 : 0) +
+                                 (moves == 2 ? 4 : 0);
+            EXPECT_EQ(cost, wanted) << per_frame << " a frame, frame " << frame;
+            ASSERT_TRUE(shows_grid(screen.term, screen.grid)) << per_frame << ", frame " << frame;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortTerminals, WindowOnTerminal,
+                         testing::Values(WindowCost{80, 12, 80}, WindowCost{40, 10, 30},
+                                         WindowCost{40, 15, 60}));
+
+// The bytes of a short dialogue on a terminal with room for the text area,
+// pinned: the window of a shorter terminal changes nothing here.
+TEST(Renderer, BytesOfADialogueOnATerminalWithRoomForTheTextArea) {
+    struct Pinned {
+        int term_rows;
+        std::vector<std::string> frames;  // then the farewell
+    };
+    const std::string start =
+        "\x1b[?25h\x1b[0;37;40m\x1b[2J\x1b[H\x1b[93mQuorvane\x1b[5H\x1b[97mFROM: \x1b[3 q";
+    const std::string lines =
+        "\x1b[37mline 7\r\nline 8\r\nline 9\r\nline 10\r\nline 11\r\nline 12\r\nline 13\r\n"
+        "line 14\r\nline 15\r\nline 16\r\nline 17\r\nline 18\r\nline 19\r\nline 20\r\nline "
+        "21\r\nline 22\r\nline 23\r\n\x1b[97mFROM: \x1b[1 q";
+    const Pinned cases[] = {
+        {25,
+         {start, "A", "\r\nRedo from start\r\nFROM: ", "\x1b[1;24r\x1b[8H" + lines,
+          "\x1b[0m\x1b[r\x1b[24;7H\x1b[0 q\x1b[?25h"}},
+        {24,
+         {start, "A", "\r\nRedo from start\r\nFROM: ", "\r\n" + lines, "\x1b[0m\x1b[0 q\x1b[?25h"}},
+    };
+    for (const Pinned& c : cases) {
+        Screen screen(80, 25, c.term_rows, 80);
+        std::vector<std::string> sent;
+        platform::erase_screen(screen.grid, 0x07);
+        screen.write(0, 0, "Quorvane", 0x0E);
+        screen.write(4, 0, "FROM: ", 0x0F);
+        platform::place_cursor(screen.grid, 4, 6);
+        sent.push_back(screen.frame());
+        screen.write(4, 6, "A", 0x0F);
+        platform::place_cursor(screen.grid, 4, 7);
+        sent.push_back(screen.frame());
+        screen.write(5, 0, "Redo from start", 0x0F);
+        screen.write(6, 0, "FROM: ", 0x0F);
+        platform::place_cursor(screen.grid, 6, 6);
+        sent.push_back(screen.frame());
+        for (int row = 7; row <= 23; ++row)
+            screen.write(row, 0, "line " + std::to_string(row), 0x07);
+        platform::scroll_up(screen.grid, 0, 23, 0x07);
+        screen.write(23, 0, "FROM: ", 0x0F);
+        platform::place_cursor(screen.grid, 23, 6);
+        screen.grid.cursor_shape = CursorShape::block;
+        sent.push_back(screen.frame());
+        sent.emplace_back();
+        platform::render_restore(screen.state, screen.grid, sent.back());
+        ASSERT_EQ(sent.size(), c.frames.size());
+        for (std::size_t i = 0; i < sent.size(); ++i)
+            EXPECT_EQ(testing_support::printable(sent[i]), testing_support::printable(c.frames[i]))
+                << c.term_rows << " rows, frame " << i;
+    }
+}
+
+// The cursor a row up from the window's top, as the line editor takes it
+// back over a wrapped answer, and down again: the window follows it each
+// way by scrolling the terminal, and draws only the row it brings in.
+TEST(Renderer, WindowFollowsTheCursorUpAndDownARowForTheRowItBringsIn) {
+    Screen screen(80, 25, 12, 80);
+    for (int row = 0; row < 24; ++row) screen.write(row, 0, "row " + std::to_string(row), 0x07);
+    platform::place_cursor(screen.grid, 23, 0);
+    screen.frame();
+    struct Step {
+        int cursor_row;
+        std::string bytes;
+    };
+    const Step steps[] = {
+        {22, "\x1b[H\x1bMrow 11\x1b[11B\b"},  // a reverse index at the top
+        {21, "\x1b[H\x1bMrow 10\x1b[11B\b"},
+        {22, "\r\nrow 22\b"},  // a line feed at the bottom
+        {23, "\r\nrow 23\b"},
+    };
+    for (const Step& step : steps) {
+        platform::place_cursor(screen.grid, step.cursor_row, 5);
+        EXPECT_EQ(testing_support::printable(screen.frame()),
+                  testing_support::printable(step.bytes))
+            << "cursor on row " << step.cursor_row;
+        ASSERT_TRUE(shows_grid(screen.term, screen.grid)) << "cursor on row " << step.cursor_row;
+    }
+}
+
+// A cursor that wanders a row or two at a time, with text and scrolls on
+// the way, as the dialogue and its line editor move it: after every frame
+// the short terminal shows the window around it.
+TEST(Renderer, WindowFollowsAWanderingCursor) {
+    struct Size {
+        int grid_cols;
+        int rows;
+        int cols;
+    };
+    for (Size size : {Size{80, 12, 80}, Size{40, 10, 30}, Size{40, 5, 60}}) {
+        Screen screen(size.grid_cols, 25, size.rows, size.cols);
+        std::mt19937 random(2024);
+        auto pick = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        for (int frame = 0; frame < 3000; ++frame) {
+            Grid& grid = screen.grid;
+            int row = std::clamp(grid.cursor_row + pick(-2, 2), 0, 23);
+            int col = pick(0, grid.width - 1);
+            if (pick(0, 3) == 0)
+                platform::scroll_up(grid, 0, 23,
+                                    static_cast<std::uint8_t>(pick(0, 1) ? 0x07 : 0x17));
+            std::string text(static_cast<std::size_t>(pick(0, grid.width - col)), 'a');
+            for (char& c : text) c = static_cast<char>(pick('a', 'z'));
+            screen.write(row, col, text, static_cast<std::uint8_t>(pick(0, 1) ? 0x0F : 0x1E));
+            platform::place_cursor(grid, row,
+                                   std::min(col + static_cast<int>(text.size()), grid.width - 1));
+            screen.frame();
+            ASSERT_TRUE(shows_grid(screen.term, grid))
+                << size.rows << "x" << size.cols << ", frame " << frame;
+        }
+    }
+}

@@ -39,7 +39,8 @@ TEST(ResizedTerminal, SmallTerminalShowsWhatFitsAndTheRunEndsAsUsual) {
     }));
     session.send("SRC.PAL\r");
     session.send("2");
-    ASSERT_TRUE(session.wait_for_text("Enter the number of steps"));
+    // The window follows the cursor to the end of the prompt, past column 30.
+    ASSERT_TRUE(session.wait_for_text("number of steps for fading:"));
     session.send("2\r10\rOUT.TXT\r");
     EXPECT_EQ(session.wait_exit().code, 0);
     const std::string script = ff::read_file(dir.path() / "OUT.TXT");

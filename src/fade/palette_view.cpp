@@ -8,6 +8,7 @@
 #include "fade/palette.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
+#include "fade/view_text.h"
 
 namespace fade {
 
@@ -73,6 +74,8 @@ std::string table(const std::array<Colour, k_colours>& colours) {
     return out;
 }
 
+// What the header says: how much of the file there was, and how its
+// colours are shown.
 std::string header(const ShownFile& file, std::size_t length, bool direct_colour) {
     std::string text = file.shown + ": ";
     if (length == 0)
@@ -81,35 +84,176 @@ std::string header(const ShownFile& file, std::size_t length, bool direct_colour
         text += number(static_cast<int>(length)) + " of 48 bytes, the rest reads as 0";
     else
         text += "16 colours";
-    return text + (direct_colour ? ", 24-bit colour\n" : ", 256 colours\n");
+    return text + (direct_colour ? ", shown in 24-bit colour" : ", shown as 256-colour swatches");
 }
 
-void append_strip(std::string& out, std::span<const Colour> colours, std::size_t first,
-                  bool direct_colour) {
-    std::vector<services::Rgb> shown;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        out += (i > 0 ? " " : "") + padded_left(number(static_cast<int>(first + i)), 3);
-        shown.push_back(colours[i].shown);
+// A line of the view and the cells it takes (its colour sequences take none).
+struct ViewLine {
+    std::string text;
+    std::size_t cells = 0;
+};
+
+ViewLine plain(std::string text) {
+    std::size_t width = cells(text);
+    return {std::move(text), width};
+}
+
+// How the colours' lines look: the values as in the file and as 8-bit
+// under strips of swatches; a swatch on each colour's line instead; or the
+// swatch and the file's values alone, where two columns of the others do
+// not fit.
+enum class ColourLine : std::uint8_t { values, swatch_and_values, swatch_and_file_values };
+
+struct PaletteLayout {
+    bool strips;  // the swatches in strips under their numbers
+    ColourLine line;
+    std::size_t columns;  // of colour lines, side by side
+};
+
+// In order of preference; the first that fits the terminal is taken.
+constexpr std::array k_layouts{
+    PaletteLayout{true, ColourLine::values, 1},
+    PaletteLayout{true, ColourLine::values, 2},
+    PaletteLayout{false, ColourLine::swatch_and_values, 1},
+    PaletteLayout{false, ColourLine::swatch_and_values, 2},
+    PaletteLayout{false, ColourLine::swatch_and_file_values, 2},
+    PaletteLayout{false, ColourLine::swatch_and_file_values, 1},
+};
+
+constexpr std::string_view k_value_heading = "0-63 values   8-bit values";
+
+ViewLine swatch_of(const Colour& colour, int width, bool direct_colour) {
+    return {services::swatches(std::span(&colour.shown, 1), width, false, direct_colour),
+            static_cast<std::size_t>(width)};
+}
+
+ViewLine colour_line(ColourLine kind, std::size_t c, const Colour& colour, bool direct_colour,
+                     int file_width) {
+    std::string mark = colour.clamped ? " !" : "";
+    std::string n = number(static_cast<int>(c));
+    if (kind == ColourLine::values)
+        return plain(padded_left(n, 6) + "   " + triple(values_of(colour), " ", 3) + "   " +
+                     triple(shown_of(colour), " ", 3) + mark);
+    // The compact line's swatch is a cell narrower, so two columns of values
+    // of three digits fit 40 columns.
+    ViewLine swatch = swatch_of(
+        colour, kind == ColourLine::swatch_and_values ? k_swatch_width : k_swatch_width - 1,
+        direct_colour);
+    std::string before =
+        kind == ColourLine::swatch_and_values ? padded_left(n, 6) + " " : padded_left(n, 2) + " ";
+    std::string after = kind == ColourLine::swatch_and_values
+                            ? "  " + triple(values_of(colour), " ", 3) + "   " +
+                                  triple(shown_of(colour), " ", 3) + mark
+                            : " " + triple(values_of(colour), " ", file_width) + mark;
+    return {before + swatch.text + after, cells(before) + swatch.cells + cells(after)};
+}
+
+ViewLine heading_of(ColourLine kind) {
+    switch (kind) {
+        case ColourLine::values:
+            return plain("colour   " + std::string(k_value_heading));
+        case ColourLine::swatch_and_values:
+            return plain("colour      " + std::string(k_value_heading));
+        case ColourLine::swatch_and_file_values:
+            return plain(" #    0-63 values");
     }
-    out += "\n" + services::swatches(shown, k_swatch_width, true, direct_colour) + "\n";
+    return {};
 }
 
+// The lines of one layout: the header wrapped to the width, the strips, the
+// heading and the colour lines in columns, and the note on clamped values.
+std::vector<ViewLine> laid_out(const PaletteLayout& layout, const std::string& header_text,
+                               const std::array<Colour, k_colours>& colours,
+                               const services::OutputFacts& facts) {
+    std::size_t width = static_cast<std::size_t>(std::max(facts.columns, 1));
+    std::vector<ViewLine> lines;
+    for (std::string& line : wrapped(header_text, width)) lines.push_back(plain(std::move(line)));
+    if (layout.strips) {
+        std::size_t per_strip =
+            width >= static_cast<std::size_t>(k_strip_columns) ? k_colours : k_colours / 2;
+        for (std::size_t first = 0; first < k_colours; first += per_strip) {
+            std::string numbers;
+            std::vector<services::Rgb> shown;
+            for (std::size_t i = first; i < first + per_strip; ++i) {
+                numbers += (i > first ? " " : "") + padded_left(number(static_cast<int>(i)), 3);
+                shown.push_back(colours[i].shown);
+            }
+            lines.push_back(plain(numbers));
+            lines.push_back({services::swatches(shown, k_swatch_width, true, facts.direct_colour),
+                             per_strip * (k_swatch_width + 1) - 1});
+        }
+    }
+    bool wide_values = std::any_of(colours.begin(), colours.end(), [](const Colour& colour) {
+        return std::any_of(colour.values.begin(), colour.values.end(),
+                           [](std::int16_t value) { return value > 99; });
+    });
+    int file_width = wide_values ? 3 : 2;
+    std::array<ViewLine, k_colours> entries;
+    std::size_t entry_cells = 0;
+    for (std::size_t c = 0; c < k_colours; ++c) {
+        entries[c] = colour_line(layout.line, c, colours[c], facts.direct_colour, file_width);
+        entry_cells = std::max(entry_cells, entries[c].cells);
+    }
+    // Side by side, the colours run down the first column, then the next.
+    ViewLine heading = heading_of(layout.line);
+    std::size_t pitch = std::max(entry_cells, heading.cells) + 2;
+    std::size_t rows = (k_colours + layout.columns - 1) / layout.columns;
+    auto side_by_side = [&](std::size_t row, auto line_at) {
+        ViewLine line;
+        for (std::size_t column = 0; column < layout.columns && column * rows + row < k_colours;
+             ++column) {
+            if (column > 0) {
+                line.text.append(column * pitch - line.cells, ' ');
+                line.cells = column * pitch;
+            }
+            ViewLine part = line_at(column * rows + row);
+            line.text += part.text;
+            line.cells += part.cells;
+        }
+        return line;
+    };
+    lines.push_back(side_by_side(0, [&](std::size_t) { return heading; }));
+    for (std::size_t row = 0; row < rows; ++row)
+        lines.push_back(side_by_side(row, [&](std::size_t c) { return entries[c]; }));
+    if (std::any_of(colours.begin(), colours.end(),
+                    [](const Colour& colour) { return colour.clamped; }))
+        for (std::string& line : wrapped("! value outside 0-63 (clamped)", width))
+            lines.push_back(plain(std::move(line)));
+    return lines;
+}
+
+std::size_t widest(const std::vector<ViewLine>& lines) {
+    std::size_t most = 0;
+    for (const ViewLine& line : lines) most = std::max(most, line.cells);
+    return most;
+}
+
+// The first layout that fits the terminal, leaving a row for the shell's
+// prompt after it; on a terminal too small for all, the shortest of those
+// that fit its width, else the narrowest.
 std::string terminal_view(const ShownFile& file, std::size_t length,
                           const std::array<Colour, k_colours>& colours,
                           const services::OutputFacts& facts) {
-    std::string out = header(file, length, facts.direct_colour);
-    std::size_t per_strip = facts.columns >= k_strip_columns ? k_colours : k_colours / 2;
-    for (std::size_t first = 0; first < k_colours; first += per_strip)
-        append_strip(out, std::span(colours).subspan(first, per_strip), first, facts.direct_colour);
-    out += "colour   0-63 values   8-bit values\n";
-    bool clamped = false;
-    for (std::size_t c = 0; c < k_colours; ++c) {
-        out += padded_left(number(static_cast<int>(c)), 6) + "   " +
-               triple(values_of(colours[c]), " ", 3) + "   " + triple(shown_of(colours[c]), " ", 3);
-        out += colours[c].clamped ? " !\n" : "\n";
-        clamped = clamped || colours[c].clamped;
+    std::string header_text = header(file, length, facts.direct_colour);
+    std::size_t width = static_cast<std::size_t>(std::max(facts.columns, 1));
+    std::size_t height = static_cast<std::size_t>(std::max(facts.rows - 1, 1));
+    std::vector<ViewLine> chosen;
+    std::vector<ViewLine> shortest;
+    for (const PaletteLayout& layout : k_layouts) {
+        std::vector<ViewLine> lines = laid_out(layout, header_text, colours, facts);
+        bool fits_width = widest(lines) <= width;
+        if (fits_width && lines.size() <= height) {
+            chosen = std::move(lines);
+            break;
+        }
+        if (fits_width && (shortest.empty() || lines.size() < shortest.size()))
+            shortest = std::move(lines);
+        else if (&layout == &k_layouts.back() && shortest.empty())
+            shortest = std::move(lines);
     }
-    if (clamped) out += "! value outside 0-63 (clamped)\n";
+    if (chosen.empty()) chosen = std::move(shortest);
+    std::string out;
+    for (const ViewLine& line : chosen) out += line.text + "\n";
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "fade/palette.h"
 #include "fade/shown_file.h"
+#include "fade/view_text.h"
 
 namespace fade {
 
@@ -26,27 +27,6 @@ std::string number(std::int64_t value) {
 void append_number(std::string& out, std::uint8_t value) {
     std::array<char, 3> digits;
     out.append(digits.data(), std::to_chars(digits.data(), digits.data() + 3, value).ptr);
-}
-
-// Cells a UTF-8 text takes: one for each character.
-std::size_t cells(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
-// A UTF-8 text cut to `width` cells, ending in an ellipsis when it was longer.
-std::string fitted(std::string_view text, std::size_t width) {
-    if (cells(text) <= width) return std::string(text);
-    if (width == 0) return {};
-    std::string out;
-    std::size_t taken = 0;
-    for (char c : text) {
-        bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        if (starts && ++taken == width) break;
-        out += c;
-    }
-    return out + "\u2026";
 }
 
 bool has_clamped_component(const ScriptBlock& block) {
@@ -175,31 +155,19 @@ std::string terminal_header(std::string_view name, const ScriptSummary& summary,
     return text;
 }
 
-// A text broken at blanks into lines of at most `width` cells; a word
-// longer than a line is cut.
-std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
-    std::vector<std::string> lines(1);
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        std::size_t stop = std::min(text.find(' ', at), text.size());
-        std::string word = fitted(text.substr(at, stop - at), width);
-        if (!lines.back().empty() && cells(lines.back()) + 1 + cells(word) > width)
-            lines.emplace_back();
-        if (!lines.back().empty()) lines.back() += ' ';
-        lines.back() += word;
-        at = stop + 1;
-    }
-    return lines;
-}
-
 void append_lines(std::string& out, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) out += line + "\n";
 }
 
+// Numbers as wide as their swatches with no blank between would run
+// together ("9101112"): then every other colour is numbered.
 std::string colour_numbers(const Layout& layout) {
     std::string out = padded_left("step", layout.step_width) + "   ";
+    bool touch = !layout.gaps &&
+                 number(layout.colours - 1).size() >= static_cast<std::size_t>(layout.swatch_width);
     for (int colour = 0; colour < layout.colours; ++colour) {
-        out += padded_left(number(colour), static_cast<std::size_t>(layout.swatch_width));
+        std::string label = touch && colour % 2 != 0 ? std::string() : number(colour);
+        out += padded_left(label, static_cast<std::size_t>(layout.swatch_width));
         if (layout.gaps && colour + 1 < layout.colours) out += ' ';
     }
     if (layout.wait_width > 0)

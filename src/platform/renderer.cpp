@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,10 @@ constexpr std::string_view whole_region = "\x1b[r";
 constexpr std::string_view block_cursor = "\x1b[1 q";
 constexpr std::string_view underline_cursor = "\x1b[3 q";
 constexpr std::string_view default_cursor = "\x1b[0 q";
+constexpr std::string_view reverse_index = "\x1bM";  // at the region's top, scrolls it down
+
+// Under this many columns the window follows the cursor along its row too.
+constexpr int k_narrow_columns = 40;
 
 // PC colour n shown as the terminal's own colour, so the user's theme
 // applies: the PC counts blue, green, red where the terminal counts red,
@@ -212,10 +217,10 @@ bool is_whole_terminal(const std::optional<ScrollRegion>& region) {
 
 // The grid's cursor clipped to the part of the grid the terminal shows;
 // none when the terminal shows none of it.
-std::optional<TerminalCursor> visible_cursor(const Grid& grid, int rows, int cols) {
+std::optional<TerminalCursor> visible_cursor(const Grid& grid, Window window, int rows, int cols) {
     if (rows <= 0 || cols <= 0) return std::nullopt;
-    return TerminalCursor{std::clamp(grid.cursor_row, 0, rows - 1),
-                          std::clamp(grid.cursor_col, 0, cols - 1)};
+    return TerminalCursor{std::clamp(grid.cursor_row - window.top, 0, rows - 1),
+                          std::clamp(grid.cursor_col - window.left, 0, cols - 1)};
 }
 
 int shown_rows(const RenderState& state, const Grid& grid) {
@@ -226,22 +231,43 @@ int shown_cols(const RenderState& state, const Grid& grid) {
     return std::min(grid.width, state.terminal_cols);
 }
 
-// The rows a frame's scrolls move, where the terminal can replay them.
+// The terminal rows a frame moves, where the terminal can replay it: by the
+// window's own move first (up the terminal as the window moves down the
+// grid; a negative count moves them down), then up by the grid's scrolls.
 struct ScrolledRows {
     int top;
     int bottom;
+    int window_lines = 0;
+    bool with_scrolls = true;
 };
+
+// The rows first_row to last_row moved down by one, a blank row in at the top.
+void scroll_down(Grid& grid, int first_row, int last_row, std::uint8_t attr) {
+    auto first = grid.cells.begin() + first_row * grid.width;
+    auto last = grid.cells.begin() + (last_row + 1) * grid.width;
+    std::move_backward(first, last - grid.width, last);
+    blank_rows(grid, first_row, first_row, attr);
+}
 
 // The terminal can replay the frame's scrolls when they all move the same
 // rows, at least two of them on the terminal, and the part of a wider
-// terminal beside the grid (which scrolls too) keeps its background.
-std::optional<ScrolledRows> replayable_rows(const RenderState& state, const Grid& grid) {
+// terminal beside the grid (which scrolls too) keeps its background. A
+// window that moves up or down the grid with no scroll, or down within rows
+// that all scroll, is replayed as a scroll of the whole terminal; one that
+// moves along its rows is drawn again.
+std::optional<ScrolledRows> replayable_rows(const RenderState& state, const Grid& grid,
+                                            Window window) {
     int rows = shown_rows(state, grid);
-    if (grid.scrolls.empty() || grid.scrolls.size() > static_cast<std::size_t>(rows))
+    int moved = window.top - state.window.top;
+    if (window.left != state.window.left) return std::nullopt;
+    if (grid.scrolls.empty()) {
+        if (moved == 0 || std::abs(moved) > rows || rows < 2) return std::nullopt;
+        return ScrolledRows{0, rows - 1, moved, false};
+    }
+    if (moved < 0) return std::nullopt;
+    if (grid.scrolls.size() + static_cast<std::size_t>(moved) > static_cast<std::size_t>(rows))
         return std::nullopt;
     const ScrollUp& first = grid.scrolls.front();
-    ScrolledRows region{first.first_row, std::min(first.last_row, rows - 1)};
-    if (region.top >= region.bottom) return std::nullopt;
     bool beside_grid = state.terminal_cols > grid.width;
     int beside = background(state.terminal.last_sent.erase_attr);
     for (const ScrollUp& scroll : grid.scrolls) {
@@ -249,6 +275,15 @@ std::optional<ScrolledRows> replayable_rows(const RenderState& state, const Grid
             return std::nullopt;
         if (beside_grid && background(scroll.attr) != beside) return std::nullopt;
     }
+    if (moved > 0) {
+        bool holds_both =
+            first.first_row <= state.window.top && first.last_row >= window.top + rows - 1;
+        if (!holds_both) return std::nullopt;
+        return ScrolledRows{0, rows - 1, moved, true};
+    }
+    ScrolledRows region{std::max(first.first_row - window.top, 0),
+                        std::min(first.last_row - window.top, rows - 1)};
+    if (region.top >= region.bottom) return std::nullopt;
     return region;
 }
 
@@ -263,7 +298,8 @@ class Painter {
           terminal_rows_(state.terminal_rows),
           terminal_cols_(state.terminal_cols),
           rows_(shown_rows(state, grid)),
-          cols_(shown_cols(state, grid)) {}
+          cols_(shown_cols(state, grid)),
+          window_(state.window) {}
 
     // At the start and after a resize nothing of the terminal's own state
     // is trusted: its scroll region and whether the cursor shows.
@@ -284,15 +320,19 @@ class Painter {
     // then scrolled costs its characters and a line feed.
     void replay_scrolls(ScrolledRows region) {
         set_region(region.top, region.bottom);
-        shift_ = {region.top, region.bottom, static_cast<int>(grid_.scrolls.size())};
+        int scrolls = region.with_scrolls ? static_cast<int>(grid_.scrolls.size()) : 0;
+        shift_ = {region.top, region.bottom, region.window_lines + scrolls};
         draw_changes();
         shift_ = {};
-        for (const ScrollUp& scroll : grid_.scrolls) {
-            move_to(region.bottom, 0);
-            set_background(scroll.attr);
-            out_ += '\n';
-            scroll_up(s_.last_sent, region.top, region.bottom, scroll.attr);
-        }
+        // A row the window brings in is drawn whole, so it keeps the
+        // background that is set, where the terminal beside the grid allows.
+        bool beside_grid = terminal_cols_ > grid_.width;
+        std::uint8_t brought_in =
+            beside_grid ? s_.last_sent.erase_attr : s_.sgr.value_or(s_.last_sent.erase_attr);
+        for (int line = 0; line < region.window_lines; ++line) feed_line(region, brought_in);
+        for (int line = 0; line > region.window_lines; --line) reverse_line(region, brought_in);
+        if (region.with_scrolls)
+            for (const ScrollUp& scroll : grid_.scrolls) feed_line(region, scroll.attr);
         s_.last_sent.scrolls.clear();
     }
 
@@ -308,7 +348,7 @@ class Painter {
     }
 
     void place_cursor() {
-        std::optional<TerminalCursor> cursor = visible_cursor(grid_, rows_, cols_);
+        std::optional<TerminalCursor> cursor = visible_cursor(grid_, window_, rows_, cols_);
         if (!cursor) return;
         move_to(cursor->row, cursor->col);
         if (s_.shape == grid_.cursor_shape) return;
@@ -317,19 +357,36 @@ class Painter {
     }
 
   private:
-    // The rows top to bottom are to move up by count: terminal row r is to
-    // show grid row r - count, and rows that will leave the top need nothing.
+    // The rows top to bottom are to move up by count (down where it is
+    // negative): terminal row r is to show what row r - count will, and rows
+    // that will leave the region need nothing.
     struct Shift {
         int top = 0;
         int bottom = -1;
         int count = 0;
     };
     bool scrolled_away(int row) const {
-        return row >= shift_.top && row <= shift_.bottom && row - shift_.count < shift_.top;
+        return row >= shift_.top && row <= shift_.bottom &&
+               (row - shift_.count < shift_.top || row - shift_.count > shift_.bottom);
     }
     const Cell& wanted(int row, int col) const {
         bool shifted = row >= shift_.top && row <= shift_.bottom;
-        return cell_at(grid_, shifted ? row - shift_.count : row, col);
+        return cell_at(grid_, window_.top + (shifted ? row - shift_.count : row),
+                       window_.left + col);
+    }
+
+    void feed_line(ScrolledRows region, std::uint8_t attr) {
+        move_to(region.bottom, 0);
+        set_background(attr);
+        out_ += '\n';
+        scroll_up(s_.last_sent, region.top, region.bottom, attr);
+    }
+
+    void reverse_line(ScrolledRows region, std::uint8_t attr) {
+        move_to(region.top, 0);
+        set_background(attr);
+        out_ += reverse_index;
+        scroll_down(s_.last_sent, region.top, region.bottom, attr);
     }
 
     bool wrap_pending() const { return s_.cursor && s_.cursor->col == terminal_cols_; }
@@ -481,6 +538,7 @@ class Painter {
     int terminal_cols_;
     int rows_;  // the part of the grid the terminal shows
     int cols_;
+    Window window_;
     Shift shift_;
 };
 
@@ -515,21 +573,53 @@ bool starts_erased(const RenderState& state, const Grid& grid) {
            shown.height != grid.height;
 }
 
+// The window a terminal of the state's size shows of `grid`, for the
+// grid's cursor where it stands.
+Window window_of(const RenderState& state, const Grid& grid) {
+    Window window;
+    int rows = state.terminal_rows;
+    int cols = state.terminal_cols;
+    // The text area is every row but the last.
+    if (rows > 0 && rows < grid.height - 1)
+        window.top = std::clamp(grid.cursor_row - rows + 1, 0, grid.height - rows);
+    if (cols > 0 && cols < k_narrow_columns && cols < grid.width)
+        window.left = std::clamp(grid.cursor_col - cols + 1, 0, grid.width - cols);
+    return window;
+}
+
+// What the terminal now shows: the window, from its top-left. The copy
+// reuses the cells of the last, so it allocates nothing.
+void keep_as_sent(RenderState& state, const Grid& grid) {
+    Grid& sent = state.terminal.last_sent;
+    sent = grid;
+    if (state.window == Window{}) return;
+    int cols = shown_cols(state, grid);
+    for (int row = 0; row < shown_rows(state, grid); ++row) {
+        const Cell* from = &cell_at(grid, state.window.top + row, state.window.left);
+        std::copy(from, from + cols, &cell_at(sent, row, 0));
+    }
+}
+
 }  // namespace
 
 void render(RenderState& state, Grid& grid, std::string& out) {
-    if (starts_erased(state, grid))
+    Window window = window_of(state, grid);
+    if (starts_erased(state, grid)) {
+        state.window = window;  // nothing shown is kept, so nothing moves
         Painter(state, state.terminal, grid, out)
             .erase_all(std::exchange(state.full_repaint, false));
+    }
 
-    if (auto region = replayable_rows(state, grid))
+    std::optional<ScrolledRows> region = replayable_rows(state, grid, window);
+    state.window = window;
+    if (region)
         paint_shorter(state, grid, out, *region);
     else
         paint(state, state.terminal, grid, out, std::nullopt);
 
     grid.scrolls.clear();
     grid.erase_pending = false;
-    state.terminal.last_sent = grid;
+    keep_as_sent(state, grid);
 }
 
 void request_repaint(RenderState& state, int terminal_rows, int terminal_cols) {
@@ -546,7 +636,8 @@ void render_restore(const RenderState& state, const Grid& grid, std::string& out
     out += sgr_reset;
     if (!is_whole_terminal(state.terminal.region)) {
         out += whole_region;  // homes the cursor: put it back where the program left it
-        if (auto cursor = visible_cursor(grid, shown_rows(state, grid), shown_cols(state, grid)))
+        if (auto cursor = visible_cursor(grid, state.window, shown_rows(state, grid),
+                                         shown_cols(state, grid)))
             append_position(out, cursor->row, cursor->col);
     }
     out += default_cursor;

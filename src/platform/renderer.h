@@ -2,7 +2,8 @@
 // Computes the bytes that turn the frame last sent to the terminal into the
 // current grid: changed cells only, SGR only where the attribute changes,
 // recorded scrolls through the terminal's scroll region, cursor moves as
-// short as the terminal allows.
+// short as the terminal allows. A terminal shorter than the text area, or
+// narrower than 40 columns, shows the window of the grid around the cursor.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,8 +35,20 @@ struct TerminalState {
     std::optional<ScrollRegion> region = ScrollRegion{};  // a shell leaves the whole terminal
 };
 
+// The part of the grid a terminal smaller than the text area shows, by the
+// grid row and column at its top-left: the grid's top rows while the cursor
+// is among them, else the rows ending at the cursor's row, and the same for
+// columns on a terminal narrower than 40. At 0,0 where the terminal has
+// room for the text area.
+struct Window {
+    int top = 0;
+    int left = 0;
+    bool operator==(const Window&) const = default;
+};
+
 struct RenderState {
-    TerminalState terminal;
+    TerminalState terminal;    // its last_sent holds the window, from its top-left
+    Window window;             // the part of the grid the terminal shows
     bool full_repaint = true;  // start and after a resize: erase and draw all
     int terminal_rows = 25;    // cells outside the terminal are not drawn
     int terminal_cols = 80;
@@ -55,7 +68,8 @@ struct RenderState {
 void render(RenderState& state, Grid& grid, std::string& out);
 
 // After a resize: the next render erases the whole terminal and draws the
-// grid again, trusting nothing the terminal showed or was set to.
+// grid again (the window placed for the new size), trusting nothing the
+// terminal showed or was set to.
 void request_repaint(RenderState& state, int terminal_rows, int terminal_cols);
 
 // The bytes that leave the terminal as a shell expects it: SGR reset, whole

@@ -1,0 +1,20 @@
+#pragma once
+// Text laid out for a terminal of a given width, for the modes that show a
+// file: measured in cells, cut with an ellipsis, and wrapped at blanks.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fade {
+
+// Cells a UTF-8 text takes: one for each character.
+std::size_t cells(std::string_view text);
+// A UTF-8 text cut to `width` cells, ending in an ellipsis when it was longer.
+std::string fitted(std::string_view text, std::size_t width);
+// A text broken at blanks into lines of at most `width` cells. A number
+// stays on the line of the word after it ("40 steps"), where they fit on one
+// line together; a word longer than a line is cut.
+std::vector<std::string> wrapped(std::string_view text, std::size_t width);
+
+}  // namespace fade
