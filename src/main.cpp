@@ -18,21 +18,20 @@ int main(int argc, char** argv) {
     platform::open_missing_standard_streams();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const fade::CommandLine line = fade::read_command_line(arguments);
-    const fade::Seam seam =
-        line.refusal.empty() ? line.arguments.mode->seam : fade::Seam::streams;
+    const fade::Seam seam = line.refusal.empty() ? line.arguments.mode->seam : fade::Seam::streams;
     if (output_closed && seam != fade::Seam::console) platform::refuse_writes_on_standard_output();
     services::RealPreviewIo io;
     switch (seam) {
-    case fade::Seam::console:
-        platform::start_real_host();
-        services::start_console();
-        break;
-    case fade::Seam::quiet_host:
-        platform::start_quiet_host(
-            {services::status_code(services::ExitStatus::reader_gone)});
-        services::start_console();
-        break;
-    case fade::Seam::streams: break;
+        case fade::Seam::console:
+            platform::start_real_host();
+            services::start_console();
+            break;
+        case fade::Seam::quiet_host:
+            platform::start_quiet_host({services::status_code(services::ExitStatus::reader_gone)});
+            services::start_console();
+            break;
+        case fade::Seam::streams:
+            break;
     }
     return services::status_code(fade::run_command_line(line, io));
 }

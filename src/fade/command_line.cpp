@@ -78,7 +78,8 @@ constexpr std::array k_palette_options{
 };
 
 constexpr std::array k_help_options{
-    OptionSpec{.name = "--help", .alias = "-h", .help = "show this text and exit", .required = true},
+    OptionSpec{
+        .name = "--help", .alias = "-h", .help = "show this text and exit", .required = true},
 };
 
 constexpr std::array k_version_options{
@@ -209,25 +210,22 @@ std::optional<CommandLine> missing_option(const ModeArguments& taken) {
     const Mode& mode = *taken.mode;
     for (const OptionSpec& option : mode.options) {
         if (option.group.empty()) continue;
-        auto given = std::count_if(mode.options.begin(), mode.options.end(),
-                                   [&](const OptionSpec& o) {
-                                       return o.group == option.group && taken.has(o.name);
-                                   });
+        auto given = std::count_if(
+            mode.options.begin(), mode.options.end(),
+            [&](const OptionSpec& o) { return o.group == option.group && taken.has(o.name); });
         if (given > 1)
-            return with_usage(mode, group_names(mode, option.group, " and ") +
-                                        " exclude each other");
+            return with_usage(mode,
+                              group_names(mode, option.group, " and ") + " exclude each other");
     }
     for (const OptionSpec& option : mode.options) {
         if (!option.group.empty()) {
-            if (&option != &*std::find_if(mode.options.begin(), mode.options.end(),
-                                          [&](const OptionSpec& o) {
-                                              return o.group == option.group;
-                                          }))
+            if (&option !=
+                &*std::find_if(mode.options.begin(), mode.options.end(),
+                               [&](const OptionSpec& o) { return o.group == option.group; }))
                 continue;
-            bool any = std::any_of(mode.options.begin(), mode.options.end(),
-                                   [&](const OptionSpec& o) {
-                                       return o.group == option.group && taken.has(o.name);
-                                   });
+            bool any = std::any_of(
+                mode.options.begin(), mode.options.end(),
+                [&](const OptionSpec& o) { return o.group == option.group && taken.has(o.name); });
             if (!any)
                 return with_usage(mode, group_names(mode, option.group, " or ") + " is missing");
         } else if (option.required && !taken.has(option.name)) {
@@ -309,12 +307,12 @@ std::string help_text() {
     text += "\nOptions:\n";
     for (const Mode& mode : k_modes) {
         for (const OptionSpec& option : mode.options) {
-            std::string left = option.alias.empty() ? std::string(option.name)
-                                                    : std::string(option.alias) + ", " +
-                                                          std::string(option.name);
+            std::string left = option.alias.empty()
+                                   ? std::string(option.name)
+                                   : std::string(option.alias) + ", " + std::string(option.name);
             if (!option.value_name.empty()) left += " " + std::string(option.value_name);
-            text += "  " + left + std::string(left.size() < 14 ? 14 - left.size() : 1, ' ') +
-                    "  " + std::string(option.help) + "\n";
+            text += "  " + left + std::string(left.size() < 14 ? 14 - left.size() : 1, ' ') + "  " +
+                    std::string(option.help) + "\n";
         }
     }
     text += "\n" + std::string(k_exit_help) + "\nSee the manual page tarnvel(1).\n";

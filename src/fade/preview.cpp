@@ -282,8 +282,8 @@ constexpr std::size_t k_dialogue_wait = 255;
 // One pass over the file: success, or the exit status of the fault it met,
 // which it has reported. A file kept as it is read (a pipe) is read no
 // further than the longest script tarnvel could have written for it.
-services::ExitStatus read_pass(services::PreviewIo& io, ScriptReader& reader,
-                               const ShownFile& file, const Output* output) {
+services::ExitStatus read_pass(services::PreviewIo& io, ScriptReader& reader, const ShownFile& file,
+                               const Output* output) {
     std::string line;
     std::int64_t bytes = 0;
     std::size_t longest_wait = k_dialogue_wait;
@@ -351,8 +351,9 @@ Plan plan_preview(const services::OutputFacts& facts, const ScriptSummary& summa
 }
 
 // The second pass: the rows the plan chose, as they come.
-services::ExitStatus draw_rows(services::PreviewIo& io, const Plan& plan, const ScriptSummary& summary,
-              Output& output, const ShownFile& file) {
+services::ExitStatus draw_rows(services::PreviewIo& io, const Plan& plan,
+                               const ScriptSummary& summary, Output& output,
+                               const ShownFile& file) {
     std::int64_t next_row = 0;
     ScriptReader second([&](const ScriptBlock& block) {
         if (block.step != 0) {

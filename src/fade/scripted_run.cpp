@@ -42,8 +42,8 @@ std::optional<Rejection> rejected(const ScriptedRun& run, const ModeArguments& a
     for (std::string_view palette : {"--from", "--to"}) {
         std::optional<std::string_view> name = arguments.value(palette);
         if (name && services::same_file(settings.output_name, *name))
-            return Rejection{"--out", palette == "--from" ? "the same file as --from"
-                                                          : "the same file as --to"};
+            return Rejection{
+                "--out", palette == "--from" ? "the same file as --from" : "the same file as --to"};
     }
     return std::nullopt;
 }
@@ -56,7 +56,8 @@ services::ExitStatus run_scripted_mode(const ModeArguments& arguments, services:
     settings.source_name = *arguments.value("--from");
     settings.target_is_white = arguments.has("--white");
     if (!settings.target_is_white) settings.target_name = *arguments.value("--to");
-    const services::IntegerAnswer steps = services::take_integer_answer(*arguments.value("--steps"));
+    const services::IntegerAnswer steps =
+        services::take_integer_answer(*arguments.value("--steps"));
     if (steps.outcome != services::AnswerOutcome::accepted) {
         report(io, "--steps: " + std::string(redo_message(steps.outcome)));
         return services::ExitStatus::usage;

@@ -12,9 +12,12 @@ RealPreviewIo::~RealPreviewIo() {
 
 LineRead RealPreviewIo::next_line(std::string& line, std::size_t keep) {
     switch (file_.next_line(line, keep)) {
-    case platform::LineRead::line: return LineRead::line;
-    case platform::LineRead::end: return LineRead::end;
-    case platform::LineRead::failed: break;
+        case platform::LineRead::line:
+            return LineRead::line;
+        case platform::LineRead::end:
+            return LineRead::end;
+        case platform::LineRead::failed:
+            break;
     }
     return LineRead::failed;
 }
