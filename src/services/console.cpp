@@ -1,4 +1,5 @@
 #include "services/console.h"
+#include "services/console_screen.h"
 
 #include <algorithm>
 #include <cstddef>
