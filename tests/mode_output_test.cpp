@@ -67,7 +67,7 @@ TEST_F(ModeOutput, AReaderThatHasGoneEndsEveryModeQuietly) {
     for (const PrintingMode& mode : k_printing_modes) {
         SCOPED_TRACE(mode.name);
         int pipe_ends[2];
-        ASSERT_EQ(::pipe(pipe_ends), 0);
+        ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
         ::close(pipe_ends[0]);
         ProcessSpec run = spec(mode.arguments);
         run.output = Stream::of_descriptor(pipe_ends[1]);
@@ -157,6 +157,10 @@ TEST_F(ModeOutput, AScriptedRunLeavesTheTerminalsModesAndEndsAtCtrlC) {
         EXPECT_EQ(before.c_lflag, during.c_lflag);
         EXPECT_EQ(before.c_iflag, during.c_iflag);
         EXPECT_EQ(before.c_oflag, during.c_oflag);
+        // Not raw: Ctrl+C, Ctrl+\ and Ctrl+Z still work, lines still end as typed.
+        EXPECT_NE(during.c_lflag & ISIG, 0u);
+        EXPECT_NE(during.c_lflag & ICANON, 0u);
+        EXPECT_NE(during.c_oflag & OPOST, 0u);
         session.send("\x03");
         EXPECT_EQ(session.wait_exit(std::chrono::seconds(20)).code, 130);
     }
@@ -165,7 +169,7 @@ TEST_F(ModeOutput, AScriptedRunLeavesTheTerminalsModesAndEndsAtCtrlC) {
 TEST_F(ModeOutput, AnInterruptEndsAScriptedRunBlockedInACall) {
     ASSERT_EQ(::mkfifo((dir_.path() / "OUT.TXT").c_str(), 0644), 0);
     int pipe_ends[2];
-    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -202,7 +206,7 @@ std::string longest_block() {
 
 TEST_F(ModeOutput, APipedScriptLongerThanAnyTarnvelWritesIsRefused) {
     int pipe_ends[2];
-    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
     ProcessSpec run = spec({"--preview", "-"});
     run.input = Stream::of_descriptor(pipe_ends[0]);
     run.output = Stream::captured();
