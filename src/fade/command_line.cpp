@@ -305,16 +305,23 @@ std::string help_text() {
     for (const Mode& mode : k_modes)
         if (!mode.help.empty()) text += "\n" + std::string(mode.help);
     text += "\nOptions:\n";
-    for (const Mode& mode : k_modes) {
+    auto left_of = [](const OptionSpec& option) {
+        std::string left(option.alias);
+        if (!left.empty()) left += ", ";
+        left += option.name;
+        if (!option.value_name.empty()) left += " " + std::string(option.value_name);
+        return left;
+    };
+    std::size_t width = 0;
+    for (const Mode& mode : k_modes)
+        for (const OptionSpec& option : mode.options)
+            width = std::max(width, left_of(option).size());
+    for (const Mode& mode : k_modes)
         for (const OptionSpec& option : mode.options) {
-            std::string left = option.alias.empty()
-                                   ? std::string(option.name)
-                                   : std::string(option.alias) + ", " + std::string(option.name);
-            if (!option.value_name.empty()) left += " " + std::string(option.value_name);
-            text += "  " + left + std::string(left.size() < 14 ? 14 - left.size() : 1, ' ') + "  " +
+            const std::string left = left_of(option);
+            text += "  " + left + std::string(width - left.size() + 2, ' ') +
                     std::string(option.help) + "\n";
         }
-    }
     text += "\n" + std::string(k_exit_help) + "\nSee the manual page tarnvel(1).\n";
     return text;
 }
