@@ -202,7 +202,8 @@ TEST(InterpolateColour, TakesRedGreenBlueOfItsColour) {
         target.components[k] = static_cast<std::int16_t>(100 + 2 * k);
     }
     // Colour 15 is components 46 to 48: halfway from 45, 46, 47 to 190, 192, 194.
-    const fade::ColourSetting halfway = testing_support::interpolate_colour(source, target, 15, 1, 2);
+    const fade::ColourSetting halfway =
+        testing_support::interpolate_colour(source, target, 15, 1, 2);
     EXPECT_EQ(halfway.colour, 15);
     EXPECT_EQ(halfway.red, 118);    // 117.5
     EXPECT_EQ(halfway.green, 119);  // 119

@@ -1,9 +1,9 @@
 #include "services/console.h"
-#include "services/console_screen.h"
 
 #include <algorithm>
 #include <cstddef>
 
+#include "services/console_screen.h"
 #include "services/program_end.h"
 
 namespace services {
