@@ -205,28 +205,30 @@ std::string group_names(const Mode& mode, std::string_view group, std::string_vi
     return names;
 }
 
+// How many options of the group are given.
+std::ptrdiff_t given_of(const ModeArguments& taken, std::string_view group) {
+    const std::span<const OptionSpec> options = taken.mode->options;
+    return std::count_if(options.begin(), options.end(), [&](const OptionSpec& o) {
+        return o.group == group && taken.has(o.name);
+    });
+}
+
+// A group is spoken of once, at its first option.
+bool first_of_group(const Mode& mode, const OptionSpec& option) {
+    return &option == &*std::find_if(mode.options.begin(), mode.options.end(),
+                                     [&](const OptionSpec& o) { return o.group == option.group; });
+}
+
 // Every required option and one of each group given, or what is missing.
 std::optional<CommandLine> missing_option(const ModeArguments& taken) {
     const Mode& mode = *taken.mode;
-    for (const OptionSpec& option : mode.options) {
-        if (option.group.empty()) continue;
-        auto given = std::count_if(
-            mode.options.begin(), mode.options.end(),
-            [&](const OptionSpec& o) { return o.group == option.group && taken.has(o.name); });
-        if (given > 1)
+    for (const OptionSpec& option : mode.options)
+        if (!option.group.empty() && given_of(taken, option.group) > 1)
             return with_usage(mode,
                               group_names(mode, option.group, " and ") + " exclude each other");
-    }
     for (const OptionSpec& option : mode.options) {
         if (!option.group.empty()) {
-            if (&option !=
-                &*std::find_if(mode.options.begin(), mode.options.end(),
-                               [&](const OptionSpec& o) { return o.group == option.group; }))
-                continue;
-            bool any = std::any_of(
-                mode.options.begin(), mode.options.end(),
-                [&](const OptionSpec& o) { return o.group == option.group && taken.has(o.name); });
-            if (!any)
+            if (first_of_group(mode, option) && given_of(taken, option.group) == 0)
                 return with_usage(mode, group_names(mode, option.group, " or ") + " is missing");
         } else if (option.required && !taken.has(option.name)) {
             if (names_a_file(mode) && &option == &mode.options.front())
