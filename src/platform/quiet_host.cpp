@@ -42,20 +42,28 @@ class QuietHost final : public Host {
 };
 
 // The host's file calls, but a terminal given as the output gets the bytes as
-// they are, its mode untouched, and a reader that has gone ends the run.
+// they are, its mode untouched, and standard output's reader going ends the
+// run as it ends a filter. A named FIFO's reader going stays a file error.
 class QuietFileSystem final : public RealFileSystem {
   public:
     explicit QuietFileSystem(int reader_gone_status) : reader_gone_status_(reader_gone_status) {}
 
     SysResult write(int fd, const std::uint8_t* bytes, std::size_t count) override {
         SysResult written = RealFileSystem::write(fd, bytes, count);
-        if (written.error == EPIPE) host().exit_process(reader_gone_status_);
+        if (written.error == EPIPE && fd == standard_output_)
+            host().exit_process(reader_gone_status_);
         return written;
     }
     SysResult set_raw_transfer(int) override { return {}; }
+    SysResult duplicate_standard_output() override {
+        SysResult duplicate = RealFileSystem::duplicate_standard_output();
+        if (duplicate.ok()) standard_output_ = static_cast<int>(duplicate.value);
+        return duplicate;
+    }
 
   private:
     int reader_gone_status_;
+    int standard_output_ = -1;
 };
 
 }  // namespace
