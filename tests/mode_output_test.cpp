@@ -196,6 +196,21 @@ TEST_F(ModeOutput, AnInterruptEndsAScriptedRunBlockedInACall) {
     ::close(pipe_ends[1]);
 }
 
+// Only standard output is a filter's: a named FIFO whose reader goes is the
+// dialogue's file error, as a device refusing a write is.
+TEST_F(ModeOutput, AFifoWhoseReaderGoesIsADeviceError) {
+    const fs::path fifo = dir_.path() / "OUT.TXT";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    testing_support::RunningProcess process(spec(long_run("SRC.PAL", "OUT.TXT")));
+    ASSERT_TRUE(blocks_in(process.pid(), {SYS_write}));
+    ::close(reader);
+    const testing_support::ProcessResult result = process.wait();
+    EXPECT_EQ(result.status, 57);
+    EXPECT_EQ(result.err, "tarnvel: OUT.TXT: Device I/O error\n");
+}
+
 // One block of the longest script the dialogue writes: 16 colour lines and a
 // wait line of 255 characters.
 std::string longest_block() {
