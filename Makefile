@@ -12,10 +12,13 @@ all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The program alone: no test or benchmark is built, and none of their
-# packages is needed.
+# packages is needed. ARGS go to the program; its own exit status is its
+# answer, not a failed build, so make does not report it as an error.
+ARGS ?=
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tarnvel
-	./$(BUILD)/tarnvel
+	@./$(BUILD)/tarnvel $(ARGS); status=$$?; \
+	if [ $$status -ne 0 ]; then echo "tarnvel ended with status $$status" >&2; fi
 
 # The tests are asked for, not merely allowed, so a missing package stops the
 # configuration instead of leaving tests out; a build with no test fails too.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fade/preview.h"
+#include "services/real_preview_io.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The longest fade, 32767 steps and 557,055 lines: a whole run of the real
-// program beside dd copying the same script in 512-byte blocks on the same
-// disk, and the script writer alone in process.
+// program, as the dialogue and as a scripted run, beside dd copying the same
+// script in 512-byte blocks on the same disk; and the script writer alone in
+// process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -98,40 +99,59 @@ double median(std::vector<double> values) {
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// The whole run and dd copying the script it wrote, 512 bytes a write, in
-// turns (A B A B ...) so that drift of the machine falls on both alike. The
-// ratio is the median of the ratios of each pair.
+// The dialogue fed the answers, the scripted run given them as options, and
+// dd copying the script they wrote, 512 bytes a write, in turns (A B C A B C
+// ...) so that drift of the machine falls on all alike. Each ratio is the
+// median of the ratios within each turn.
 void whole_run_beside_dd(benchmark::State& state) {
-    constexpr int k_pairs = 15;
+    constexpr int k_turns = 15;
     const std::string dd = "/bin/dd";
     const std::string script = (workspace() / "OUT.TXT").string();
+    const std::string scripted_script = (workspace() / "SCR.TXT").string();
     const std::string copy = (workspace() / "DD.OUT").string();
+    const std::vector<std::string> scripted{TARNVEL_BINARY, "--from",  "SRC.PAL", "--to",
+                                            "DST.PAL",      "--steps", "32767",   "--wait",
+                                            "10",           "--out",   "SCR.TXT"};
     std::vector<double> program_ms;
+    std::vector<double> scripted_ms;
     std::vector<double> dd_ms;
-    std::vector<double> ratios;
+    std::vector<double> dialogue_to_dd;
+    std::vector<double> scripted_to_dd;
+    std::vector<double> scripted_to_dialogue;
     std::vector<double> program_user_ms;
+    std::vector<double> scripted_user_ms;
     std::vector<double> dd_user_ms;
     long peak_kib = 0;
     for (auto _ : state) {
-        for (int pair = 0; pair < k_pairs; ++pair) {
+        for (int turn = 0; turn < k_turns; ++turn) {
             const Finished run = spawn({TARNVEL_BINARY}, workspace() / "answers");
+            const Finished options = spawn(scripted, "/dev/null");
             const Finished blocks =
                 spawn({dd, "if=" + script, "of=" + copy, "bs=512"}, "/dev/null");
             program_ms.push_back(1000 * run.seconds);
+            scripted_ms.push_back(1000 * options.seconds);
             dd_ms.push_back(1000 * blocks.seconds);
-            ratios.push_back(run.seconds / blocks.seconds);
+            dialogue_to_dd.push_back(run.seconds / blocks.seconds);
+            scripted_to_dd.push_back(options.seconds / blocks.seconds);
+            scripted_to_dialogue.push_back(options.seconds / run.seconds);
             program_user_ms.push_back(1000 * run.user_seconds);
+            scripted_user_ms.push_back(1000 * options.user_seconds);
             dd_user_ms.push_back(1000 * blocks.user_seconds);
-            peak_kib = std::max(peak_kib, run.peak_kib);
+            peak_kib = std::max({peak_kib, run.peak_kib, options.peak_kib});
         }
         state.SetIterationTime(median(program_ms) / 1000);
     }
-    if (fs::file_size(script) != fs::file_size(copy))
-        throw std::runtime_error("dd copied a different number of bytes");
+    if (fs::file_size(script) != fs::file_size(copy) ||
+        fs::file_size(script) != fs::file_size(scripted_script))
+        throw std::runtime_error("the three wrote different numbers of bytes");
     state.counters["tarnvel_ms"] = median(program_ms);
+    state.counters["scripted_ms"] = median(scripted_ms);
     state.counters["dd_ms"] = median(dd_ms);
-    state.counters["ratio_to_dd"] = median(ratios);
+    state.counters["ratio_to_dd"] = median(dialogue_to_dd);
+    state.counters["scripted_to_dd"] = median(scripted_to_dd);
+    state.counters["scripted_to_dialogue"] = median(scripted_to_dialogue);
     state.counters["tarnvel_user_ms"] = median(program_user_ms);
+    state.counters["scripted_user_ms"] = median(scripted_user_ms);
     state.counters["dd_user_ms"] = median(dd_user_ms);
     state.counters["peak_rss_KiB"] = static_cast<double>(peak_kib);
     state.counters["script_bytes"] = static_cast<double>(fs::file_size(script));

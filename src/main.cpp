@@ -1,140 +1,37 @@
-// The entry point: with no argument the dialogue, as the user expects it;
-// the modes a Linux user expects of a program, behind the arguments.
-#include <algorithm>
-#include <array>
-#include <cstdio>
+// The entry point: the mode the arguments name, from the one table of modes,
+// on the seam its row asks for. With no argument, the dialogue.
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "fade/command_line.h"
-#include "fade/main_sequence.h"
-#include "fade/palette_view.h"
-#include "fade/preview.h"
-#include "fade/scripted_run.h"
+#include "platform/preview_io.h"
 #include "platform/quiet_host.h"
 #include "platform/real_host.h"
 #include "services/console.h"
-#include "services/messages.h"
-#include "services/preview_io.h"
-
-namespace {
-
-constexpr std::string_view usage =
-    "Usage: tarnvel\n"
-    "       tarnvel --from SOURCE (--to TARGET | --white) --steps N --wait TEXT --out FILE\n"
-    "       tarnvel --preview FILE [--all]\n"
-    "       tarnvel --palette FILE\n"
-    "       tarnvel -h | --help | -V | --version\n"
-    "\n"
-    "Writes a palette fade script. tarnvel asks its questions one after the other:\n"
-    "the palette file to fade from, the target (1: another palette file, 2: white),\n"
-    "the number of steps, the wait text and the name of the script to write.\n"
-    "Type the answers at the terminal, or redirect standard input from a file of\n"
-    "answers (each answer ends with a carriage return; the one-key target choice\n"
-    "has none after it).\n"
-    "\n"
-    "With --from, tarnvel asks nothing and shows nothing: the options are the\n"
-    "answers, in any order, as --opt VALUE or --opt=VALUE. The step count takes\n"
-    "the numbers the dialogue takes; --out - writes the script to standard output.\n"
-    "\n"
-    "With --preview, shows the fade script FILE before it is played: one row per\n"
-    "step, a swatch for each of its 16 colours, the wait text at the right, the\n"
-    "final block last. Long fades show evenly spaced steps; --all shows every\n"
-    "step. Piped, it prints a tab-separated table of 8-bit red,green,blue values.\n"
-    "With --palette, shows the 16 colours of the palette file FILE with their\n"
-    "values, or prints them as a table when piped. FILE - is standard input.\n"
-    "\n"
-    "Options:\n"
-    "  --from FILE     the palette file to fade from\n"
-    "  --to FILE       the palette file to fade to\n"
-    "  --white         fade to white\n"
-    "  --steps N       the number of steps\n"
-    "  --wait TEXT     the wait text of every step\n"
-    "  --out FILE      the script to write (-: standard output)\n"
-    "  --preview FILE  show a fade script (status 65: malformed, 66: unreadable)\n"
-    "  --all           with --preview: every step, letting the terminal scroll\n"
-    "  --palette FILE  show a palette file's colours (status 66: unreadable)\n"
-    "  -h, --help      show this text and exit\n"
-    "  -V, --version   show the version and exit\n"
-    "\n"
-    "Exit status: 0 when the script was written, 1 when the run ended without one\n"
-    "(Esc at the target choice, 0 steps), 2 for a bad command line, 130 after\n"
-    "Ctrl+Break, else the number of the error, which standard error names.\n"
-    "\n"
-    "See the manual page tarnvel(1).\n";
-
-using Arguments = std::vector<std::string>;
-
-int print(std::FILE* stream, std::string_view text) {
-    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-                   std::fflush(stream) == 0
-               ? 0
-               : 1;
-}
-
-int refuse(const std::string& argument) {
-    std::fprintf(stderr, "%s%s\n", services::k_program_prefix.data(),
-                 fade::unknown_argument(argument).c_str());
-    return fade::k_usage_status;
-}
-
-int help(const Arguments& rest) {
-    return rest.empty() ? print(stdout, usage) : refuse(rest.front());
-}
-
-int version(const Arguments& rest) {
-    return rest.empty() ? print(stdout, "tarnvel " TARNVEL_VERSION "\n") : refuse(rest.front());
-}
-
-int preview(const Arguments& rest) {
-    services::RealPreviewIo io;
-    return fade::run_preview(rest, io);
-}
-
-int palette(const Arguments& rest) {
-    services::RealPreviewIo io;
-    return fade::run_palette(rest, io);
-}
-
-int scripted(const Arguments& all) {
-    const std::vector<std::string_view> arguments(all.begin(), all.end());
-    const fade::ScriptedRunRequest request = fade::parse_scripted_run(arguments);
-    if (request.status != 0) {
-        std::fprintf(stderr, "%s\n", request.error_line.c_str());
-        return request.status;
-    }
-    platform::start_quiet_host();
-    services::start_console();
-    fade::run_scripted(request.run);
-}
-
-// The first argument names the mode and the rest go to it; the scripted
-// run's options come in any order, so any of them starts it.
-struct Mode {
-    std::string_view option;
-    int (*run)(const Arguments& rest);
-};
-
-constexpr std::array modes{
-    Mode{"--preview", preview}, Mode{"--palette", palette}, Mode{"-h", help},
-    Mode{"--help", help},       Mode{"-V", version},        Mode{"--version", version},
-};
-
-}  // namespace
+#include "services/exit_status.h"
+#include "services/real_preview_io.h"
 
 int main(int argc, char** argv) {
+    // Remembered before anything takes the descriptor: a mode that prints
+    // must not call a closed standard output's /dev/null a success.
+    const bool output_closed = platform::standard_output_closed();
     platform::open_missing_standard_streams();
-    if (argc > 1) {
-        const Arguments arguments(argv + 1, argv + argc);
-        const std::string& first = arguments.front();
-        auto mode = std::find_if(modes.begin(), modes.end(),
-                                 [&](const Mode& m) { return m.option == first; });
-        if (mode != modes.end()) return mode->run({arguments.begin() + 1, arguments.end()});
-        if (fade::is_scripted_option(first)) return scripted(arguments);
-        return refuse(first);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const fade::CommandLine line = fade::read_command_line(arguments);
+    const fade::Seam seam = line.refusal.empty() ? line.arguments.mode->seam : fade::Seam::streams;
+    if (output_closed && seam != fade::Seam::console) platform::refuse_writes_on_standard_output();
+    services::RealPreviewIo io;
+    switch (seam) {
+        case fade::Seam::console:
+            platform::start_real_host();
+            services::start_console();
+            break;
+        case fade::Seam::quiet_host:
+            platform::start_quiet_host({services::status_code(services::ExitStatus::reader_gone)});
+            services::start_console();
+            break;
+        case fade::Seam::streams:
+            break;
     }
-    platform::start_real_host();
-    services::start_console();
-    fade::run_main_sequence();
+    return services::status_code(fade::run_command_line(line, io));
 }

@@ -3,15 +3,14 @@
 // the scripted run, which writes the dialogue's script from options alone;
 // and the installed program with its manual page.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "fade_files.h"
+#include "process_runner.h"
 #include "pty_session.h"
 
 namespace {
@@ -22,43 +21,13 @@ struct Ran {
     std::string err;
 };
 
-std::string slurp(int fd) {
-    std::string text;
-    std::array<char, 4096> buffer;
-    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-    return text;
-}
-
-// Standard input from `input`, standard output and error into files.
+// Standard input from `input`, standard output and error captured.
 Ran run_program(const std::vector<std::string>& args, const std::string& input = "") {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), in);
-    std::fflush(in);
-    std::rewind(in);
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(::fileno(in), 0);
-        ::dup2(::fileno(out), 1);
-        ::dup2(::fileno(err), 2);
-        std::vector<char*> argv{const_cast<char*>(TARNVEL_BINARY)};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(TARNVEL_BINARY, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    std::rewind(out);
-    std::rewind(err);
-    Ran result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(::fileno(out)),
-               slurp(::fileno(err))};
-    std::fclose(in);
-    std::fclose(out);
-    std::fclose(err);
-    return result;
+    testing_support::ProcessSpec spec;
+    spec.arguments = args;
+    spec.input = testing_support::Stream::of_bytes(input);
+    testing_support::ProcessResult result = testing_support::run_process(spec);
+    return {result.status, std::move(result.out), std::move(result.err)};
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
@@ -305,6 +274,134 @@ TEST_F(ScriptedRun, UnderATerminalWritesNothingToItAndLeavesItsModes) {
                 ff::read_file(dir.path() / "OUT.TXT").starts_with("set color 0 32 32 32\r\n"));
         }
     }
+}
+
+// Every mode's options in either order and either form give the same run.
+TEST_F(ScriptedRun, EveryModeTakesItsOptionsInAnyOrderAndEitherForm) {
+    const std::vector<std::string> script{"--from", "src.pal", "--white", "--steps", "3",
+                                          "--wait", "1",       "--out",   "fade.txt"};
+    ASSERT_EQ(run_program(script).status, 0);
+    const std::vector<std::vector<std::vector<std::string>>> same_runs{
+        {{"--from", "src.pal", "--white", "--steps", "3", "--wait", "1", "--out", "-"},
+         {"--out=-", "--wait=1", "--steps=3", "--white", "--from=src.pal"}},
+        {{"--preview", "fade.txt", "--all"}, {"--all", "--preview=fade.txt"}},
+        {{"--preview", "fade.txt"}, {"--preview=FADE.TXT"}},
+        {{"--palette", "src.pal"}, {"--palette=SRC.PAL"}},
+        {{"--help"}, {"-h"}},
+        {{"--version"}, {"-V"}},
+    };
+    for (const auto& runs : same_runs) {
+        SCOPED_TRACE(runs.front().front());
+        const Ran first = run_program(runs.front());
+        EXPECT_EQ(first.status, 0);
+        EXPECT_NE(first.out, "");
+        EXPECT_EQ(first.err, "");
+        for (const auto& other : runs) {
+            const Ran again = run_program(other);
+            EXPECT_EQ(again.status, 0);
+            EXPECT_EQ(again.out, first.out);
+            EXPECT_EQ(again.err, "");
+        }
+    }
+}
+
+TEST_F(ScriptedRun, RefusesAnUnknownMissingOrDoubledOptionOfAnyMode) {
+    const std::string preview_usage = " (usage: tarnvel --preview FILE [--all])\n";
+    const Refusal cases[] = {
+        {{"--preview"},
+         2,
+         "tarnvel: --preview needs a file name: tarnvel --preview FILE [--all]\n"},
+        {{"--all"}, 2, "tarnvel: --preview needs a file name: tarnvel --preview FILE [--all]\n"},
+        {{"--preview", "--all"},
+         2,
+         "tarnvel: --preview needs a file name: tarnvel --preview FILE [--all]\n"},
+        {{"--preview", "a", "--preview=b"}, 2, "tarnvel: --preview is given twice" + preview_usage},
+        {{"--all", "--preview", "a", "--all"}, 2, "tarnvel: --all is given twice" + preview_usage},
+        {{"--all=yes", "--preview", "a"}, 2, "tarnvel: --all takes no value" + preview_usage},
+        {{"--preview", "a", "--steps", "3"}, 2, "tarnvel: --preview: unknown option \"--steps\"\n"},
+        {{"--palette", "a", "b"}, 2, "tarnvel: --palette takes one file name\n"},
+        {{"--palette", "a", "--all"}, 2, "tarnvel: --palette: unknown option \"--all\"\n"},
+        {{"--palette"}, 2, "tarnvel: --palette needs a file name: tarnvel --palette FILE\n"},
+        {{"--help", "--version"},
+         2,
+         "tarnvel: unknown argument '--version' (try 'tarnvel --help')\n"},
+        {{"--version", "--help"}, 2, "tarnvel: unknown argument '--help' (try 'tarnvel --help')\n"},
+        {{"--from", "src.pal", "--from", "dst.pal"}, 2, "tarnvel: --from is given twice" + k_usage},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.line);
+        Ran ran = run_program(c.args);
+        EXPECT_EQ(ran.status, c.status);
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(ran.err, c.line);
+        EXPECT_EQ(ff::entries(dir.path()), k_entries);
+    }
+}
+
+TEST_F(ScriptedRun, RefusesAWaitTextWithALineEndAndAnOutputThatIsAPalette) {
+    std::filesystem::create_symlink("SRC.PAL", dir.path() / "link.pal");
+    const std::string source = ff::read_file(dir.path() / "SRC.PAL");
+    const std::string target = ff::read_file(dir.path() / "dst.pal");
+    auto run = [](const std::string& to, const std::string& wait, const std::string& out) {
+        std::vector<std::string> args{"--from", "src.pal", "--steps", "3",
+                                      "--wait", wait,      "--out",   out};
+        if (to.empty())
+            args.emplace_back("--white");
+        else
+            args.insert(args.end(), {"--to", to});
+        return args;
+    };
+    const Refusal cases[] = {
+        {run("", "a\nb", "out.txt"), 2, "tarnvel: --wait: a wait text cannot hold a line end\n"},
+        {run("", "a\rb", "out.txt"), 2, "tarnvel: --wait: a wait text cannot hold a line end\n"},
+        {run("", "1\n", "-"), 2, "tarnvel: --wait: a wait text cannot hold a line end\n"},
+        {run("", "1", "src.pal"), 2, "tarnvel: --out: the same file as --from\n"},
+        {run("", "1", "SRC.PAL"), 2, "tarnvel: --out: the same file as --from\n"},
+        {run("", "1", "link.pal"), 2, "tarnvel: --out: the same file as --from\n"},
+        {run("dst.pal", "1", "DST.PAL"), 2, "tarnvel: --out: the same file as --to\n"},
+        {run("DST.PAL", "1", "./dst.pal"), 2, "tarnvel: --out: the same file as --to\n"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.args[5] + " " + c.args[7]);
+        Ran ran = run_program(c.args);
+        EXPECT_EQ(ran.status, c.status);
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(ran.err, c.line);
+        EXPECT_EQ(ff::read_file(dir.path() / "SRC.PAL"), source);
+        EXPECT_EQ(ff::read_file(dir.path() / "dst.pal"), target);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "OUT.TXT"));
+    }
+}
+
+// The names the dialogue finds: a typed name in any case reaches the short
+// name it wrote, a long name reaches the file that has it.
+TEST_F(ScriptedRun, PreviewAndPaletteFindNamesAsTheDialogueDoes) {
+    ASSERT_EQ(run_program({},
+                          "src.pal\r2"
+                          "3\r1\rfade.txt\r")
+                  .status,
+              0);
+    ASSERT_TRUE(std::filesystem::exists(dir.path() / "FADE.TXT"));
+    std::filesystem::copy_file(dir.path() / "FADE.TXT",
+                               dir.path() / "palettes" / "long-fade.script");
+    for (const char* name : {"fade.txt", "Fade.Txt", "FADE.TXT", "palettes/long-fade.script"}) {
+        SCOPED_TRACE(name);
+        const Ran shown = run_program({"--preview", name});
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_EQ(shown.err, "");
+        EXPECT_TRUE(shown.out.starts_with("step\t")) << shown.out;
+    }
+    for (const char* name :
+         {"src.pal", "my_sunset.pal", "MY_SUNSET.PAL", "palettes/sunset-v2.pal"}) {
+        SCOPED_TRACE(name);
+        const Ran shown = run_program({"--palette", name});
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_EQ(shown.err, "");
+        EXPECT_NE(shown.out, "");
+    }
+    const Ran missing = run_program({"--preview", "nothere.txt"});
+    EXPECT_EQ(missing.status, 66);
+    EXPECT_EQ(missing.err, "tarnvel: nothere.txt: No such file or directory\n");
 }
 
 TEST(CommandLine, InstallPutsTheProgramAndItsManualPageInPlace) {

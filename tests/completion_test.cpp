@@ -1,15 +1,17 @@
-// The bash completion: option names, file names where a file goes, nothing
-// where free text goes, in both "--opt VALUE" and "--opt=VALUE" forms; and a
-// staged install puts it where bash looks for it.
+// The bash completion, against the table of modes: option names, file names where a file goes,
+// nothing where free text goes, in both "--opt VALUE" and "--opt=VALUE" forms; and a staged install
+// puts it where bash looks for it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "fade/command_line.h"
 #include "fade_files.h"
 
 namespace {
@@ -41,6 +43,20 @@ std::string offers(const std::vector<std::string>& words) {
     return text;
 }
 
+// Every option name and alias of the table of modes, once each, sorted as
+// the offers are.
+std::string table_options() {
+    std::set<std::string> names;
+    for (const fade::Mode& mode : fade::modes())
+        for (const fade::OptionSpec& option : mode.options) {
+            names.emplace(option.name);
+            if (!option.alias.empty()) names.emplace(option.alias);
+        }
+    std::string list;
+    for (const std::string& name : names) list += name + "\n";
+    return list;
+}
+
 struct CompletionCase {
     const char* rule;
     std::vector<std::string> words;
@@ -52,9 +68,7 @@ TEST(Completion, OffersOptionsAndFileNames) {
     fade_files::write_file("sunset.pal", "");
     fade_files::write_file("sun rise.pal", "");
     fs::create_directory("palettes");
-    const std::string every_option =
-        "--all\n--from\n--help\n--out\n--palette\n--preview\n--steps\n--to\n--version\n--wait\n"
-        "--white\n-V\n-h\n";
+    const std::string every_option = table_options();
     const std::vector<CompletionCase> cases{
         {"an option from its start", {"tarnvel", "--pr"}, "--preview\n"},
         {"every option after the name", {"tarnvel", ""}, every_option},
@@ -78,6 +92,37 @@ TEST(Completion, OffersOptionsAndFileNames) {
         SCOPED_TRACE(c.rule);
         EXPECT_EQ(offers(c.words), c.offered);
     }
+}
+
+// Each option of the table gets what its value's shape asks for: file names,
+// nothing for free text and numbers, its words for a choice, and the
+// options again after a flag.
+TEST(Completion, OffersForEveryOptionWhatItsValueIs) {
+    fade_files::ScratchDirectory scratch;
+    fade_files::write_file("sunset.pal", "");
+    for (const fade::Mode& mode : fade::modes())
+        for (const fade::OptionSpec& option : mode.options) {
+            SCOPED_TRACE(option.name);
+            std::string words;
+            for (std::string_view word : option.words) words += std::string(word) + "\n";
+            switch (option.shape) {
+                case fade::ValueShape::file:
+                    EXPECT_EQ(offers({"tarnvel", std::string(option.name), "su"}), "sunset.pal\n");
+                    EXPECT_EQ(offers({"tarnvel", std::string(option.name) + "=su"}),
+                              std::string(option.name) + "=sunset.pal\n");
+                    break;
+                case fade::ValueShape::number:
+                case fade::ValueShape::text:
+                    EXPECT_EQ(offers({"tarnvel", std::string(option.name), ""}), "");
+                    break;
+                case fade::ValueShape::choice:
+                    EXPECT_EQ(offers({"tarnvel", std::string(option.name), ""}), words);
+                    break;
+                case fade::ValueShape::flag:
+                    EXPECT_EQ(offers({"tarnvel", std::string(option.name), "-"}), table_options());
+                    break;
+            }
+        }
 }
 
 TEST(Completion, StagedInstallPutsItWhereBashLooks) {

@@ -10,12 +10,13 @@
 #include <random>
 #include <vector>
 
+#include "exact_interpolation.h"
 #include "fake_host.h"
 #include "services/console.h"
 
 namespace {
 
-using fade::interpolate_component;
+using testing_support::interpolate_component;
 
 struct Case {
     const char* rule;
@@ -201,12 +202,13 @@ TEST(InterpolateColour, TakesRedGreenBlueOfItsColour) {
         target.components[k] = static_cast<std::int16_t>(100 + 2 * k);
     }
     // Colour 15 is components 46 to 48: halfway from 45, 46, 47 to 190, 192, 194.
-    const fade::ColourSetting halfway = fade::interpolate_colour(source, target, 15, 1, 2);
+    const fade::ColourSetting halfway =
+        testing_support::interpolate_colour(source, target, 15, 1, 2);
     EXPECT_EQ(halfway.colour, 15);
     EXPECT_EQ(halfway.red, 118);    // 117.5
     EXPECT_EQ(halfway.green, 119);  // 119
     EXPECT_EQ(halfway.blue, 120);   // 120.5
-    const fade::ColourSetting first = fade::interpolate_colour(source, target, 0, 3, 3);
+    const fade::ColourSetting first = testing_support::interpolate_colour(source, target, 0, 3, 3);
     EXPECT_EQ(first.colour, 0);
     EXPECT_EQ(first.red, 100);
     EXPECT_EQ(first.green, 102);

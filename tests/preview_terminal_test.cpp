@@ -3,8 +3,6 @@
 // into a pipe.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -16,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "process_runner.h"
+#include "pty_session.h"
 
 namespace {
 
@@ -41,48 +41,37 @@ void write_file(const fs::path& path, std::string_view bytes) {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-int exit_status(int wait_status) {
-    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-}
-
-[[noreturn]] void exec(const std::vector<std::string>& argv) {
-    std::vector<char*> pointers;
-    for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
-    pointers.push_back(nullptr);
-    ::execv(pointers[0], pointers.data());
-    ::_exit(127);
-}
-
 struct Ran {
     int status = -1;
     std::string out;
     std::string err;
 };
 
-// Runs a program in `dir` with its output and errors in files; its input is
+// A shell's status: the exit status, or 128 and the signal that ended it.
+int shell_status(int code, int signal) {
+    return signal != 0 ? 128 + signal : code;
+}
+
+// Runs a program in `dir` with its output and errors captured; its input is
 // the file `input`, or the bytes `piped` through a pipe.
 Ran run_redirected(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& input,
                    const std::string* piped = nullptr) {
-    fs::path out = dir / "run.stdout", err = dir / "run.stderr";
+    testing_support::ProcessSpec spec;
+    spec.program = argv.front();
+    spec.arguments.assign(argv.begin() + 1, argv.end());
+    spec.directory = dir;
     int pipe_ends[2] = {-1, -1};
-    if (piped != nullptr && ::pipe(pipe_ends) != 0) return {};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(127);
-        int in = piped != nullptr ? pipe_ends[0] : ::open(input.c_str(), O_RDONLY);
-        if (piped != nullptr) ::close(pipe_ends[1]);
-        ::dup2(in, 0);
-        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        exec(argv);
-    }
     if (piped != nullptr) {
-        ::close(pipe_ends[0]);
+        // The program must hold no write end, or it never sees the end.
+        if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return {};
+        spec.input = testing_support::Stream::of_descriptor(pipe_ends[0]);
+    } else {
+        spec.input =
+            testing_support::Stream::of_descriptor(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
+    }
+    testing_support::RunningProcess process(spec);
+    ::close(spec.input.fd);
+    if (piped != nullptr) {
         std::string_view rest = *piped;
         while (!rest.empty()) {
             ssize_t n = ::write(pipe_ends[1], rest.data(), rest.size());
@@ -91,9 +80,9 @@ Ran run_redirected(const std::vector<std::string>& argv, const fs::path& dir, co
         }
         ::close(pipe_ends[1]);
     }
-    int wait_status = 0;
-    ::waitpid(pid, &wait_status, 0);
-    return {exit_status(wait_status), read_file(out), read_file(err)};
+    testing_support::ProcessResult result = process.wait();
+    return {shell_status(result.status, result.signal), std::move(result.out),
+            std::move(result.err)};
 }
 
 // A script from a whole dialogue of the real program: the palette file, a
@@ -121,52 +110,33 @@ struct PtyRun {
 
 // Runs the preview on a pseudo-terminal of 80 by 24 and collects all it
 // draws. `colour_term` is COLORTERM, or nullptr for none. `while_running`
-// sees each chunk of output as it comes, with the process id.
+// sees the output so far as it comes, with the process id.
 PtyRun run_on_pty(const std::vector<std::string>& args, const fs::path& dir,
                   const char* colour_term,
                   const std::function<void(pid_t, const std::string&)>& while_running = {},
                   const std::vector<std::string>& program = {k_preview}) {
+    testing_support::PtyOptions options;
+    options.rows = 24;
+    options.cols = 80;
+    options.working_directory = dir.string();
+    options.env = {"TERM=xterm-256color",
+                   std::string("COLORTERM=") + (colour_term != nullptr ? colour_term : "")};
+    std::vector<std::string> arguments(program.begin() + 1, program.end());
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    testing_support::PtySession session(program.front(), arguments, options);
     PtyRun run;
-    int go[2];
-    if (::pipe(go) != 0) return run;
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 80;
-    int master = -1;
-    pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        ::close(go[1]);
-        char byte = 0;
-        // The test reads the terminal's mode before the program may touch it.
-        if (::read(go[0], &byte, 1) != 1) ::_exit(127);
-        if (::chdir(dir.c_str()) != 0) ::_exit(127);
-        ::setenv("TERM", "xterm-256color", 1);
-        if (colour_term != nullptr)
-            ::setenv("COLORTERM", colour_term, 1);
-        else
-            ::unsetenv("COLORTERM");
-        std::vector<std::string> argv = program;
-        argv.insert(argv.end(), args.begin(), args.end());
-        exec(argv);
-    }
-    ::close(go[0]);
-    ::tcgetattr(master, &run.before);
-    if (::write(go[1], "g", 1) != 1) return run;
-    ::close(go[1]);
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // EIO once the program has closed the terminal
-        std::string chunk(buffer, static_cast<std::size_t>(n));
-        run.bytes += chunk;
-        if (while_running) while_running(pid, run.bytes);
-    }
-    int wait_status = 0;
-    ::waitpid(pid, &wait_status, 0);
-    run.status = exit_status(wait_status);
-    ::tcgetattr(master, &run.after);
-    ::close(master);
+    run.before = session.terminal_modes();
+    if (while_running)
+        static_cast<void>(session.wait_for(
+            [&](const testing_support::VtermScreen&) {
+                while_running(session.pid(), session.output());
+                return false;
+            },
+            std::chrono::seconds(60)));
+    const testing_support::ExitStatus ended = session.wait_exit(std::chrono::seconds(60));
+    run.status = shell_status(ended.code, ended.signal);
+    run.bytes = session.output();
+    run.after = session.terminal_modes();
     return run;
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -541,22 +540,25 @@ TEST(ShownStandardInput, RewindsToWhereItStoodAtTheStart) {
     const std::string text = "header\nfirst\nsecond\n";
     ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::lseek(fd, 7, SEEK_SET);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fd, STDIN_FILENO);
+    // Each test runs in a process of its own: standard input may be swapped.
+    const int saved = ::dup(STDIN_FILENO);
+    ::dup2(fd, STDIN_FILENO);
+    std::string first, second, again;
+    {
         platform::LineFile file;
-        std::string first, second, again;
-        bool good = file.open_standard_input() &&
-                    file.next_line(first, 100) == platform::LineRead::line &&
-                    file.next_line(second, 100) == platform::LineRead::line && file.rewind() &&
-                    file.next_line(again, 100) == platform::LineRead::line;
-        ::_exit(good && first == "first" && second == "second" && again == "first" ? 0 : 1);
+        ASSERT_TRUE(file.open_standard_input());
+        EXPECT_EQ(file.next_line(first, 100), platform::LineRead::line);
+        EXPECT_EQ(file.next_line(second, 100), platform::LineRead::line);
+        EXPECT_TRUE(file.rewind());
+        EXPECT_EQ(file.next_line(again, 100), platform::LineRead::line);
     }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
     ::close(fd);
     ::unlink(name);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(first, "first");
+    EXPECT_EQ(second, "second");
+    EXPECT_EQ(again, "first");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "exact_interpolation.h"
 #include "fade_files.h"
 #include "fake_host.h"
 #include "services/file_access.h"
@@ -117,8 +118,8 @@ TEST_F(ScriptWriter, EveryStepIsTheInterpolatedColourForAnyComponents) {
     std::vector<std::string> expected;
     for (std::int16_t j = 1; j <= steps; ++j) {
         for (int c = 0; c < 16; ++c)
-            expected.push_back(
-                fade::colour_line(fade::interpolate_colour(source, target, c, j, steps)));
+            expected.push_back(fade::colour_line(
+                testing_support::interpolate_colour(source, target, c, j, steps)));
         expected.push_back("wait 10");
     }
     for (const std::string& line : target_block(target)) expected.push_back(line);

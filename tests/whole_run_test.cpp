@@ -3,13 +3,13 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "fade_files.h"
+#include "process_runner.h"
 
 namespace {
 
@@ -27,30 +27,20 @@ struct Ended {
 class WholeRun : public ::testing::Test {
   protected:
     // The program's working directory holds only the files the run makes or
-    // is given; the answers and the transcript live beside it.
+    // is given; the answers live beside it.
     void SetUp() override { fs::create_directory(work_); }
 
     Ended run(const std::string& answers) {
         const fs::path answers_file = scratch_.path() / "answers";
-        const fs::path output_file = scratch_.path() / "transcript";
         write_file(answers_file, answers);
-        const std::string in = answers_file.string();
-        const std::string out = output_file.string();
-        const std::string dir = work_.string();
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int input = ::open(in.c_str(), O_RDONLY);
-            const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (input < 0 || output < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
-                ::chdir(dir.c_str()) != 0)
-                ::_exit(126);
-            ::execl(TARNVEL_BINARY, "tarnvel", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        return {WEXITSTATUS(status), read_file(output_file)};
+        testing_support::ProcessSpec spec;
+        spec.input = testing_support::Stream::of_descriptor(
+            ::open(answers_file.c_str(), O_RDONLY | O_CLOEXEC));
+        spec.directory = work_;
+        const testing_support::ProcessResult result = testing_support::run_process(spec);
+        ::close(spec.input.fd);
+        EXPECT_EQ(result.signal, 0) << "ended by signal " << result.signal;
+        return {result.status, result.out};
     }
 
     void write_palettes() {

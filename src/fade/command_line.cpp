@@ -1,12 +1,342 @@
 #include "fade/command_line.h"
 
+#include <algorithm>
+#include <array>
+
+#include "fade/main_sequence.h"
+#include "fade/palette_view.h"
+#include "fade/preview.h"
+#include "fade/script_reader.h"
+#include "fade/scripted_run.h"
+#include "fade/shown_file.h"
+#include "services/messages.h"
+
 namespace fade {
+
+namespace {
+
+using services::ExitStatus;
+
+ExitStatus run_dialogue(const ModeArguments&, services::PreviewIo&) {
+    run_main_sequence();
+}
+
+ExitStatus show_help(const ModeArguments&, services::PreviewIo& io) {
+    return print_text(io, help_text());
+}
+
+ExitStatus show_version(const ModeArguments&, services::PreviewIo& io) {
+    return print_text(io, "tarnvel " TARNVEL_VERSION "\n");
+}
+
+constexpr std::array<OptionSpec, 0> k_dialogue_options{};
+
+constexpr std::array k_scripted_options{
+    OptionSpec{.name = "--from",
+               .shape = ValueShape::file,
+               .value_name = "FILE",
+               .help = "the palette file to fade from",
+               .required = true},
+    OptionSpec{.name = "--to",
+               .shape = ValueShape::file,
+               .value_name = "FILE",
+               .help = "the palette file to fade to",
+               .group = "target"},
+    OptionSpec{.name = "--white", .help = "fade to white", .group = "target"},
+    OptionSpec{.name = "--steps",
+               .shape = ValueShape::number,
+               .value_name = "N",
+               .help = "the number of steps",
+               .required = true},
+    OptionSpec{.name = "--wait",
+               .shape = ValueShape::text,
+               .value_name = "TEXT",
+               .help = "the wait text of every step",
+               .required = true},
+    OptionSpec{.name = "--out",
+               .shape = ValueShape::file,
+               .value_name = "FILE",
+               .help = "the script to write (-: standard output)",
+               .required = true},
+};
+
+constexpr std::array k_preview_options{
+    OptionSpec{.name = "--preview",
+               .shape = ValueShape::file,
+               .value_name = "FILE",
+               .help = "show a fade script (status 65: malformed, 66: unreadable)",
+               .required = true},
+    OptionSpec{.name = "--all", .help = "with --preview: every step, letting the terminal scroll"},
+};
+
+constexpr std::array k_palette_options{
+    OptionSpec{.name = "--palette",
+               .shape = ValueShape::file,
+               .value_name = "FILE",
+               .help = "show a palette file's colours (status 66: unreadable)",
+               .required = true},
+};
+
+constexpr std::array k_help_options{
+    OptionSpec{
+        .name = "--help", .alias = "-h", .help = "show this text and exit", .required = true},
+};
+
+constexpr std::array k_version_options{
+    OptionSpec{
+        .name = "--version", .alias = "-V", .help = "show the version and exit", .required = true},
+};
+
+constexpr std::string_view k_dialogue_help =
+    "Writes a palette fade script. tarnvel asks its questions one after the other:\n"
+    "the palette file to fade from, the target (1: another palette file, 2: white),\n"
+    "the number of steps, the wait text and the name of the script to write.\n"
+    "Type the answers at the terminal, or redirect standard input from a file of\n"
+    "answers (each answer ends with a carriage return; the one-key target choice\n"
+    "has none after it).\n";
+
+constexpr std::string_view k_scripted_help =
+    "With --from, tarnvel asks nothing and shows nothing: the options are the\n"
+    "answers, in any order, as --opt VALUE or --opt=VALUE. The step count takes\n"
+    "the numbers the dialogue takes; --out - writes the script to standard output.\n";
+
+constexpr std::string_view k_preview_help =
+    "With --preview, shows the fade script FILE before it is played: one row per\n"
+    "step, a swatch for each of its 16 colours, the wait text at the right, the\n"
+    "final block last. Long fades show evenly spaced steps; --all shows every\n"
+    "step. Piped, it prints a tab-separated table of 8-bit red,green,blue values.\n";
+
+constexpr std::string_view k_palette_help =
+    "With --palette, shows the 16 colours of the palette file FILE with their\n"
+    "values, or prints them as a table when piped. FILE - is standard input.\n"
+    "File names are found as the dialogue finds typed names, in any case.\n";
+
+// The dialogue first: it is what no argument asks for.
+constexpr std::array k_modes{
+    Mode{{}, k_dialogue_options, {}, k_dialogue_help, Seam::console, run_dialogue},
+    Mode{{},
+         k_scripted_options,
+         "--from SOURCE (--to TARGET | --white) --steps N --wait TEXT --out FILE",
+         k_scripted_help,
+         Seam::quiet_host,
+         run_scripted_mode},
+    Mode{"--preview", k_preview_options, "--preview FILE [--all]", k_preview_help, Seam::streams,
+         run_preview_mode},
+    Mode{"--palette", k_palette_options, "--palette FILE", k_palette_help, Seam::streams,
+         run_palette_mode},
+    Mode{"--help", k_help_options, "-h | --help", {}, Seam::streams, show_help},
+    Mode{"--version", k_version_options, "-V | --version", {}, Seam::streams, show_version},
+};
+
+constexpr std::string_view k_exit_help =
+    "Exit status: 0 when the script was written (or the mode did what it was\n"
+    "asked), 1 when the run ended without one (Esc at the target choice, 0 steps),\n"
+    "2 for a bad command line, 65 for a malformed file, 66 for an unreadable one,\n"
+    "74 when standard output refuses the text, 130 after Ctrl+Break or Ctrl+C,\n"
+    "141 when standard output's reader has gone, 128 + n after signal n, else the\n"
+    "number of the error, which standard error names.\n";
+
+std::string_view option_name(std::string_view argument) {
+    return argument.substr(0, argument.find('='));
+}
+
+bool is_option(std::string_view argument) {
+    return argument.size() > 1 && argument[0] == '-';
+}
+
+const OptionSpec* find_option(const Mode& mode, std::string_view argument) {
+    if (!is_option(argument)) return nullptr;
+    const std::string_view name = option_name(argument);
+    auto found = std::find_if(mode.options.begin(), mode.options.end(), [&](const OptionSpec& o) {
+        return o.name == name || (!o.alias.empty() && o.alias == name);
+    });
+    return found == mode.options.end() ? nullptr : &*found;
+}
+
+// The mode whose naming option comes first; else the first mode that owns
+// the first argument.
+const Mode* find_mode(std::span<const std::string> arguments) {
+    for (const std::string& argument : arguments)
+        for (const Mode& mode : k_modes)
+            if (!mode.option.empty() && find_option(mode, argument) == &mode.options.front())
+                return &mode;
+    for (const Mode& mode : k_modes)
+        if (find_option(mode, arguments.front()) != nullptr) return &mode;
+    return nullptr;
+}
+
+// A mode named by an option with a file speaks of its file; the others
+// refuse what they do not know as no mode knows it.
+bool names_a_file(const Mode& mode) {
+    return !mode.option.empty() && mode.options.front().shape != ValueShape::flag;
+}
+
+std::string usage_of(const Mode& mode) {
+    return "tarnvel " + std::string(mode.usage);
+}
+
+CommandLine refused(std::string line) {
+    return {{}, std::move(line)};
+}
+
+CommandLine with_usage(const Mode& mode, std::string what) {
+    return refused(what + " (usage: " + usage_of(mode) + ")");
+}
+
+CommandLine unknown(const Mode& mode, std::string_view argument) {
+    if (!names_a_file(mode)) return refused(unknown_argument(argument));
+    if (!is_option(argument)) return refused(std::string(mode.option) + " takes one file name");
+    return refused(std::string(mode.option) + ": unknown option " + quoted(argument));
+}
+
+CommandLine missing_value(const Mode& mode, const OptionSpec& option) {
+    if (names_a_file(mode) && &option == &mode.options.front())
+        return refused(std::string(option.name) + " needs a file name: " + usage_of(mode));
+    return with_usage(mode, std::string(option.name) + " needs a value");
+}
+
+std::string group_names(const Mode& mode, std::string_view group, std::string_view joint) {
+    std::string names;
+    for (const OptionSpec& option : mode.options) {
+        if (option.group != group) continue;
+        if (!names.empty()) names += joint;
+        names += option.name;
+    }
+    return names;
+}
+
+// How many options of the group are given.
+std::ptrdiff_t given_of(const ModeArguments& taken, std::string_view group) {
+    const std::span<const OptionSpec> options = taken.mode->options;
+    return std::count_if(options.begin(), options.end(), [&](const OptionSpec& o) {
+        return o.group == group && taken.has(o.name);
+    });
+}
+
+// A group is spoken of once, at its first option.
+bool first_of_group(const Mode& mode, const OptionSpec& option) {
+    return &option == &*std::find_if(mode.options.begin(), mode.options.end(),
+                                     [&](const OptionSpec& o) { return o.group == option.group; });
+}
+
+// Every required option and one of each group given, or what is missing.
+std::optional<CommandLine> missing_option(const ModeArguments& taken) {
+    const Mode& mode = *taken.mode;
+    for (const OptionSpec& option : mode.options)
+        if (!option.group.empty() && given_of(taken, option.group) > 1)
+            return with_usage(mode,
+                              group_names(mode, option.group, " and ") + " exclude each other");
+    for (const OptionSpec& option : mode.options) {
+        if (!option.group.empty()) {
+            if (first_of_group(mode, option) && given_of(taken, option.group) == 0)
+                return with_usage(mode, group_names(mode, option.group, " or ") + " is missing");
+        } else if (option.required && !taken.has(option.name)) {
+            if (names_a_file(mode) && &option == &mode.options.front())
+                return missing_value(mode, option);
+            return with_usage(mode, std::string(option.name) + " is missing");
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string_view> ModeArguments::value(std::string_view option) const {
+    for (const auto& [name, text] : given)
+        if (name == option) return std::string_view(text);
+    return std::nullopt;
+}
+
+std::span<const Mode> modes() {
+    return k_modes;
+}
+
+CommandLine read_command_line(std::span<const std::string> arguments) {
+    if (arguments.empty()) return {{&k_modes.front(), {}}, {}};
+    const Mode* mode = find_mode(arguments);
+    if (mode == nullptr) return refused(unknown_argument(arguments.front()));
+    CommandLine line{{mode, {}}, {}};
+    ModeArguments& taken = line.arguments;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        const OptionSpec* option = find_option(*mode, argument);
+        if (option == nullptr) return unknown(*mode, argument);
+        const std::string name(option->name);
+        if (taken.has(option->name)) return with_usage(*mode, name + " is given twice");
+        const std::size_t equals = argument.find('=');
+        std::string value;
+        if (option->shape == ValueShape::flag) {
+            if (equals != std::string::npos) return with_usage(*mode, name + " takes no value");
+        } else if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (at + 1 < arguments.size() && find_option(*mode, arguments[at + 1]) == nullptr) {
+            value = arguments[++at];
+        } else {
+            return missing_value(*mode, *option);
+        }
+        if (option->shape == ValueShape::choice &&
+            std::find(option->words.begin(), option->words.end(), value) == option->words.end())
+            return with_usage(*mode, name + ": no such choice " + quoted(value));
+        taken.given.emplace_back(option->name, std::move(value));
+    }
+    if (std::optional<CommandLine> missing = missing_option(taken)) return *missing;
+    return line;
+}
+
+ExitStatus run_command_line(const CommandLine& line, services::PreviewIo& io) {
+    if (!line.refusal.empty()) {
+        report(io, line.refusal);
+        return ExitStatus::usage;
+    }
+    return line.arguments.mode->run(line.arguments, io);
+}
+
+std::vector<std::string> with_mode_option(std::string_view option,
+                                          const std::vector<std::string>& rest) {
+    std::vector<std::string> arguments = rest;
+    auto file = std::find_if(arguments.begin(), arguments.end(),
+                             [](const std::string& a) { return !is_option(a); });
+    arguments.insert(file, std::string(option));
+    return arguments;
+}
+
+std::string help_text() {
+    std::string text = "Usage: tarnvel\n";
+    for (const Mode& mode : k_modes)
+        if (!mode.usage.empty()) text += "       tarnvel " + std::string(mode.usage) + "\n";
+    for (const Mode& mode : k_modes)
+        if (!mode.help.empty()) text += "\n" + std::string(mode.help);
+    text += "\nOptions:\n";
+    auto left_of = [](const OptionSpec& option) {
+        std::string left(option.alias);
+        if (!left.empty()) left += ", ";
+        left += option.name;
+        if (!option.value_name.empty()) left += " " + std::string(option.value_name);
+        return left;
+    };
+    std::size_t width = 0;
+    for (const Mode& mode : k_modes)
+        for (const OptionSpec& option : mode.options)
+            width = std::max(width, left_of(option).size());
+    for (const Mode& mode : k_modes)
+        for (const OptionSpec& option : mode.options) {
+            const std::string left = left_of(option);
+            text += "  " + left + std::string(width - left.size() + 2, ' ') +
+                    std::string(option.help) + "\n";
+        }
+    text += "\n" + std::string(k_exit_help) + "\nSee the manual page tarnvel(1).\n";
+    return text;
+}
 
 std::string unknown_argument(std::string_view argument) {
     std::string text = "unknown argument '";
     text += argument;
     text += "' (try 'tarnvel --help')";
     return text;
+}
+
+ExitStatus print_text(services::PreviewIo& io, std::string_view text) {
+    return io.write_output(text) ? services::k_success : report_output_fault(io);
 }
 
 }  // namespace fade

@@ -257,39 +257,23 @@ std::string terminal_view(const ShownFile& file, std::size_t length,
     return out;
 }
 
-bool take_arguments(const std::vector<std::string>& args, ShownFile& file,
-                    services::PreviewIo& io) {
-    if (args.empty()) {
-        report_usage(io, "--palette needs a file name: tarnvel --palette FILE");
-        return false;
-    }
-    for (const std::string& arg : args) {
-        if (arg.size() > 1 && arg[0] == '-') {
-            report_usage(io, "--palette: unknown option " + quoted(arg));
-            return false;
-        }
-    }
-    if (args.size() > 1) {
-        report_usage(io, "--palette takes one file name");
-        return false;
-    }
-    file = {args[0], shown_name(args[0])};
-    return true;
-}
-
 }  // namespace
 
-int run_palette(const std::vector<std::string>& args, services::PreviewIo& io) {
-    ShownFile file;
-    if (!take_arguments(args, file, io)) return k_usage_status;
-    if (!open_shown_file(io, file)) return k_exit_unreadable;
+services::ExitStatus run_palette_mode(const ModeArguments& arguments, services::PreviewIo& io) {
+    const ShownFile file = shown_file(*arguments.value("--palette"));
+    if (!open_shown_file(io, file)) return services::ExitStatus::unreadable;
     std::string bytes;
     if (!io.read_bytes(bytes, k_file_bytes)) return report_unreadable(io, file);
     std::array<Colour, k_colours> colours = colours_of(palette_from_bytes(bytes));
     services::OutputFacts facts = io.output_facts();
     std::string out =
         facts.terminal ? terminal_view(file, bytes.size(), colours, facts) : table(colours);
-    return io.write_output(out) ? 0 : report_output_fault(io);
+    return io.write_output(out) ? services::k_success : report_output_fault(io);
+}
+
+int run_palette(const std::vector<std::string>& args, services::PreviewIo& io) {
+    return services::status_code(
+        run_command_line(read_command_line(with_mode_option("--palette", args)), io));
 }
 
 }  // namespace fade

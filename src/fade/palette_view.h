@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "fade/command_line.h"
 #include "services/preview_io.h"
 
 namespace fade {
 
-// args: what follows "--palette": the file name, "-" for standard input.
-// The exit status: 0; 2 for wrong arguments; 66 for a file that cannot be
-// read; 74 when standard output refuses the table.
+// The mode's entry: --palette FILE, "-" for standard input. The exit status:
+// success; 66 for a file that cannot be read; 74 when standard output
+// refuses the table, 141 when its reader has gone.
+services::ExitStatus run_palette_mode(const ModeArguments& arguments, services::PreviewIo& io);
+
+// The command line that follows "--palette", read by the table: 2 and its
+// line for wrong arguments.
 int run_palette(const std::vector<std::string>& args, services::PreviewIo& io);
 
 }  // namespace fade

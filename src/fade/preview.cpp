@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "fade/palette.h"
+#include "fade/script_format.h"
 #include "fade/shown_file.h"
 #include "fade/view_text.h"
 
@@ -233,42 +234,46 @@ struct Arguments {
     bool all = false;
 };
 
-bool take_arguments(const std::vector<std::string>& args, Arguments& taken,
-                    services::PreviewIo& io) {
-    bool have_file = false;
-    for (const std::string& arg : args) {
-        if (arg == "--all") {
-            taken.all = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            report_usage(io, "--preview: unknown option " + quoted(arg));
-            return false;
-        } else if (have_file) {
-            report_usage(io, "--preview takes one file name");
-            return false;
-        } else {
-            taken.file = {arg, shown_name(arg)};
-            have_file = true;
-        }
-    }
-    if (!have_file) report_usage(io, "--preview needs a file name: tarnvel --preview FILE [--all]");
-    return have_file;
+// The most bytes a script tarnvel writes can hold when its wait text is
+// `wait` characters long: every step's 16 colour lines at their longest and
+// its wait line, then the final block's colour lines, each ending in CR LF.
+std::int64_t longest_script(std::size_t wait) {
+    constexpr std::int64_t k_steps = 32767;
+    constexpr std::int64_t k_colour_line = sizeof "set color 15 255 255 255\r\n" - 1;
+    const auto wait_line = static_cast<std::int64_t>(sizeof "wait \r\n" - 1 + wait);
+    return k_steps * (k_colour_count * k_colour_line + wait_line) + k_colour_count * k_colour_line;
 }
 
-// One pass over the file. 0, or the exit status of the fault it met, which
-// it has reported.
-int read_pass(services::PreviewIo& io, ScriptReader& reader, const ShownFile& file,
-              const Output* output) {
+// The dialogue's longest wait text; a longer one raises the bound to match.
+constexpr std::size_t k_dialogue_wait = 255;
+
+// One pass over the file: success, or the exit status of the fault it met,
+// which it has reported. A file kept as it is read (a pipe) is read no
+// further than the longest script tarnvel could have written for it.
+services::ExitStatus read_pass(services::PreviewIo& io, ScriptReader& reader, const ShownFile& file,
+                               const Output* output) {
     std::string line;
+    std::int64_t bytes = 0;
+    std::size_t longest_wait = k_dialogue_wait;
     for (;;) {
         services::LineRead got = io.next_line(line, k_line_keep);
         if (got == services::LineRead::failed) return report_unreadable(io, file);
+        bytes += static_cast<std::int64_t>(line.size()) + 1;
+        // The whole line stands for its wait text: the bound errs on the long side.
+        if (line.starts_with(k_wait_keyword)) longest_wait = std::max(longest_wait, line.size());
+        if (io.input_kept() && bytes > longest_script(longest_wait)) {
+            report(io, (file.path == "-" ? std::string("-") : file.shown) +
+                           ": longer than any fade script");
+            return services::ExitStatus::malformed;
+        }
         if (got == services::LineRead::end ? !reader.finish() : !reader.take_line(line)) {
             const ScriptFault& fault = reader.fault();
             std::string place = file.shown + (fault.line > 0 ? ":" + number(fault.line) : "");
             report(io, place + ": " + fault.what);
-            return k_exit_malformed;
+            return services::ExitStatus::malformed;
         }
-        if (got == services::LineRead::end || (output != nullptr && output->failed())) return 0;
+        if (got == services::LineRead::end || (output != nullptr && output->failed()))
+            return services::k_success;
     }
 }
 
@@ -314,8 +319,9 @@ Plan plan_preview(const services::OutputFacts& facts, const ScriptSummary& summa
 }
 
 // The second pass: the rows the plan chose, as they come.
-int draw_rows(services::PreviewIo& io, const Plan& plan, const ScriptSummary& summary,
-              Output& output, const ShownFile& file) {
+services::ExitStatus draw_rows(services::PreviewIo& io, const Plan& plan,
+                               const ScriptSummary& summary, Output& output,
+                               const ShownFile& file) {
     std::int64_t next_row = 0;
     ScriptReader second([&](const ScriptBlock& block) {
         if (block.step != 0) {
@@ -330,13 +336,15 @@ int draw_rows(services::PreviewIo& io, const Plan& plan, const ScriptSummary& su
             append_table_row(output.text(), preview_row(block));
         output.row_done();
     });
-    if (int status = read_pass(io, second, file, &output); status != 0) return status;
+    if (services::ExitStatus status = read_pass(io, second, file, &output);
+        status != services::k_success)
+        return status;
     if (output.failed()) return report_output_fault(io);
     if (second.step_count() != summary.steps) {
         report(io, file.shown + ": the file changed while it was read");
-        return k_exit_unreadable;
+        return services::ExitStatus::unreadable;
     }
-    return 0;
+    return services::k_success;
 }
 
 }  // namespace
@@ -346,20 +354,28 @@ std::int64_t shown_step(std::int64_t i, std::int64_t rows, std::int64_t step_cou
     return 1 + (i * (step_count - 1) + (rows - 1) / 2) / (rows - 1);
 }
 
-int run_preview(const std::vector<std::string>& args, services::PreviewIo& io) {
-    Arguments taken;
-    if (!take_arguments(args, taken, io)) return k_usage_status;
-    if (!open_shown_file(io, taken.file)) return k_exit_unreadable;
+services::ExitStatus run_preview_mode(const ModeArguments& arguments, services::PreviewIo& io) {
+    const Arguments taken{shown_file(*arguments.value("--preview")), arguments.has("--all")};
+    if (!open_shown_file(io, taken.file)) return services::ExitStatus::unreadable;
     ScriptSummary summary;
     ScriptReader first([&](const ScriptBlock& block) { summary.note(block); });
-    if (int status = read_pass(io, first, taken.file, nullptr); status != 0) return status;
+    if (services::ExitStatus status = read_pass(io, first, taken.file, nullptr);
+        status != services::k_success)
+        return status;
     Plan plan = plan_preview(io.output_facts(), summary, taken);
     Output output(io, plan.streamed);
     output.text() += plan.heading;
     if (!io.rewind()) return report_unreadable(io, taken.file);
-    if (int status = draw_rows(io, plan, summary, output, taken.file); status != 0) return status;
+    if (services::ExitStatus status = draw_rows(io, plan, summary, output, taken.file);
+        status != services::k_success)
+        return status;
     output.text() += plan.legend;
-    return output.flush() ? 0 : report_output_fault(io);
+    return output.flush() ? services::k_success : report_output_fault(io);
+}
+
+int run_preview(const std::vector<std::string>& args, services::PreviewIo& io) {
+    return services::status_code(
+        run_command_line(read_command_line(with_mode_option("--preview", args)), io));
 }
 
 }  // namespace fade

@@ -8,15 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "fade/command_line.h"
 #include "fade/script_reader.h"
 #include "services/preview_io.h"
 
 namespace fade {
 
-// args: what follows "--preview": the file name and "--all", in either order.
-// The exit status: 0; 2 for wrong arguments; 65 for a malformed script; 66
-// for a file that cannot be read; 74 when standard output refuses the preview.
-// FILE "-" is standard input.
+// The mode's entry: --preview FILE and --all. The exit status: success; 65
+// for a malformed script, or a piped one longer than any tarnvel writes; 66
+// for a file that cannot be read; 74 when standard output refuses the
+// preview, 141 when its reader has gone. FILE "-" is standard input.
+services::ExitStatus run_preview_mode(const ModeArguments& arguments, services::PreviewIo& io);
+
+// The command line that follows "--preview" (the file name and "--all", in
+// either order), read by the table: 2 and its line for wrong arguments.
 int run_preview(const std::vector<std::string>& args, services::PreviewIo& io);
 
 // Step i (from 0) of `rows` steps spread evenly over 1 to step_count, with

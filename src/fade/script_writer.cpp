@@ -113,7 +113,7 @@ void write_fade_lines(const FadeSettings& settings, const Palette& source, const
     const std::string wait = wait_line(settings.wait_text);
     LineBuffer line;
     if (steps >= 1) {
-        // Step j's colours are interpolate_colour's at j, step after step.
+        // Step j's colours, step after step, with no division.
         std::array<ColourCourse, k_colour_count> courses = start_courses(source, target, steps);
         // An int counter, so the loop ends after step 32767 instead of wrapping.
         for (int j = 1; j <= steps; ++j) {

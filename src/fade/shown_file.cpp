@@ -6,6 +6,11 @@
 
 namespace fade {
 
+ShownFile shown_file(std::string_view name) {
+    const std::string path = name == "-" ? std::string(name) : services::host_name_of(name);
+    return {path, shown_name(name)};
+}
+
 std::string shown_name(std::string_view path) {
     if (path == "-") return "standard input";
     std::string out(path);
@@ -30,19 +35,15 @@ void report(services::PreviewIo& io, std::string_view text) {
     io.write_error(std::string(services::k_program_prefix) + std::string(text) + "\n");
 }
 
-int report_usage(services::PreviewIo& io, std::string_view text) {
-    report(io, text);
-    return k_usage_status;
-}
-
-int report_unreadable(services::PreviewIo& io, const ShownFile& file) {
+services::ExitStatus report_unreadable(services::PreviewIo& io, const ShownFile& file) {
     report(io, file.shown + ": " + io.error_text());
-    return k_exit_unreadable;
+    return services::ExitStatus::unreadable;
 }
 
-int report_output_fault(services::PreviewIo& io) {
+services::ExitStatus report_output_fault(services::PreviewIo& io) {
+    if (io.output_reader_gone()) return services::ExitStatus::reader_gone;
     report(io, "standard output: " + io.error_text());
-    return k_exit_output;
+    return services::ExitStatus::output_refused;
 }
 
 }  // namespace fade

@@ -4,22 +4,19 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "fade/command_line.h"
+#include "services/exit_status.h"
 #include "services/preview_io.h"
 
 namespace fade {
-
-inline constexpr int k_exit_malformed = 65;
-inline constexpr int k_exit_unreadable = 66;
-inline constexpr int k_exit_output = 74;
 
 struct ShownFile {
     std::string path;   // "-" for standard input
     std::string shown;  // as messages and headers name it
 };
 
+// The name as the user gave it, found as the dialogue finds a typed name.
+ShownFile shown_file(std::string_view name);
 // The name as it may be shown: control bytes become '?'; "-" is standard input.
 std::string shown_name(std::string_view path);
 // Blanks before a text, to fill `width` cells; none when it is that long.
@@ -29,8 +26,8 @@ bool open_shown_file(services::PreviewIo& io, const ShownFile& file);
 // Text on a line of its own after the program's name, on standard error.
 void report(services::PreviewIo& io, std::string_view text);
 // Each returns the exit status of what it reported.
-int report_usage(services::PreviewIo& io, std::string_view text);
-int report_unreadable(services::PreviewIo& io, const ShownFile& file);
-int report_output_fault(services::PreviewIo& io);
+services::ExitStatus report_unreadable(services::PreviewIo& io, const ShownFile& file);
+// A reader that has gone is no fault of the file: the end is quiet.
+services::ExitStatus report_output_fault(services::PreviewIo& io);
 
 }  // namespace fade

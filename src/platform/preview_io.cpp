@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,10 +42,31 @@ void clear_colour_guard() {
     set_output_farewell(-1, {});
 }
 
-bool write_standard_output(std::string_view bytes, std::string& error) {
-    if (write_all(STDOUT_FILENO, bytes)) return true;
-    error = std::strerror(errno);
-    return false;
+WriteRefusal write_standard_output(std::string_view bytes) {
+    if (write_all(STDOUT_FILENO, bytes)) return {};
+    return {std::strerror(errno), errno == EPIPE};
+}
+
+void take_refused_writes_as_errors() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+bool standard_output_closed() {
+    return ::fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF;
+}
+
+void refuse_writes_on_standard_output() {
+    // Open for reading only, so a write to it fails as one to a closed
+    // descriptor does.
+    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (fd != STDOUT_FILENO) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
 }
 
 void write_standard_error(std::string_view text) {

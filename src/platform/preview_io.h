@@ -27,9 +27,24 @@ OutputFacts standard_output_facts();
 bool guard_standard_output_colours();
 void clear_colour_guard();
 
-// All of the bytes; false, with the reason in `error`, when they are refused.
-bool write_standard_output(std::string_view bytes, std::string& error);
+// Why standard output refused bytes: empty when it took them all.
+struct WriteRefusal {
+    std::string text;
+    bool reader_gone = false;  // EPIPE: its reader has gone
+};
+WriteRefusal write_standard_output(std::string_view bytes);
 void write_standard_error(std::string_view text);
+
+// A write to a pipe whose reader has gone fails with EPIPE instead of
+// ending the process unseen.
+void take_refused_writes_as_errors();
+
+// Standard output was closed when the program started. Call it before
+// anything opens a descriptor.
+bool standard_output_closed();
+// From now on every write to standard output is refused (EBADF), while its
+// descriptor stays taken, so no file the program opens lands there.
+void refuse_writes_on_standard_output();
 
 enum class LineRead { line, end, failed };
 
@@ -56,6 +71,8 @@ class LineFile {
     bool rewind();
     // Why the last open, read or rewind failed.
     const std::string& error_text() const { return error_; }
+    // What is read is kept in a copy, as the file cannot seek.
+    bool kept() const { return spool_ != nullptr; }
 
   private:
     bool start();

@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -14,7 +15,11 @@ namespace {
 
 class QuietHost final : public Host {
   public:
-    QuietHost() { install_signal_handlers(); }
+    QuietHost() {
+        install_signal_handlers();
+        // With no key ever read, Ctrl+C asks for the end as SIGTERM does.
+        end_quietly_on_break();
+    }
 
     // Names come from the command line, in the host's own encoding.
     bool input_is_terminal() override { return false; }
@@ -31,23 +36,43 @@ class QuietHost final : public Host {
     void write_error_line(std::string_view line) override {
         write_all(STDERR_FILENO, std::string(line) + '\n');
     }
-    // With no key ever read, Ctrl+C asks for the end as SIGTERM does.
-    int termination_signal() override {
-        if (int signal_number = termination_signal_number()) return signal_number;
-        if (take_break_signal()) interrupted_ = true;
-        return interrupted_ ? SIGINT : 0;
-    }
+    // Asked between every two steps: one read of what the handler noted.
+    int termination_signal() override { return termination_signal_number(); }
     [[noreturn]] void exit_process(int status) override { ::_exit(status); }
+};
+
+// The host's file calls, but a terminal given as the output gets the bytes as
+// they are, its mode untouched, and standard output's reader going ends the
+// run as it ends a filter. A named FIFO's reader going stays a file error.
+class QuietFileSystem final : public RealFileSystem {
+  public:
+    explicit QuietFileSystem(int reader_gone_status) : reader_gone_status_(reader_gone_status) {}
+
+    SysResult write(int fd, const std::uint8_t* bytes, std::size_t count) override {
+        SysResult written = RealFileSystem::write(fd, bytes, count);
+        if (written.error == EPIPE && fd == standard_output_)
+            host().exit_process(reader_gone_status_);
+        return written;
+    }
+    SysResult set_raw_transfer(int) override { return {}; }
+    SysResult duplicate_standard_output() override {
+        SysResult duplicate = RealFileSystem::duplicate_standard_output();
+        if (duplicate.ok()) standard_output_ = static_cast<int>(duplicate.value);
+        return duplicate;
+    }
 
   private:
-    bool interrupted_ = false;
+    int reader_gone_status_;
+    int standard_output_ = -1;
 };
 
 }  // namespace
 
-Host& start_quiet_host() {
+Host& start_quiet_host(const QuietHostSettings& settings) {
     static QuietHost quiet;
+    static QuietFileSystem files(settings.reader_gone_status);
     install_host(quiet);
+    install_file_system(files);
     return quiet;
 }
 

@@ -195,6 +195,10 @@ void install_signal_handlers() {
     for (int signal_number : fatal_signals) end_with_farewell_on(signal_number);
 }
 
+void end_quietly_on_break() {
+    handle(SIGINT, on_termination, 0);
+}
+
 void set_break_input(int fd) {
     break_input = fd;
 }

@@ -18,7 +18,10 @@ void install_signal_handlers();
 // the farewell bytes. A signal the process was started ignoring stays ignored.
 void install_ending_handlers();
 
-// A SIGINT came since the last call.
+// For a mode that reads no keys, after install_signal_handlers: SIGINT asks
+// for the quiet end as SIGTERM does (termination_signal_number gives SIGINT),
+// waking every call that waits.
+void end_quietly_on_break();
 
 // The terminal the keys come from. A SIGINT takes the bytes that have come
 // on it by then, so that the keys typed before the signal stay before the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "services/console_screen.h"
 #include "services/program_end.h"
 
 namespace services {

@@ -1,12 +1,11 @@
 #pragma once
 // The console: a coloured text screen with a cursor, written line by line,
-// or plain bytes when standard output is redirected; and the keyboard.
+// or plain bytes when standard output is redirected; and the keyboard. What
+// the line editor alone needs of it is in services/console_screen.h.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/grid.h"
-#include "platform/host.h"
 #include "services/call_site.h"
 
 namespace services {
@@ -40,20 +39,5 @@ void wait_for_key();
 // break, and the line break alone: used by the prompts and the error report.
 void write_characters(std::string_view text, CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void write_line_break(CallSite where = {__builtin_FILE(), __builtin_LINE()});
-
-// The screen writer itself, for the line editor: its echo shows on the
-// screen whenever there is one, even while standard output is redirected.
-// Both writers return how many rows the text area scrolled, so the editor
-// can follow the start of its answer up the screen.
-bool has_screen();
-int write_screen_characters(std::string_view text);
-int write_screen_line_break();
-// Puts the console cursor at a place of the text area (column width + 1 is
-// wrap pending) and the visible cursor there, in the given shape.
-void move_cursor(int row, int column,
-                 platform::CursorShape shape = platform::CursorShape::underline);
-// The next key event as the host gives it; the line editor treats Ctrl+Break
-// and the end of input its own way. On the terminal it never waits.
-platform::Key read_key_event();
 
 }  // namespace services

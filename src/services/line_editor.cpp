@@ -7,6 +7,7 @@
 #include "platform/host.h"
 #include "platform/keys.h"
 #include "services/console.h"
+#include "services/console_screen.h"
 #include "services/error_subject.h"
 #include "services/program_end.h"
 

@@ -1,21 +1,31 @@
 #pragma once
-// What the modes that only show a file (a script, a palette) need of the
+// What the modes that only print (a script, a palette, --help) need of the
 // machine: the file, standard output and what kind of stream it is, standard
 // error, and the text of colours and PC characters for a terminal. One
-// interface, so the modes run against a file and streams in memory in tests.
+// interface, so the modes run against a file and streams in memory in tests;
+// the real side is in services/real_preview_io.h, for main.cpp alone.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "platform/colour_sequences.h"
-#include "platform/preview_io.h"
-
 namespace services {
 
-using platform::LineRead;
-using platform::OutputFacts;
-using platform::Rgb;
+enum class LineRead : std::uint8_t { line, end, failed };
+
+struct OutputFacts {
+    bool terminal = false;  // standard output is a terminal
+    int columns = 80;       // its size, or 80 by 24 when it tells none
+    int rows = 24;
+    bool direct_colour = false;  // it takes 24-bit colour
+};
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
 
 class PreviewIo {
   public:
@@ -33,41 +43,15 @@ class PreviewIo {
     virtual bool rewind() = 0;
     // Why the last open, read, rewind or write failed.
     virtual std::string error_text() const = 0;
+    // The input cannot seek, so what is read is kept for the second pass.
+    virtual bool input_kept() const { return false; }
 
     virtual OutputFacts output_facts() = 0;
     // All of the bytes to standard output; false when it refuses them.
     virtual bool write_output(std::string_view bytes) = 0;
+    // The last refusal was standard output's reader having gone.
+    virtual bool output_reader_gone() const { return false; }
     virtual void write_error(std::string_view text) = 0;
-};
-
-// The real side. While it writes to a terminal, a signal that ends the
-// process puts the terminal's colours back first; that ends at destruction.
-class RealPreviewIo : public PreviewIo {
-  public:
-    RealPreviewIo() = default;
-    ~RealPreviewIo() override;
-    RealPreviewIo(const RealPreviewIo&) = delete;
-    RealPreviewIo& operator=(const RealPreviewIo&) = delete;
-
-    bool open(const std::string& path) override { return file_.open(path); }
-    bool open_standard_input() override { return file_.open_standard_input(); }
-    LineRead next_line(std::string& line, std::size_t keep) override {
-        return file_.next_line(line, keep);
-    }
-    bool read_bytes(std::string& bytes, std::size_t most) override {
-        return file_.read_bytes(bytes, most);
-    }
-    bool rewind() override { return file_.rewind(); }
-    std::string error_text() const override { return error_.empty() ? file_.error_text() : error_; }
-    OutputFacts output_facts() override { return platform::standard_output_facts(); }
-    bool write_output(std::string_view bytes) override;
-    void write_error(std::string_view text) override;
-
-  private:
-    platform::LineFile file_;
-    bool guard_tried_ = false;
-    bool guarding_ = false;
-    std::string error_;  // of the last refused write
 };
 
 // A row of swatches `width` cells wide, a blank between two when `gaps`, in
@@ -76,5 +60,12 @@ class RealPreviewIo : public PreviewIo {
 std::string swatches(std::span<const Rgb> colours, int width, bool gaps, bool direct_colour);
 // Bytes as the PC showed them: each its code page 437 character, in UTF-8.
 std::string pc_characters(std::string_view bytes);
+
+// A file name as the user gave it, found as the dialogue finds a typed
+// name (the short-name rules with any case, then the name whole); the name
+// itself when neither reaches a file, so the host says why.
+std::string host_name_of(std::string_view typed);
+// Whether two names reach the same file (device and inode) on the host.
+bool same_file(std::string_view typed, std::string_view other);
 
 }  // namespace services

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fade/preview.h"
-#include "services/preview_io.h"
+#include "services/real_preview_io.h"
 
 int main(int argc, char** argv) {
     services::RealPreviewIo io;

@@ -1,8 +1,8 @@
-#include "fade/interpolation.h"
+#include "exact_interpolation.h"
 
 #include "services/program_end.h"
 
-namespace fade {
+namespace testing_support {
 
 namespace {
 
@@ -40,8 +40,8 @@ std::int16_t interpolate_component(std::int16_t s, std::int16_t t, std::int16_t 
     return static_cast<std::int16_t>(value);
 }
 
-ColourSetting interpolate_colour(const Palette& source, const Palette& target, int colour,
-                                 std::int16_t j, std::int16_t n) {
+fade::ColourSetting interpolate_colour(const fade::Palette& source, const fade::Palette& target,
+                                       int colour, std::int16_t j, std::int16_t n) {
     const auto from = source.colour(colour);
     const auto to = target.colour(colour);
     const std::int16_t r = interpolate_component(from[0], to[0], j, n);
@@ -50,4 +50,4 @@ ColourSetting interpolate_colour(const Palette& source, const Palette& target, i
     return {static_cast<std::int16_t>(colour), r, g, b};
 }
 
-}  // namespace fade
+}  // namespace testing_support
