@@ -761,9 +761,11 @@ TEST_F(FileAccess, FaultWhileWritingLeavesTheFileForTheClosingSequence) {
     services::open_text_output("out.txt", 1);
     host_fs.fail("write", {EIO});
     EXPECT_EQ(ended([] { services::write_text_line(1, std::string(600, 'x')); }), 57);
-    // The error end closed it, and the block went out at the close; the rest
-    // of the line was abandoned with the call.
-    EXPECT_EQ(file_text("OUT.TXT"), std::string(512, 'x'));
+    // The error end closed it; the refused block was dropped, so the close
+    // neither wrote it again nor reported the fault a second time, and the
+    // rest of the line was abandoned with the call.
+    EXPECT_EQ(host_fs.writes, std::vector<std::size_t>{512});
+    EXPECT_EQ(file_text("OUT.TXT"), "");
 }
 
 }  // namespace

@@ -319,12 +319,15 @@ TEST_F(FileErrors, EveryErrorEndNamesWhatFailedOnStandardError) {
 
 TEST_F(FileErrors, EndsWithoutAnErrorWriteNothingOnStandardError) {
     for (const std::string& input :
-         {answers("src.pal", "3", "out.txt"), answers("src.pal", "0", "out.txt"),
-          std::string("src.pal\r\x1b")}) {
+         {answers("src.pal", "3", "out.txt"), std::string("src.pal\r\x1b")}) {
         Outcome outcome = run(input);
         EXPECT_LE(outcome.status, 1);
         EXPECT_EQ(outcome.errors, "");
     }
+    // A step count of 0 says why no script came.
+    Outcome zero = run(answers("src.pal", "0", "out.txt"));
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_EQ(zero.errors, "tarnvel: divide by 0\n");
 }
 
 TEST_F(FileErrors, LongNamesReachExistingFilesOnly) {

@@ -28,6 +28,8 @@ struct PtyOptions {
     std::string stdout_file;
     // Non-empty: standard input comes from this file; output stays the terminal.
     std::string stdin_file;
+    // Non-empty: standard error goes to this file; the rest stays the terminal.
+    std::string stderr_file;
     // Run as nobody (uid and gid 65534) when the test runs as root. The
     // working directory and the redirections are opened before that.
     bool unprivileged = false;
