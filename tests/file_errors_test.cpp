@@ -2,15 +2,12 @@
 // answers the dialogue from redirected input, as an unprivileged user, so
 // that the host refuses what it would refuse anyone.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "name_lengths.h"
+#include "process_runner.h"
 #include "services/messages.h"
 
 namespace {
@@ -85,51 +83,17 @@ class FileErrors : public ::testing::Test {
     // may grow; arguments, when given, follow the program's name.
     Outcome run(const std::string& input, const fs::path& directory,
                 std::optional<rlim_t> file_size = {}, std::vector<std::string> arguments = {}) {
-        put_file(root / "answers", input);
-        int in = ::open((root / "answers").c_str(), O_RDONLY | O_CLOEXEC);
-        int out = ::open((root / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        int err = ::open((root / "errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        EXPECT_GE(in, 0);
-        EXPECT_GE(out, 0);
-        EXPECT_GE(err, 0);
-        std::string program = binary.string();
-        std::string cwd = directory.string();
-        std::vector<char*> argv{program.data()};
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        bool drop_privileges = ::geteuid() == 0;
-
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            // Only async-signal-safe calls between fork and exec.
-            if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-                ::chdir(cwd.c_str()) != 0)
-                _exit(126);
-            for (const std::string& step : descend)
-                if (::chdir(step.c_str()) != 0) _exit(126);
-            if (file_size) {
-                // Past the limit a write takes what fits, and the signal that
-                // would kill the writer is ignored.
-                struct sigaction ignore {};
-                ignore.sa_handler = SIG_IGN;
-                rlimit limit{*file_size, *file_size};
-                if (::sigaction(SIGXFSZ, &ignore, nullptr) != 0 ||
-                    ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                    _exit(126);
-            }
-            if (drop_privileges && (::setgroups(0, nullptr) != 0 || ::setgid(k_nobody) != 0 ||
-                                    ::setuid(k_nobody) != 0))
-                _exit(126);
-            ::execv(argv[0], argv.data());
-            _exit(127);
-        }
-        ::close(in);
-        ::close(out);
-        ::close(err);
-        int status = 0;
-        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        return {WEXITSTATUS(status), file_text(root / "output"), file_text(root / "errors")};
+        testing_support::ProcessSpec spec;
+        spec.program = binary.string();
+        spec.arguments = std::move(arguments);
+        spec.input = testing_support::Stream::of_bytes(input);
+        spec.directory = directory;
+        spec.descend = descend;
+        spec.file_size_limit = file_size;
+        spec.as_nobody = true;
+        testing_support::ProcessResult result = testing_support::run_process(spec);
+        EXPECT_EQ(result.signal, 0) << "ended by signal " << result.signal;
+        return {result.status, result.out, result.err};
     }
     Outcome run(const std::string& input) { return run(input, work); }
 
