@@ -20,9 +20,7 @@ constexpr std::array k_name_hints{
     FaultHint{NameFault::short_form,
               "a name is up to 8 characters, a dot and up to 3 more, with one dot at most and "
               "none of \" + , : ; < = > [ ] | * ?"},
-    FaultHint{NameFault::too_long,
-              "a path is at most 129 characters, C: and the directories "
-              "typed included"},
+    FaultHint{NameFault::too_long, "a path is at most 129 characters, C:\\ included"},
     FaultHint{NameFault::above_root, "the name climbs above the root directory"},
 };
 constexpr std::string_view k_input_hint = "each answer ends with a carriage return";

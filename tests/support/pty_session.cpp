@@ -240,6 +240,11 @@ termios PtySession::terminal_modes() const {
     return modes;
 }
 
+std::string PtySession::terminal_name() const {
+    const char* name = ::ptsname(master_);
+    return name != nullptr ? name : "";
+}
+
 }  // namespace testing_support
 
 namespace testing_support {

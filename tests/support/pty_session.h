@@ -71,6 +71,7 @@ class PtySession {
 
     termios terminal_modes() const;                 // of the terminal now
     void set_terminal_modes(const termios& modes);  // as a shell does
+    std::string terminal_name() const;              // the program's side, /dev/pts/N
     const VtermScreen& screen() const { return screen_; }
     const std::string& output() const { return output_; }  // every byte so far
     pid_t pid() const { return pid_; }
