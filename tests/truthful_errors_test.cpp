@@ -307,6 +307,19 @@ TEST_F(TruthTable, DevicesPipesAndUnlistableDirectoriesAreWhatTheyAre) {
                  [fifo = t.work / "SUNSET.PAL"] { EXPECT_TRUE(feed_fifo(fifo, k_palette_of_16)); });
          },
          0, "", script_of_16},
+        {"a FIFO palette shorter than a palette ends where its writer stops",
+         answers("short.pal", "3", "out.txt"),
+         [](TruthfulErrors& t, ProcessSpec&) {
+             ASSERT_EQ(::mkfifo((t.work / "SHORT.PAL").c_str(), 0666), 0);
+             fs::permissions(t.work / "SHORT.PAL", fs::perms(0666));
+             t.helper = std::thread([fifo = t.work / "SHORT.PAL"] {
+                 EXPECT_TRUE(feed_fifo(fifo, k_palette_of_16.substr(0, 10)));
+             });
+         },
+         0, "",
+         [](TruthfulErrors& t, const ProcessResult&) {
+             EXPECT_EQ(file_text(t.work / "OUT.TXT"), t.script_for(k_palette_of_16.substr(0, 10)));
+         }},
         {"an empty extension is dropped on the host", answers("src.pal", "3", "FADE."), nullptr, 0,
          "",
          [](TruthfulErrors& t, const ProcessResult&) {

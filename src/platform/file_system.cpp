@@ -93,6 +93,7 @@ FileInfo info_of(const struct stat& st) {
     info.character_device = S_ISCHR(st.st_mode);
     info.regular_file = S_ISREG(st.st_mode);
     info.directory = S_ISDIR(st.st_mode);
+    info.fifo = S_ISFIFO(st.st_mode);
     info.device = static_cast<std::uint64_t>(st.st_dev);
     info.inode = static_cast<std::uint64_t>(st.st_ino);
     return info;

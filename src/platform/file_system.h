@@ -24,6 +24,7 @@ struct FileInfo {
     bool character_device = false;
     bool regular_file = false;  // only a regular file has contents to cut
     bool directory = false;
+    bool fifo = false;         // a FIFO or a pipe: read in order, never positioned
     std::uint64_t device = 0;  // with inode: which file this is on the host
     std::uint64_t inode = 0;
 };

@@ -419,11 +419,16 @@ void open_record_file(std::string_view name, int file_number, int record_length,
     if (record_length <= 0) raise_error(Error::illegal_function_call, where);
     if (file.host_path.empty()) find_host_path(file, name, FileKind::record, where);
 
-    // Less access each time, so a palette the user may only read is read.
+    // Less access each time, so a palette the user may only read is read. A
+    // FIFO or a pipe is only read: opened for writing as well, it would never
+    // wait for its writer, nor see the end of what the writer gives.
     platform::FileSystem& fs = platform::file_system();
+    platform::FileInfo kind;
+    const bool only_read = fs.entry_status(file.host_path, kind).ok() && kind.fifo;
     int refusal = 0;
     for (platform::Access access : {platform::Access::read_write, platform::Access::write_only,
                                     platform::Access::read_only}) {
+        if (only_read && access != platform::Access::read_only) continue;
         platform::SysResult opened = fs.open(file.host_path, access);
         if (opened.ok()) {
             bind(file_number, static_cast<int>(opened.value), FileKind::record, file.name,
