@@ -159,8 +159,9 @@ bool access_denied(int host_error) {
     return condition == Condition::access_denied || condition == Condition::sharing_violation;
 }
 
-// A call that waited was broken off: by Ctrl+C, which breaks the run as at a
-// prompt, or by SIGTERM or SIGHUP, which end it quietly.
+// Ends the run for a call the host refused, with the error the tables give.
+// A call that waited and was broken off (EINTR) was broken by Ctrl+C, which
+// ends the run as at a prompt, or by SIGTERM or SIGHUP, which end it quietly.
 [[noreturn]] void fail(int host_error, Call call, CallSite where, bool character_device = false) {
     if (host_error == EINTR) {
         end_on_termination_signal();
