@@ -124,9 +124,11 @@ class TruthfulErrors : public ::testing::Test {
     void TearDown() override {
         if (helper.joinable()) helper.join();
         // Directories the cases took rights from get them back to be removed.
-        for (const auto& e : fs::recursive_directory_iterator(root))
-            if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms(0755));
-        fs::remove_all(root);
+        std::error_code ignored;
+        for (const auto& e : fs::directory_iterator(work, ignored))
+            if (e.is_directory(ignored) && !e.is_symlink(ignored))
+                fs::permissions(e.path(), fs::perms(0755), ignored);
+        fs::remove_all(root, ignored);
     }
 
     // A directory the program's user may write in.
@@ -277,13 +279,15 @@ TEST_F(TruthTable, DevicesPipesAndUnlistableDirectoriesAreWhatTheyAre) {
          },
          0, "",
          [](TruthfulErrors& t, const ProcessResult&) {
-             EXPECT_EQ(entries(t.work / "WX"), std::vector<std::string>{"OLD.TXT"});
+             // Looked for by name: the test's user may not list it either.
+             EXPECT_FALSE(fs::exists(t.work / "WX" / "old.txt")) << "a second file was made";
              EXPECT_EQ(file_text(t.work / "WX" / "OLD.TXT"), t.script_for(std::string(48, ' ')));
          }},
         {"a new file in a directory that cannot be listed is upper case",
          answers("src.pal", "3", "WX\\new.txt"), nullptr, 0, "",
          [](TruthfulErrors& t, const ProcessResult&) {
-             EXPECT_EQ(entries(t.work / "WX"), (std::vector<std::string>{"NEW.TXT", "OLD.TXT"}));
+             EXPECT_TRUE(fs::exists(t.work / "WX" / "NEW.TXT"));
+             EXPECT_FALSE(fs::exists(t.work / "WX" / "new.txt"));
          }},
         {"a palette in a directory that may only be searched opens",
          answers("xonly\\x.pal", "3", "out.txt"),
