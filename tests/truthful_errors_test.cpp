@@ -264,6 +264,55 @@ TEST_F(TruthTable, StandardOutputThatFillsUpIsWhatFailedNotTheScript) {
     ::close(out);
 }
 
+// The same fault as the disk makes it: standard output on a 4 KiB tmpfs,
+// mounted in a mount namespace of the run's own.
+TEST_F(TruthTable, StandardOutputOnAFullDiskIsWhatFailedNotTheScript) {
+    const fs::path mount_point = root / "small";
+    fs::create_directory(mount_point);
+    const auto in_small_disk = [&](const std::string& command) {
+        ProcessSpec spec = program("");
+        spec.as_nobody = false;  // mounting takes root; the program then runs as root
+        spec.program = "/usr/bin/unshare";
+        spec.arguments = {"-m",           "--propagation",
+                          "private",      "/bin/sh",
+                          "-c",           "mount -t tmpfs -o size=4k tmpfs \"$1\" && " + command,
+                          "sh",           mount_point.string(),
+                          binary.string()};
+        return spec;
+    };
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/unshare"))
+        GTEST_SKIP() << "a tmpfs in a mount namespace needs root and unshare";
+    if (testing_support::run_process(in_small_disk("true")).status != 0)
+        GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
+
+    const std::string input = answers("src.pal", "1", "err.txt");
+    ProcessSpec measure = program(input);
+    measure.as_nobody = false;
+    ProcessResult whole = testing_support::run_process(measure);
+    ASSERT_EQ(whole.status, 0);
+    const std::string script = file_text(work / "ERR.TXT");
+    fs::remove(work / "ERR.TXT");
+    const std::size_t before_done = whole.out.rfind("done.");
+    constexpr std::size_t disk = 4096;
+    ASSERT_LT(before_done, disk);
+
+    // The disk already holds so much that everything up to "done." fits.
+    ProcessSpec spec =
+        in_small_disk("head -c " + std::to_string(disk - before_done - 1) +
+                      " /dev/zero > \"$1/out\" && cd \"$3\" && exec \"$2\" >> \"$1/out\"");
+    spec.arguments.push_back(work.string());
+    spec.input = Stream::of_bytes(input);
+    TruthCase c{"standard output on a full tmpfs",
+                input,
+                [&](TruthfulErrors&, ProcessSpec& run) { run = spec; },
+                57,
+                "tarnvel: standard output: Device I/O error\n",
+                [&](TruthfulErrors& t, const ProcessResult&) {
+                    EXPECT_EQ(file_text(t.work / "ERR.TXT"), script) << "the script is whole";
+                }};
+    run_case(c);
+}
+
 TEST_F(TruthTable, DevicesPipesAndUnlistableDirectoriesAreWhatTheyAre) {
     const auto script_of_16 = [](TruthfulErrors& t, const ProcessResult&) {
         EXPECT_EQ(file_text(t.work / "OUT.TXT"), t.script_for(k_palette_of_16));
