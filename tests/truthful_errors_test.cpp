@@ -500,32 +500,47 @@ TEST_F(TruthAtTheTerminal, ATypedNameIsWrittenBackInUtf8) {
               "code.pal: File not found\n");
 }
 
-// The dialogue waits in the open of a FIFO nobody reads: Ctrl+C ends it as
+struct WaitingCall {
+    const char* name;
+    std::string typed;  // the answers that bring the dialogue to the call
+    long call;          // the system call it waits in
+    std::string break_row;
+};
+
+// The dialogue waits in a file call nobody will ever end: Ctrl+C ends it as
 // at a prompt, and the keys typed while it waited are gone with it.
-TEST_F(TruthAtTheTerminal, CtrlCBreaksAnOpenThatWaits) {
+TEST_F(TruthAtTheTerminal, CtrlCBreaksAFileCallThatWaits) {
     ASSERT_EQ(::mkfifo((work / "OUT.TXT").c_str(), 0666), 0);
-    PtySession session(TARNVEL_BINARY, {}, options());
-    ASSERT_TRUE(at_first_prompt(session));
-    session.send("SRC.PAL\r23\r10\rOUT.TXT\r");
-    ASSERT_TRUE(comes_to_block_in(session.pid(), SYS_openat));
-    session.send("abc");
-    session.send("\x03");
-    ASSERT_TRUE(session.wait_for_text("Hit any key to return to system"));
-    EXPECT_NE(session.screen().text().find("*Break*"), std::string::npos)
-        << session.screen().text();
-    ASSERT_TRUE(comes_to_block_in(session.pid(), SYS_poll, SYS_ppoll));
-    session.send("x");
-    EXPECT_EQ(session.wait_exit().code, 130);
-    EXPECT_TRUE(same_modes(session.terminal_modes(), fresh_terminal_mode()))
-        << "the terminal's modes changed";
-    EXPECT_EQ(file_text(root / "errors"), "");
-    // Nothing typed is left for the shell: the terminal's input is empty.
-    int waiting = -1;
-    const int terminal = ::open(session.terminal_name().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(terminal, 0);
-    EXPECT_EQ(::ioctl(terminal, FIONREAD, &waiting), 0);
-    ::close(terminal);
-    EXPECT_EQ(waiting, 0);
+    const WaitingCall calls[] = {
+        {"the open of a FIFO with no reader", "SRC.PAL\r23\r10\rOUT.TXT\r", SYS_openat, "*Break*"},
+        {"the read of a palette that never comes", "/dev/ptmx\r2", SYS_read, "*Break*"},
+    };
+    for (const WaitingCall& c : calls) {
+        SCOPED_TRACE(c.name);
+        PtySession session(TARNVEL_BINARY, {}, options());
+        ASSERT_TRUE(at_first_prompt(session));
+        session.send(c.typed);
+        ASSERT_TRUE(comes_to_block_in(session.pid(), c.call));
+        session.send("abc");
+        session.send("\x03");
+        ASSERT_TRUE(session.wait_for_text("Hit any key to return to system"));
+        const testing_support::VtermScreen& screen = session.screen();
+        EXPECT_EQ(screen.row_text(screen.cursor_row() - 1), c.break_row) << screen.text();
+        ASSERT_TRUE(comes_to_block_in(session.pid(), SYS_poll, SYS_ppoll));
+        session.send("x");
+        EXPECT_EQ(session.wait_exit().code, 130);
+        EXPECT_TRUE(same_modes(session.terminal_modes(), fresh_terminal_mode()))
+            << "the terminal's modes changed";
+        EXPECT_EQ(file_text(root / "errors"), "");
+        // Nothing typed is left for the shell: the terminal's input is empty.
+        int waiting = -1;
+        const int terminal =
+            ::open(session.terminal_name().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(terminal, 0);
+        EXPECT_EQ(::ioctl(terminal, FIONREAD, &waiting), 0);
+        ::close(terminal);
+        EXPECT_EQ(waiting, 0);
+    }
 }
 
 // The pause before the key prompt is a wait of the program's own.
