@@ -18,12 +18,13 @@
 #include "name_lengths.h"
 #include "process_runner.h"
 #include "services/messages.h"
+#include "unprivileged_scene.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t k_nobody = 65534;
+using testing_support::k_nobody;
 
 struct Outcome {
     int status;
@@ -44,30 +45,10 @@ std::string answers(const std::string& source, const std::string& steps,
     return source + "\r2" + steps + "\r1\r" + output + "\r";
 }
 
-class FileErrors : public ::testing::Test {
+class FileErrors : public ::testing::Test, public testing_support::UnprivilegedScene {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tarnvel-faults-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-        fs::permissions(root, fs::perms(0755));
-        // The program runs from a copy, so the build tree may be private.
-        binary = root / "tarnvel";
-        fs::copy_file(TARNVEL_BINARY, binary);
-        fs::permissions(binary, fs::perms(0755));
-        work = make_directory(root / "work");
-        put_file(work / "SRC.PAL", std::string(48, '\x20'));
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { put_file(work / "SRC.PAL", std::string(48, '\x20')); }
 
-    // A directory the program's user may write in.
-    static fs::path make_directory(const fs::path& path) {
-        fs::create_directories(path);
-        if (::geteuid() == 0) {
-            EXPECT_EQ(::chown(path.c_str(), k_nobody, k_nobody), 0);
-        }
-        return path;
-    }
     static void put_file(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -83,14 +64,11 @@ class FileErrors : public ::testing::Test {
     // may grow; arguments, when given, follow the program's name.
     Outcome run(const std::string& input, const fs::path& directory,
                 std::optional<rlim_t> file_size = {}, std::vector<std::string> arguments = {}) {
-        testing_support::ProcessSpec spec;
-        spec.program = binary.string();
+        testing_support::ProcessSpec spec = program(input);
         spec.arguments = std::move(arguments);
-        spec.input = testing_support::Stream::of_bytes(input);
         spec.directory = directory;
         spec.descend = descend;
         spec.file_size_limit = file_size;
-        spec.as_nobody = true;
         testing_support::ProcessResult result = testing_support::run_process(spec);
         EXPECT_EQ(result.signal, 0) << "ended by signal " << result.signal;
         return {result.status, result.out, result.err};
@@ -103,9 +81,6 @@ class FileErrors : public ::testing::Test {
             << outcome.output;
     }
 
-    fs::path root;
-    fs::path binary;
-    fs::path work;
     std::vector<std::string> descend;  // directories the run steps down into from its own
 };
 

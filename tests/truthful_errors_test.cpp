@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -27,6 +26,8 @@
 #include "process_checks.h"
 #include "process_runner.h"
 #include "pty_session.h"
+#include "terminal_modes.h"
+#include "unprivileged_scene.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ using testing_support::ProcessResult;
 using testing_support::ProcessSpec;
 using testing_support::Stream;
 
-constexpr uid_t k_nobody = 65534;
 constexpr auto k_deadline = 10s;
 
 std::string file_text(const fs::path& path) {
@@ -106,54 +106,14 @@ bool feed_fifo(const fs::path& fifo, const std::string& bytes) {
     return whole;
 }
 
-class TruthfulErrors : public ::testing::Test {
+class TruthfulErrors : public ::testing::Test, public testing_support::UnprivilegedScene {
   public:
     void SetUp() override {
-        char pattern[] = "/tmp/tarnvel-truth-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-        fs::permissions(root, fs::perms(0755));
-        // The program runs from a copy, so the build tree may be private.
-        binary = root / "tarnvel";
-        fs::copy_file(TARNVEL_BINARY, binary);
-        fs::permissions(binary, fs::perms(0755));
-        work = make_directory(root / "work");
         put_file(work / "SRC.PAL", std::string(48, '\x20'));
         put_file(work / "BLACK.PAL", std::string(48, '\0'));
     }
     void TearDown() override {
         if (helper.joinable()) helper.join();
-        // Directories the cases took rights from get them back to be removed.
-        std::error_code ignored;
-        for (const auto& e : fs::directory_iterator(work, ignored))
-            if (e.is_directory(ignored) && !e.is_symlink(ignored))
-                fs::permissions(e.path(), fs::perms(0755), ignored);
-        fs::remove_all(root, ignored);
-    }
-
-    // A directory the program's user may write in.
-    static fs::path make_directory(const fs::path& path) {
-        fs::create_directories(path);
-        if (::geteuid() == 0) {
-            EXPECT_EQ(::chown(path.c_str(), k_nobody, k_nobody), 0);
-        }
-        return path;
-    }
-    static void give_to_nobody(const fs::path& path) {
-        if (::geteuid() == 0) {
-            EXPECT_EQ(::chown(path.c_str(), k_nobody, k_nobody), 0);
-        }
-    }
-
-    // The program as uid 65534, with its answers on standard input, in the
-    // working folder.
-    ProcessSpec program(const std::string& input) const {
-        ProcessSpec spec;
-        spec.program = binary.string();
-        spec.input = Stream::of_bytes(input);
-        spec.directory = work;
-        spec.as_nobody = true;
-        return spec;
     }
 
     // The script a run makes from a disk file holding `palette`, to the white
@@ -169,9 +129,6 @@ class TruthfulErrors : public ::testing::Test {
         return file_text(reference / "REF.TXT");
     }
 
-    fs::path root;
-    fs::path binary;
-    fs::path work;
     std::thread helper;  // a writer or reader at the other end of a FIFO
 };
 
@@ -449,25 +406,6 @@ testing::AssertionResult comes_to_block_in(pid_t pid, long number, long other = 
     return testing::AssertionSuccess();
 }
 
-termios fresh_terminal_mode() {
-    int master = -1;
-    int slave = -1;
-    termios mode{};
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        ADD_FAILURE() << "openpty";
-        return mode;
-    }
-    ::tcgetattr(slave, &mode);
-    ::close(master);
-    ::close(slave);
-    return mode;
-}
-
-bool same_modes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
-}
-
 class TruthAtTheTerminal : public TruthfulErrors {
   protected:
     PtyOptions options() const {
@@ -529,7 +467,8 @@ TEST_F(TruthAtTheTerminal, CtrlCBreaksAFileCallThatWaits) {
         ASSERT_TRUE(comes_to_block_in(session.pid(), SYS_poll, SYS_ppoll));
         session.send("x");
         EXPECT_EQ(session.wait_exit().code, 130);
-        EXPECT_TRUE(same_modes(session.terminal_modes(), fresh_terminal_mode()))
+        EXPECT_TRUE(testing_support::same_modes(session.terminal_modes(),
+                                                testing_support::new_terminal_modes()))
             << "the terminal's modes changed";
         EXPECT_EQ(file_text(root / "errors"), "");
         // Nothing typed is left for the shell: the terminal's input is empty.
