@@ -482,6 +482,23 @@ TEST_F(TruthAtTheTerminal, CtrlCBreaksAFileCallThatWaits) {
     }
 }
 
+// With the answers from a file the screen's terminal is where Ctrl+C is typed.
+TEST_F(TruthAtTheTerminal, CtrlCOnTheScreenBreaksAFileCallWhenTheKeysComeFromAFile) {
+    ASSERT_EQ(::mkfifo((work / "OUT.TXT").c_str(), 0666), 0);
+    put_file(root / "answers", "SRC.PAL\r23\r10\rOUT.TXT\r");
+    PtyOptions o = options();
+    o.stdin_file = (root / "answers").string();
+    PtySession session(TARNVEL_BINARY, {}, o);
+    ASSERT_TRUE(comes_to_block_in(session.pid(), SYS_openat));
+    session.send("\x03");
+    EXPECT_EQ(session.wait_exit().code, 130);
+    EXPECT_NE(session.screen().text().find("*Break*"), std::string::npos)
+        << session.screen().text();
+    EXPECT_TRUE(testing_support::same_modes(session.terminal_modes(),
+                                            testing_support::new_terminal_modes()))
+        << "the terminal's modes changed";
+}
+
 // The pause before the key prompt is a wait of the program's own.
 TEST_F(TruthAtTheTerminal, SigtermEndsThePauseBeforeTheKeyPrompt) {
     PtySession session(TARNVEL_BINARY, {}, options());

@@ -94,10 +94,10 @@ RealHost::RealHost()
     // screen, or is the screen reached through /dev/tty.
     if (input_terminal_ && !same_device(STDIN_FILENO, screen_fd_))
         keyboard_mode_.emplace(STDIN_FILENO);
-    if (input_terminal_) {
-        set_break_input(STDIN_FILENO);
-        set_break_keyboard(STDIN_FILENO);
-    }
+    if (input_terminal_) set_break_input(STDIN_FILENO);
+    // Where the user types Ctrl+C: the keyboard, or the screen when the keys
+    // come from a file.
+    set_break_keyboard(input_terminal_ ? STDIN_FILENO : screen_fd_);
     if (screen_fd_ < 0) return;
     TerminalSize terminal = terminal_size(screen_fd_).value_or(assumed_terminal);
     TerminalSize screen = screen_size(terminal);
