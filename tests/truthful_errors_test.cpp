@@ -440,9 +440,9 @@ TEST_F(TruthAtTheTerminal, ATypedNameIsWrittenBackInUtf8) {
 
 struct WaitingCall {
     const char* name;
-    std::string typed;  // the answers that bring the dialogue to the call
-    long call;          // the system call it waits in
-    std::string break_row;
+    std::string typed;       // the answers that bring the dialogue to the call
+    long call;               // the system call it waits in
+    bool reader_holds_fifo;  // OUT.TXT is held open by a reader that never reads
 };
 
 // The dialogue waits in a file call nobody will ever end: Ctrl+C ends it as
@@ -450,11 +450,14 @@ struct WaitingCall {
 TEST_F(TruthAtTheTerminal, CtrlCBreaksAFileCallThatWaits) {
     ASSERT_EQ(::mkfifo((work / "OUT.TXT").c_str(), 0666), 0);
     const WaitingCall calls[] = {
-        {"the open of a FIFO with no reader", "SRC.PAL\r23\r10\rOUT.TXT\r", SYS_openat, "*Break*"},
-        {"the read of a palette that never comes", "/dev/ptmx\r2", SYS_read, "*Break*"},
+        {"the open of a FIFO with no reader", "SRC.PAL\r23\r10\rOUT.TXT\r", SYS_openat, false},
+        {"a write to a reader that never reads", "SRC.PAL\r232767\r10\rOUT.TXT\r", SYS_write, true},
+        {"the read of a palette that never comes", "/dev/ptmx\r2", SYS_read, false},
     };
     for (const WaitingCall& c : calls) {
         SCOPED_TRACE(c.name);
+        const int reader =
+            c.reader_holds_fifo ? ::open((work / "OUT.TXT").c_str(), O_RDWR | O_NONBLOCK) : -1;
         PtySession session(TARNVEL_BINARY, {}, options());
         ASSERT_TRUE(at_first_prompt(session));
         session.send(c.typed);
@@ -463,7 +466,7 @@ TEST_F(TruthAtTheTerminal, CtrlCBreaksAFileCallThatWaits) {
         session.send("\x03");
         ASSERT_TRUE(session.wait_for_text("Hit any key to return to system"));
         const testing_support::VtermScreen& screen = session.screen();
-        EXPECT_EQ(screen.row_text(screen.cursor_row() - 1), c.break_row) << screen.text();
+        EXPECT_EQ(screen.row_text(screen.cursor_row() - 1), "*Break*") << screen.text();
         ASSERT_TRUE(comes_to_block_in(session.pid(), SYS_poll, SYS_ppoll));
         session.send("x");
         EXPECT_EQ(session.wait_exit().code, 130);
@@ -479,6 +482,7 @@ TEST_F(TruthAtTheTerminal, CtrlCBreaksAFileCallThatWaits) {
         EXPECT_EQ(::ioctl(terminal, FIONREAD, &waiting), 0);
         ::close(terminal);
         EXPECT_EQ(waiting, 0);
+        if (reader >= 0) ::close(reader);
     }
 }
 
