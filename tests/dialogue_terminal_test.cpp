@@ -215,7 +215,10 @@ const std::string k_typed_with_redos = "A,B\rSRC.PAL\r240000\r0\r\rOUT.TXT\r";
 
 TEST_F(Dialogue, RedoLayoutOnTheScreen) {
     ff::write_file(file("SRC.PAL"), ff::worked_example_source());
-    PtySession session(TARNVEL_BINARY, {}, in_directory());
+    // "divide by 0" also goes to standard error, which is kept off the screen.
+    PtyOptions options = in_directory();
+    options.stderr_file = file("ERRORS.TXT");
+    PtySession session(TARNVEL_BINARY, {}, options);
     ASSERT_TRUE(session.wait_for(first_prompt()));
     session.send(k_typed_with_redos);
     expect_normal_end(session, k_without_script);
@@ -226,13 +229,15 @@ TEST_F(Dialogue, RedoLayoutOnTheScreen) {
                  ff::k_wait, ff::k_save + "OUT.TXT", "divide by 0", ""});
     rows.resize(25);
     EXPECT_TRUE(shows(rows, 17, 0)(session.screen())) << session.screen().text();
-    EXPECT_EQ(ff::entries(dir.path()), std::vector<std::string>{"SRC.PAL"});
+    EXPECT_EQ(ff::read_file(options.stderr_file), "tarnvel: divide by 0\n");
+    EXPECT_EQ(ff::entries(dir.path()), (std::vector<std::string>{"ERRORS.TXT", "SRC.PAL"}));
 }
 
 TEST_F(Dialogue, RedoLayoutInRedirectedOutput) {
     ff::write_file(file("SRC.PAL"), ff::worked_example_source());
     PtyOptions options = in_directory();
     options.stdout_file = file("DIALOGUE.TXT");
+    options.stderr_file = file("ERRORS.TXT");
     PtySession session(TARNVEL_BINARY, {}, options);
     // The prompts go to the file; the terminal shows the editor's cursor.
     ASSERT_TRUE(session.wait_for(
@@ -245,6 +250,7 @@ TEST_F(Dialogue, RedoLayoutInRedirectedOutput) {
         "\r\nOverflow\r\nRedo from start\r\n" + ff::asked(ff::k_steps, "0") +
         ff::asked(ff::k_wait, "") + ff::asked(ff::k_save, "OUT.TXT") + "divide by 0\r\n";
     EXPECT_EQ(printable(ff::read_file(options.stdout_file)), printable(expected));
+    EXPECT_EQ(ff::read_file(options.stderr_file), "tarnvel: divide by 0\n");
     // The terminal shows the typed answers alone, each ended by its line break.
     std::vector<std::string> echo = {"A,B", "SRC.PAL", "40000", "0", "", "OUT.TXT"};
     echo.resize(25);

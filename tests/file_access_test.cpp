@@ -43,6 +43,8 @@ class ScriptedFileSystem : public platform::RealFileSystem {
     int seeks = 0;
     int reads = 0;
     int cuts = 0;
+    int directory_asks = 0;  // getcwd
+    int listings = 0;
 
     void fail(const std::string& call, std::deque<int> errors) { faults[call] = errors; }
 
@@ -94,10 +96,12 @@ class ScriptedFileSystem : public platform::RealFileSystem {
         return r;
     }
     SysResult current_directory(std::string& path) override {
+        ++directory_asks;
         path = current;
         return {};
     }
     SysResult list_directory(const std::string& path, std::vector<std::string>& names) override {
+        ++listings;
         if (int e = take("list")) return {0, e};
         return RealFileSystem::list_directory(in_current(path), names);
     }
@@ -761,9 +765,73 @@ TEST_F(FileAccess, FaultWhileWritingLeavesTheFileForTheClosingSequence) {
     services::open_text_output("out.txt", 1);
     host_fs.fail("write", {EIO});
     EXPECT_EQ(ended([] { services::write_text_line(1, std::string(600, 'x')); }), 57);
-    // The error end closed it, and the block went out at the close; the rest
-    // of the line was abandoned with the call.
-    EXPECT_EQ(file_text("OUT.TXT"), std::string(512, 'x'));
+    // The error end closed it; the refused block was dropped, so the close
+    // neither wrote it again nor reported the fault a second time, and the
+    // rest of the line was abandoned with the call.
+    EXPECT_EQ(host_fs.writes, std::vector<std::size_t>{512});
+    EXPECT_EQ(file_text("OUT.TXT"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The long-name fallback is looked for once, and not at all when the name as
+// typed is spelled as its short name.
+TEST_F(FileAccess, AMissingNameIsLookedForOnce) {
+    EXPECT_EQ(ended([] { services::open_record_file("missing.pal", 1, 1); }), 53);
+    EXPECT_EQ(host_fs.directory_asks, 1);
+    EXPECT_EQ(host_fs.listings, 1);
+    // A name the cuts changed is looked for as typed too, in the same
+    // directory, which is asked for once.
+    host_fs.directory_asks = 0;
+    host_fs.listings = 0;
+    EXPECT_EQ(ended([] { services::open_record_file("missingname.pal", 1, 1); }), 64);
+    EXPECT_EQ(host_fs.directory_asks, 1);
+    EXPECT_EQ(host_fs.listings, 1);
+    host_fs.directory_asks = 0;
+    host_fs.listings = 0;
+    EXPECT_EQ(ended([] { services::open_record_file("longnamexy", 1, 1); }), 53);
+    EXPECT_EQ(host_fs.directory_asks, 1);
+    EXPECT_EQ(host_fs.listings, 2);
+}
+
+// A write refused with an error (a FIFO whose reader has gone) is made once
+// and reported once: the close at the end does not try the block again.
+TEST_F(FileAccess, ARefusedWriteIsMadeAndReportedOnce) {
+    services::open_text_output("out.txt", 1);
+    host_fs.fail("write", {EPIPE, EPIPE});
+    EXPECT_EQ(ended([] { services::write_text_line(1, std::string(600, 'x')); }), 57);
+    EXPECT_EQ(host_fs.writes, std::vector<std::size_t>{512});
+    std::size_t reports = 0;
+    for (std::size_t at = host.output.find("Device I/O error"); at != std::string::npos;
+         at = host.output.find("Device I/O error", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << host.output;
+}
+
+// A palette that cannot seek (ESPIPE: a FIFO, a pipe) is read from its start
+// in order, records beyond its end as 0; one that can seeks every record.
+TEST_F(FileAccess, APaletteThatCannotSeekIsReadInOrder) {
+    put_file("P.PAL", "abc");
+    host_fs.fail("seek", {ESPIPE});
+    EXPECT_EQ(read_records("p.pal", 5), std::string("abc\0\0", 5));
+    EXPECT_EQ(host_fs.seeks, 1) << "no seek after the first was refused";
+    // A record before the place the reading has got to cannot be reached.
+    services::open_record_file("p.pal", 1, 1);
+    host_fs.fail("seek", {ESPIPE});
+    std::uint8_t byte = 0;
+    services::read_record(1, 2, &byte, 1);
+    EXPECT_EQ(byte, 'b') << "the first record was skipped";
+    EXPECT_EQ(ended([&] { services::read_record(1, 1, &byte, 1); }), 63);
+}
+
+// A call that waited and was broken off by Ctrl+C ends the run as a break
+// at a prompt does.
+TEST_F(FileAccess, ACallBrokenOffByCtrlCIsABreak) {
+    host_fs.fail("open", {EINTR});
+    EXPECT_EQ(ended([] { services::open_text_output("out.txt", 1); }), 130);
+    EXPECT_NE(host.output.find("*Break*"), std::string::npos) << host.output;
 }
 
 }  // namespace

@@ -2,15 +2,12 @@
 // answers the dialogue from redirected input, as an unprivileged user, so
 // that the host refuses what it would refuse anyone.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,13 +16,15 @@
 #include <vector>
 
 #include "name_lengths.h"
+#include "process_runner.h"
 #include "services/messages.h"
+#include "unprivileged_scene.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t k_nobody = 65534;
+using testing_support::k_nobody;
 
 struct Outcome {
     int status;
@@ -46,30 +45,10 @@ std::string answers(const std::string& source, const std::string& steps,
     return source + "\r2" + steps + "\r1\r" + output + "\r";
 }
 
-class FileErrors : public ::testing::Test {
+class FileErrors : public ::testing::Test, public testing_support::UnprivilegedScene {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tarnvel-faults-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-        fs::permissions(root, fs::perms(0755));
-        // The program runs from a copy, so the build tree may be private.
-        binary = root / "tarnvel";
-        fs::copy_file(TARNVEL_BINARY, binary);
-        fs::permissions(binary, fs::perms(0755));
-        work = make_directory(root / "work");
-        put_file(work / "SRC.PAL", std::string(48, '\x20'));
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { put_file(work / "SRC.PAL", std::string(48, '\x20')); }
 
-    // A directory the program's user may write in.
-    static fs::path make_directory(const fs::path& path) {
-        fs::create_directories(path);
-        if (::geteuid() == 0) {
-            EXPECT_EQ(::chown(path.c_str(), k_nobody, k_nobody), 0);
-        }
-        return path;
-    }
     static void put_file(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -85,51 +64,14 @@ class FileErrors : public ::testing::Test {
     // may grow; arguments, when given, follow the program's name.
     Outcome run(const std::string& input, const fs::path& directory,
                 std::optional<rlim_t> file_size = {}, std::vector<std::string> arguments = {}) {
-        put_file(root / "answers", input);
-        int in = ::open((root / "answers").c_str(), O_RDONLY | O_CLOEXEC);
-        int out = ::open((root / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        int err = ::open((root / "errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        EXPECT_GE(in, 0);
-        EXPECT_GE(out, 0);
-        EXPECT_GE(err, 0);
-        std::string program = binary.string();
-        std::string cwd = directory.string();
-        std::vector<char*> argv{program.data()};
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        bool drop_privileges = ::geteuid() == 0;
-
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            // Only async-signal-safe calls between fork and exec.
-            if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-                ::chdir(cwd.c_str()) != 0)
-                _exit(126);
-            for (const std::string& step : descend)
-                if (::chdir(step.c_str()) != 0) _exit(126);
-            if (file_size) {
-                // Past the limit a write takes what fits, and the signal that
-                // would kill the writer is ignored.
-                struct sigaction ignore {};
-                ignore.sa_handler = SIG_IGN;
-                rlimit limit{*file_size, *file_size};
-                if (::sigaction(SIGXFSZ, &ignore, nullptr) != 0 ||
-                    ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                    _exit(126);
-            }
-            if (drop_privileges && (::setgroups(0, nullptr) != 0 || ::setgid(k_nobody) != 0 ||
-                                    ::setuid(k_nobody) != 0))
-                _exit(126);
-            ::execv(argv[0], argv.data());
-            _exit(127);
-        }
-        ::close(in);
-        ::close(out);
-        ::close(err);
-        int status = 0;
-        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        return {WEXITSTATUS(status), file_text(root / "output"), file_text(root / "errors")};
+        testing_support::ProcessSpec spec = program(input);
+        spec.arguments = std::move(arguments);
+        spec.directory = directory;
+        spec.descend = descend;
+        spec.file_size_limit = file_size;
+        testing_support::ProcessResult result = testing_support::run_process(spec);
+        EXPECT_EQ(result.signal, 0) << "ended by signal " << result.signal;
+        return {result.status, result.out, result.err};
     }
     Outcome run(const std::string& input) { return run(input, work); }
 
@@ -139,9 +81,6 @@ class FileErrors : public ::testing::Test {
             << outcome.output;
     }
 
-    fs::path root;
-    fs::path binary;
-    fs::path work;
     std::vector<std::string> descend;  // directories the run steps down into from its own
 };
 
@@ -319,12 +258,15 @@ TEST_F(FileErrors, EveryErrorEndNamesWhatFailedOnStandardError) {
 
 TEST_F(FileErrors, EndsWithoutAnErrorWriteNothingOnStandardError) {
     for (const std::string& input :
-         {answers("src.pal", "3", "out.txt"), answers("src.pal", "0", "out.txt"),
-          std::string("src.pal\r\x1b")}) {
+         {answers("src.pal", "3", "out.txt"), std::string("src.pal\r\x1b")}) {
         Outcome outcome = run(input);
         EXPECT_LE(outcome.status, 1);
         EXPECT_EQ(outcome.errors, "");
     }
+    // A step count of 0 says why no script came.
+    Outcome zero = run(answers("src.pal", "0", "out.txt"));
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_EQ(zero.errors, "tarnvel: divide by 0\n");
 }
 
 TEST_F(FileErrors, LongNamesReachExistingFilesOnly) {

@@ -58,9 +58,12 @@ TEST(ErrorMessage, EveryErrorHasItsNumberAndItsText) {
     } cases[] = {
         {Error::illegal_function_call, 5, "Illegal function call"},
         {Error::overflow, 6, "Overflow"},
+        {Error::out_of_memory, 7, "Out of memory"},
         {Error::type_mismatch, 13, "Type mismatch"},
         {Error::out_of_string_space, 14, "Out of string space"},
         {Error::device_timeout, 24, "Device timeout"},
+        {Error::device_fault, 25, "Device fault"},
+        {Error::out_of_paper, 27, "Out of paper"},
         {Error::bad_file_name_or_number, 52, "Bad file name or number"},
         {Error::file_not_found, 53, "File not found"},
         {Error::bad_file_mode, 54, "Bad file mode"},
@@ -78,6 +81,7 @@ TEST(ErrorMessage, EveryErrorHasItsNumberAndItsText) {
         {Error::disk_media_error, 72, "Disk-media error"},
         {Error::path_file_access_error, 75, "Path/File access error"},
         {Error::path_not_found, 76, "Path not found"},
+        {Error::unprintable_error, 255, "Unprintable error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);

@@ -33,6 +33,7 @@ class PromptHost : public FakeHost {
     std::string pressed = "xy";
     int signal_while_waiting = 0;
     std::function<void()> at_pause;
+    std::string typed_after_discard;  // pasted keys that keep coming
 
     void pause(std::chrono::milliseconds delay) override {
         calls.push_back("pause " + std::to_string(delay.count()));
@@ -41,6 +42,7 @@ class PromptHost : public FakeHost {
     void discard_keys() override {
         calls.push_back("discard");
         FakeHost::discard_keys();
+        type(typed_after_discard);
     }
     platform::Key read_key() override {
         platform::Key key = FakeHost::read_key();
@@ -307,6 +309,20 @@ TEST_F(ProgramEnd, TerminationSignalDuringTheKeyPromptEndsQuietly) {
     EXPECT_EQ(
         testing_support::end_status([] { services::raise_error(Error::file_not_found, k_site); }),
         143);
+}
+
+// SIGTERM in the pause before the key prompt ends the run there, though
+// pasted keys keep coming to be taken for the key press.
+TEST_F(ProgramEnd, TerminationSignalInThePauseEndsQuietlyWhateverIsTyped) {
+    PromptHost host(80, 25, true, true);
+    use(host);
+    host.typed_after_discard = "k";
+    host.at_pause = [&] { host.pending_signal = 15; };
+    EXPECT_EQ(
+        testing_support::end_status([] { services::raise_error(Error::file_not_found, k_site); }),
+        143);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"pause 250"});
+    EXPECT_EQ(host.error_lines, "") << "a quiet end says nothing";
 }
 
 }  // namespace

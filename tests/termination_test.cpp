@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +18,7 @@
 
 #include "fade_files.h"
 #include "process_checks.h"
+#include "process_runner.h"
 
 namespace {
 
@@ -35,30 +35,19 @@ constexpr std::size_t k_text_buffer_size = 512;
 // The source, the white target, the most steps and a wait text; the output name follows.
 const std::string k_longest_fade = std::string("SRC.PAL\r") + "2" + "32767\r" + "10\r";
 
-// Starts the program in the current directory with its answers from a file
+// The program in the current directory with its answers on standard input
 // and its standard output on `output`, with the signals as a shell leaves
 // them for a program it starts.
-pid_t start_program(const std::string& answers, int output) {
-    fade_files::write_file("answers", answers);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::signal(SIGPIPE, SIG_DFL);
-        const int input = ::open("answers", O_RDONLY);
-        if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0) ::_exit(126);
-        ::execl(TARNVEL_BINARY, "tarnvel", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return child;
+testing_support::ProcessSpec program(const std::string& answers, int output) {
+    testing_support::ProcessSpec spec;
+    spec.input = testing_support::Stream::of_bytes(answers);
+    spec.output = testing_support::Stream::of_descriptor(output);
+    return spec;
 }
 
-// The status the program exited with; -1 when a signal ended it.
-int exit_status(pid_t child) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs it to its end: the status it exited with, -1 when a signal ended it.
+int run_to_end(const std::string& answers, int output) {
+    return testing_support::run_process(program(answers, output)).status;
 }
 
 class Termination : public testing::Test {
@@ -73,9 +62,9 @@ TEST_F(Termination, ClosedPipeOnStandardOutputIsADeviceError) {
     int pipe_ends[2];
     ASSERT_EQ(::pipe(pipe_ends), 0);
     ::close(pipe_ends[0]);
-    const pid_t child = start_program(k_longest_fade + "OUT.TXT\r", pipe_ends[1]);
+    testing_support::RunningProcess child(program(k_longest_fade + "OUT.TXT\r", pipe_ends[1]));
     ::close(pipe_ends[1]);
-    EXPECT_EQ(exit_status(child), 57);
+    EXPECT_EQ(child.wait().status, 57);
 }
 
 // The program sleeps inside a write(2) to `path`: nothing it does can end
@@ -124,8 +113,7 @@ testing::AssertionResult read_into(int fd, std::string& bytes, std::size_t enoug
 TEST_F(Termination, SigtermWhileTheScriptWriteBlocksKeepsEveryWholeBufferWritten) {
     const int quiet = ::open("/dev/null", O_WRONLY);
     ASSERT_GE(quiet, 0);
-    const pid_t full_run = start_program(k_longest_fade + "FULL.TXT\r", quiet);
-    ASSERT_EQ(exit_status(full_run), 0);
+    ASSERT_EQ(run_to_end(k_longest_fade + "FULL.TXT\r", quiet), 0);
     const std::string full = fade_files::read_file("FULL.TXT");
 
     const fs::path fifo = scratch_.path() / "OUT.TXT";
@@ -133,7 +121,8 @@ TEST_F(Termination, SigtermWhileTheScriptWriteBlocksKeepsEveryWholeBufferWritten
     // Open before the program, so its open for writing does not wait.
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    const pid_t child = start_program(k_longest_fade + "OUT.TXT\r", quiet);
+    testing_support::RunningProcess process(program(k_longest_fade + "OUT.TXT\r", quiet));
+    const pid_t child = process.pid();
     ::close(quiet);
 
     std::string got;
@@ -159,7 +148,7 @@ TEST_F(Termination, SigtermWhileTheScriptWriteBlocksKeepsEveryWholeBufferWritten
     }
     EXPECT_TRUE(read_into(reader, got, 0));
     ::close(reader);
-    EXPECT_EQ(exit_status(child), 143);
+    EXPECT_EQ(process.wait().status, 143);
 
     EXPECT_LT(got.size(), full.size());
     // Where the pipe filled depends on when the reader took its first bytes,
@@ -180,20 +169,6 @@ bool blocked_in(pid_t pid, long number, long other = -1) {
     std::istringstream syscall(proc_file(pid, "syscall"));
     long now = -1;
     return state == 'S' && (syscall >> now) && (now == number || now == other);
-}
-
-// The status once the program has ended, or -2 when it still runs at the deadline.
-int exit_status_by(pid_t child, std::chrono::steady_clock::time_point deadline) {
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -2;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct BlockedCase {
@@ -225,14 +200,14 @@ TEST_P(BlockedCall, EndsQuietlyAtTheSignalAndKeepsWhatWasWritten) {
     const BlockedCase& c = GetParam();
     const int quiet = ::open("/dev/null", O_WRONLY);
     ASSERT_GE(quiet, 0);
-    const pid_t full_run = start_program(k_longest_fade + "FULL.TXT\r", quiet);
-    ASSERT_EQ(exit_status(full_run), 0);
+    ASSERT_EQ(run_to_end(k_longest_fade + "FULL.TXT\r", quiet), 0);
     const std::string full = fade_files::read_file("FULL.TXT");
 
     const fs::path fifo = scratch_.path() / "OUT.TXT";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const int reader = c.reader_holds_fifo ? ::open(fifo.c_str(), O_RDWR | O_NONBLOCK) : -1;
-    const pid_t child = start_program(c.answers, quiet);
+    testing_support::RunningProcess process(program(c.answers, quiet));
+    const pid_t child = process.pid();
     ::close(quiet);
     auto deadline = std::chrono::steady_clock::now() + k_deadline;
     while (!blocked_in(child, c.call, c.call == SYS_openat ? SYS_open : -1)) {
@@ -241,7 +216,7 @@ TEST_P(BlockedCall, EndsQuietlyAtTheSignalAndKeepsWhatWasWritten) {
     }
     ASSERT_EQ(::kill(child, c.signal), 0);
     // Well within the deadline: the program gives up every wait within a second.
-    EXPECT_EQ(exit_status_by(child, std::chrono::steady_clock::now() + 5s), c.status);
+    EXPECT_EQ(process.wait(5s).status, c.status);
     if (reader < 0) return;
     // The program has gone: what it wrote is all in the FIFO now.
     std::string got;
@@ -283,22 +258,17 @@ class ClosedStandardDescriptor : public Termination,
 // with /dev/null there, and never waits.
 TEST_P(ClosedStandardDescriptor, ReadsAsEmptyOrTakesNothing) {
     const ClosedCase& c = GetParam();
-    fade_files::write_file("answers", c.answers);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int input = ::open("answers", O_RDONLY);
-        const int output = ::open("transcript", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (input < 0 || output < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0) ::_exit(126);
-        ::close(input);
-        ::close(output);
-        ::close(c.closed);
-        ::execl(TARNVEL_BINARY, "tarnvel", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    EXPECT_EQ(exit_status_by(child, std::chrono::steady_clock::now() + k_deadline), c.status);
+    testing_support::ProcessSpec spec;
+    spec.input = testing_support::Stream::of_bytes(c.answers);
+    testing_support::Stream& closed = c.closed == STDIN_FILENO
+                                          ? spec.input
+                                          : (c.closed == STDOUT_FILENO ? spec.output : spec.error);
+    closed = testing_support::Stream::closed();
+    const testing_support::ProcessResult result = testing_support::run_process(spec);
+    EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(fs::exists(scratch_.path() / "OUT.TXT"), c.script_written);
     if (c.closed != STDOUT_FILENO) {
-        EXPECT_NE(fade_files::read_file("transcript").find("FROM:"), std::string::npos);
+        EXPECT_NE(result.out.find("FROM:"), std::string::npos);
     }
 }
 

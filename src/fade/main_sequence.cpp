@@ -65,7 +65,7 @@ void run_main_sequence() {
     // neither made nor emptied.
     if (settings.step_count == 0) {
         services::print_line("divide by 0");
-        services::end_without_script();
+        services::end_at_zero_steps();
     }
     write_fade_script(settings, source_palette, target_palette);
     services::print_line("");

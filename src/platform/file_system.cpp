@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -22,13 +23,53 @@ SysResult from_call(std::int64_t value) {
 
 // Regular files never return EINTR, but terminals and pipes named as files
 // can, when a signal (a resize, a break) lands during the call. Once the run
-// is ending the call is not made again: its EINTR ends the run quietly.
+// is ending, or Ctrl+C has broken the wait, the call is not made again: its
+// EINTR ends the run.
 template <typename Call>
 std::int64_t retrying(Call call) {
     for (;;) {
         auto value = static_cast<std::int64_t>(call());
-        if (value >= 0 || errno != EINTR || !may_retry_interrupted_call()) return value;
+        if (value >= 0 || errno != EINTR || !may_retry_interrupted_call() || break_signal_pending())
+            return value;
     }
+}
+
+// Descriptors of regular files, whose calls never wait on anyone; any other
+// (a FIFO, a pipe, a device) may, and Ctrl+C must be able to break it.
+constexpr int k_known_descriptors = 1024;
+std::array<bool, k_known_descriptors> regular_files{};
+
+bool may_wait(int fd) {
+    return fd < 0 || fd >= k_known_descriptors || !regular_files[static_cast<std::size_t>(fd)];
+}
+
+void note_kind(int fd) {
+    struct stat st {};
+    if (fd >= 0 && fd < k_known_descriptors)
+        regular_files[static_cast<std::size_t>(fd)] = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void forget_kind(int fd) {
+    if (fd >= 0 && fd < k_known_descriptors) regular_files[static_cast<std::size_t>(fd)] = false;
+}
+
+// An open may wait on any name (a FIFO with no writer or reader).
+template <typename Call>
+std::int64_t opening(Call call) {
+    std::int64_t fd = 0;
+    {
+        BreakableWait breakable;
+        fd = retrying(call);
+    }
+    if (fd >= 0) note_kind(static_cast<int>(fd));
+    return fd;
+}
+
+template <typename Call>
+std::int64_t transferring(int fd, Call call) {
+    if (!may_wait(fd)) return retrying(call);
+    BreakableWait breakable;
+    return retrying(call);
 }
 
 int open_flags(Access access) {
@@ -52,6 +93,7 @@ FileInfo info_of(const struct stat& st) {
     info.character_device = S_ISCHR(st.st_mode);
     info.regular_file = S_ISREG(st.st_mode);
     info.directory = S_ISDIR(st.st_mode);
+    info.fifo = S_ISFIFO(st.st_mode);
     info.device = static_cast<std::uint64_t>(st.st_dev);
     info.inode = static_cast<std::uint64_t>(st.st_ino);
     return info;
@@ -65,23 +107,23 @@ FileSystem* installed = &real;
 // The working directory's descriptor: a relative path is looked up from it,
 // never joined to its name, which may be longer than the host takes.
 SysResult RealFileSystem::open(const std::string& path, Access access) {
-    return from_call(retrying(
+    return from_call(opening(
         [&] { return ::openat(AT_FDCWD, path.c_str(), open_flags(access) | k_common_flags); }));
 }
 
 SysResult RealFileSystem::create(const std::string& path) {
-    return from_call(retrying([&] {
+    return from_call(opening([&] {
         return ::openat(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | k_common_flags,
                         k_normal_attributes);
     }));
 }
 
 SysResult RealFileSystem::read(int fd, std::uint8_t* destination, std::size_t count) {
-    return from_call(retrying([&] { return ::read(fd, destination, count); }));
+    return from_call(transferring(fd, [&] { return ::read(fd, destination, count); }));
 }
 
 SysResult RealFileSystem::write(int fd, const std::uint8_t* bytes, std::size_t count) {
-    return from_call(retrying([&] { return ::write(fd, bytes, count); }));
+    return from_call(transferring(fd, [&] { return ::write(fd, bytes, count); }));
 }
 
 SysResult RealFileSystem::seek(int fd, std::int64_t position) {
@@ -107,7 +149,11 @@ SysResult RealFileSystem::entry_status(const std::string& path, FileInfo& info) 
 }
 
 SysResult RealFileSystem::close(int fd) {
-    end_raw_transfer(fd);
+    {
+        BreakableWait breakable;
+        end_raw_transfer(fd);
+    }
+    forget_kind(fd);
     // Linux releases the descriptor even when close reports a failure, so it
     // is never retried.
     return from_call(::close(fd));
@@ -164,6 +210,7 @@ void install_real_file_system() {
 SysResult RealFileSystem::duplicate_standard_output() {
     int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) return {0, errno};
+    note_kind(fd);
     return {fd, 0};
 }
 

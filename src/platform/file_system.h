@@ -24,6 +24,7 @@ struct FileInfo {
     bool character_device = false;
     bool regular_file = false;  // only a regular file has contents to cut
     bool directory = false;
+    bool fifo = false;         // a FIFO or a pipe: read in order, never positioned
     std::uint64_t device = 0;  // with inode: which file this is on the host
     std::uint64_t inode = 0;
 };
@@ -59,8 +60,11 @@ class FileSystem {
     virtual SysResult duplicate_standard_output() = 0;
 };
 
-// The host's own calls. EINTR is retried inside; close puts back a terminal
-// mode that set_raw_transfer changed.
+// The host's own calls. EINTR is retried inside, unless the run is ending or
+// a SIGINT broke the wait off; while an open, or a call on anything but a
+// regular file, may wait, Ctrl+C at the keyboard sends that SIGINT
+// (BreakableWait). close puts back a terminal mode that set_raw_transfer
+// changed.
 class RealFileSystem : public FileSystem {
   public:
     SysResult open(const std::string& path, Access access) override;

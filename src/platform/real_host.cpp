@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <csignal>
 #include <deque>
 #include <optional>
-#include <thread>
 
 #include "platform/keys.h"
 #include "platform/renderer.h"
@@ -95,6 +95,9 @@ RealHost::RealHost()
     if (input_terminal_ && !same_device(STDIN_FILENO, screen_fd_))
         keyboard_mode_.emplace(STDIN_FILENO);
     if (input_terminal_) set_break_input(STDIN_FILENO);
+    // Where the user types Ctrl+C: the keyboard, or the screen when the keys
+    // come from a file.
+    set_break_keyboard(input_terminal_ ? STDIN_FILENO : screen_fd_);
     if (screen_fd_ < 0) return;
     TerminalSize terminal = terminal_size(screen_fd_).value_or(assumed_terminal);
     TerminalSize screen = screen_size(terminal);
@@ -220,9 +223,17 @@ void RealHost::discard_keys() {
     keys_.clear();
 }
 
+// A wait of the program's own: SIGTERM or SIGHUP ends it early, as they end
+// every other wait. A sleep, not a poll, so that whoever watches the program
+// can tell this wait from the wait for a key; the signal interrupts it, and
+// one that comes just before it sleeps is followed by the end's ticks.
 void RealHost::pause(std::chrono::milliseconds delay) {
     show_screen();
-    std::this_thread::sleep_for(delay);
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(delay);
+    timespec left{static_cast<time_t>(seconds.count()),
+                  static_cast<long>(std::chrono::nanoseconds(delay - seconds).count())};
+    while (termination_signal() == 0 && ::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 // A terminal that hangs up without the signal ends the run as SIGHUP would.

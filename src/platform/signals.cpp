@@ -218,6 +218,10 @@ bool take_break_signal() {
     return take_break_signal(dropped);
 }
 
+bool break_signal_pending() {
+    return break_signal != 0;
+}
+
 BreakHold::BreakHold() {
     sigset_t held;
     sigemptyset(&held);

@@ -32,6 +32,9 @@ void set_break_input(int fd);
 bool take_break_signal(std::string& before);
 // The same, dropping those bytes.
 bool take_break_signal();
+// A SIGINT has come and has not been taken yet: a call it interrupted is
+// not made again, so the break ends what waited.
+bool break_signal_pending();
 
 // Holds SIGINT back while it lives, so that the break input is read by the
 // program or by the signal, never by both at once.

@@ -114,7 +114,33 @@ void put_back_previous_modes() {
         ::tcsetattr(slot->fd, TCSANOW, &slot->previous);
 }
 
+int break_keyboard = -1;
+termios keyboard_before_wait{};
+
 }  // namespace
+
+void set_break_keyboard(int fd) {
+    break_keyboard = fd;
+}
+
+// Typed-ahead keys stay in the terminal (NOFLSH), and the screen's output
+// is never flushed: the break end takes the keys and draws the screen.
+BreakableWait::BreakableWait() {
+    int fd = break_keyboard;
+    termios mode{};
+    if (fd < 0 || ::tcgetattr(fd, &mode) != 0 || (mode.c_lflag & ISIG) != 0) return;
+    termios breaking = mode;
+    breaking.c_lflag |= ISIG | NOFLSH;
+    breaking.c_cc[VINTR] = 3;
+    breaking.c_cc[VQUIT] = _POSIX_VDISABLE;
+    breaking.c_cc[VSUSP] = _POSIX_VDISABLE;
+    keyboard_before_wait = mode;
+    changed_ = ::tcsetattr(fd, TCSANOW, &breaking) == 0;
+}
+
+BreakableWait::~BreakableWait() {
+    if (changed_) ::tcsetattr(break_keyboard, TCSANOW, &keyboard_before_wait);
+}
 
 int open_screen_terminal(bool input_is_terminal, bool output_is_terminal) {
     if (output_is_terminal) return STDOUT_FILENO;
@@ -189,7 +215,9 @@ bool write_without_waiting(int fd, std::string_view bytes) {
 
 int begin_raw_transfer(int fd) {
     termios mode{};
-    if (::tcgetattr(fd, &mode) != 0) return errno == ENOTTY ? 0 : errno;
+    // Whatever the host answers (ENOTTY, or EINVAL from a device such as
+    // /dev/urandom), a descriptor without a terminal mode has none to switch.
+    if (::tcgetattr(fd, &mode) != 0) return 0;
     termios raw = mode;
     ::cfmakeraw(&raw);
     ModeSlot* slot = set_mode(fd, mode, raw);

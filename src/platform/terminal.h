@@ -49,6 +49,22 @@ int begin_raw_transfer(int fd);
 // ending and the output would make it wait).
 void end_raw_transfer(int fd);
 
+// The keyboard's terminal, in raw mode for the run, sends no signal for
+// Ctrl+C: it is a key like any other. While a file call may wait, nobody
+// reads the keys, so for that time a BreakableWait lets Ctrl+C (and no other
+// key) send SIGINT, which breaks the call off. -1 for no keyboard.
+void set_break_keyboard(int fd);
+class BreakableWait {
+  public:
+    BreakableWait();
+    ~BreakableWait();
+    BreakableWait(const BreakableWait&) = delete;
+    BreakableWait& operator=(const BreakableWait&) = delete;
+
+  private:
+    bool changed_ = false;
+};
+
 // The only code that changes a terminal's mode. Raw for the run: no echo, no
 // line buffering, no signals or flow control from keys, no translation of
 // carriage returns on input or of anything on output, and reads that never

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "services/console_screen.h"
+#include "services/error_subject.h"
 #include "services/program_end.h"
 
 namespace services {
@@ -66,7 +67,9 @@ int screen_characters(platform::Grid* grid, std::string_view text) {
 // refused write is raised at the caller's place.
 
 void redirected_bytes(std::string_view bytes, CallSite where) {
-    if (!platform::host().write_output(bytes)) raise_error(Error::device_io_error, where);
+    if (platform::host().write_output(bytes)) return;
+    note_standard_output_subject();
+    raise_error(Error::device_io_error, where);
 }
 
 void redirected_characters(std::string_view text, CallSite where) {

@@ -1,28 +1,75 @@
 #include "services/error_subject.h"
 
+#include <array>
+#include <cstdint>
+
+#include "platform/cp437.h"
+#include "platform/host.h"
 #include "services/messages.h"
 
 namespace services {
 
 namespace {
 
-constexpr std::string_view k_name_hint =
-    "a name is up to 8 characters, a dot and up to 3 more, with one dot at most and none of "
-    "\" + , : ; < = > [ ] | * ?";
+struct FaultHint {
+    NameFault fault;
+    std::string_view text;
+};
+
+constexpr std::array k_name_hints{
+    FaultHint{NameFault::short_form,
+              "a name is up to 8 characters, a dot and up to 3 more, with one dot at most and "
+              "none of \" + , : ; < = > [ ] | * ?"},
+    FaultHint{NameFault::too_long, "a path is at most 129 characters, C:\\ included"},
+    FaultHint{NameFault::above_root, "the name climbs above the root directory"},
+};
 constexpr std::string_view k_input_hint = "each answer ends with a carriage return";
+constexpr std::string_view k_standard_output = "standard output";
+constexpr std::string_view k_zero_steps = "divide by 0";
+constexpr std::string_view k_empty_answer_hint = "an empty answer reads as 0";
 
 struct Subject {
     std::string file_name;
     bool has_file = false;
+    bool typed = false;  // the name is the user's, not the program's own words
+    NameFault fault = NameFault::none;
     bool input_ran_out = false;
+    bool integer_answer_empty = false;
 };
 
 Subject subject;
 
 std::string_view hint(Error error) {
-    if (error == Error::bad_file_name && subject.has_file) return k_name_hint;
+    if (error == Error::bad_file_name && subject.has_file)
+        for (const FaultHint& row : k_name_hints)
+            if (row.fault == subject.fault) return row.text;
     if (error == Error::input_past_end && subject.input_ran_out) return k_input_hint;
     return {};
+}
+
+void append_escaped(std::string& out, std::uint8_t byte) {
+    constexpr std::string_view digits = "0123456789abcdef";
+    out += "\\x";
+    out += digits[byte >> 4];
+    out += digits[byte & 0xF];
+}
+
+// The name as the user's terminal shows it: typed bytes 128 to 255 are PC
+// characters, made UTF-8 as the host's name was; redirected bytes go as
+// they came, but no control character ever reaches the terminal raw.
+std::string shown_name(std::string_view name, bool typed_at_terminal) {
+    if (name.empty()) return "''";
+    std::string out;
+    for (char c : name) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            append_escaped(out, byte);
+        else if (byte >= 0x80 && typed_at_terminal)
+            platform::append_utf8(out, platform::cp437_code_point(byte));
+        else
+            out += c;
+    }
+    return out;
 }
 
 }  // namespace
@@ -30,15 +77,34 @@ std::string_view hint(Error error) {
 void note_file_subject(std::string_view name_as_typed) {
     subject.file_name = name_as_typed;
     subject.has_file = true;
+    subject.typed = true;
+    subject.fault = NameFault::none;
+}
+
+void note_standard_output_subject() {
+    subject.file_name = k_standard_output;
+    subject.has_file = true;
+    subject.typed = false;
+    subject.fault = NameFault::none;
 }
 
 void clear_file_subject() {
     subject.file_name.clear();
     subject.has_file = false;
+    subject.typed = false;
+    subject.fault = NameFault::none;
+}
+
+void note_name_fault(NameFault fault) {
+    subject.fault = fault;
 }
 
 void note_input_ran_out() {
     subject.input_ran_out = true;
+}
+
+void note_integer_answer(std::string_view line) {
+    subject.integer_answer_empty = line.find_first_not_of(' ') == std::string_view::npos;
 }
 
 void forget_error_subject() {
@@ -49,7 +115,8 @@ std::string error_line(Error error) {
     std::string line(k_program_prefix);
     // Input that ran out belongs to no file, whatever was open then.
     if (subject.has_file && !(error == Error::input_past_end && subject.input_ran_out)) {
-        line += subject.file_name;
+        line += subject.typed ? shown_name(subject.file_name, platform::host().input_is_terminal())
+                              : subject.file_name;
         line += ": ";
     }
     line += message_text(error);
@@ -59,6 +126,16 @@ std::string error_line(Error error) {
         line += ')';
     }
     return line;
+}
+
+std::string zero_steps_reason() {
+    std::string reason(k_zero_steps);
+    if (subject.integer_answer_empty) {
+        reason += " (";
+        reason += k_empty_answer_hint;
+        reason += ')';
+    }
+    return reason;
 }
 
 }  // namespace services

@@ -1,22 +1,36 @@
 #pragma once
 // What the standard-error line of an error end names: the file being opened,
-// read or written, as the user typed its name, and whether typed input ran
-// out. The file services and the line input note it as they go.
+// read or written, as the user typed its name, or standard output; which
+// rule refused a name; and whether typed input ran out. The file services,
+// the console and the line input note it as they go.
 #include <string>
 #include <string_view>
 
 #include "services/messages.h"
+#include "services/name_resolution.h"
 
 namespace services {
 
 void note_file_subject(std::string_view name_as_typed);
+// A write to standard output failed: that is what failed, whatever file is open.
+void note_standard_output_subject();
 void clear_file_subject();
+// The rule that refused the noted name, for the hint that says what to change.
+void note_name_fault(NameFault fault);
 void note_input_ran_out();
+// The step count's answer, which reads as 0 when it holds nothing.
+void note_integer_answer(std::string_view line);
 // Forgets every note, for a run that starts again in the same process.
 void forget_error_subject();
 
 // "tarnvel: NAME: TEXT", or "tarnvel: TEXT" with no file named, and a hint
-// in parentheses where one helps the user mend the answer.
+// in parentheses where it is the reason. The name is written as the user's
+// terminal shows it: typed PC characters in UTF-8, control characters
+// escaped, and an empty name as ''.
 std::string error_line(Error error);
+
+// The reason "divide by 0" gives on standard error, with its usual cause
+// when the answer was empty.
+std::string zero_steps_reason();
 
 }  // namespace services

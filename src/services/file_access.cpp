@@ -1,5 +1,6 @@
 #include "services/file_access.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -30,6 +31,10 @@ struct OpenFile {
     std::string resolved_path;
     platform::FileInfo identity;
     int record_length = 0;
+    // A record file that cannot seek (a FIFO, a pipe) is read in order, and
+    // this is where it has got to.
+    bool in_order = false;
+    std::int64_t next_position = 0;
     std::array<std::uint8_t, k_text_buffer_size> buffer{};
     std::size_t buffer_size = k_text_buffer_size;
     std::size_t fill = 0;
@@ -54,79 +59,129 @@ int release(OpenFile& file) {
     return handle;
 }
 
-// What the disk or device driver reports, as the program numbers it.
-struct Fault {
+// What the host's errno says happened, in the terms of the file services.
+enum class Condition : std::uint8_t {
+    file_not_found,
+    path_not_found,
+    access_denied,
+    sharing_violation,  // a file in use by the host (a running program)
+    out_of_room,        // the disk is full, or the file may grow no further
+    no_such_unit,
+    drive_not_ready,
+    unreadable_media,
+    device_not_ready,
+    other_fault,
+    anything_else,
+};
+
+struct HostCondition {
     int host_error;
-    Error error;
-};
-constexpr std::array k_faults{
-    Fault{ENXIO, Error::device_unavailable},      // no such unit
-    Fault{ENODEV, Error::device_unavailable},     // no such unit
-    Fault{ENOMEDIUM, Error::disk_not_ready},      // drive not ready
-    Fault{EMEDIUMTYPE, Error::disk_media_error},  // media the drive cannot read
-    Fault{ETIMEDOUT, Error::device_timeout},      // device not ready
-    Fault{EIO, Error::device_io_error},           // any other fault
+    Condition condition;
 };
 
-std::optional<Error> fault_error(int host_error) {
-    for (const Fault& fault : k_faults)
-        if (fault.host_error == host_error) return fault.error;
-    return std::nullopt;
+constexpr std::array k_host_conditions{
+    HostCondition{ENOENT, Condition::file_not_found},
+    HostCondition{ENOTDIR, Condition::path_not_found},
+    HostCondition{EACCES, Condition::access_denied},
+    HostCondition{EPERM, Condition::access_denied},
+    HostCondition{EROFS, Condition::access_denied},
+    HostCondition{EISDIR, Condition::access_denied},
+    // A handle opened without the access the call needs (a palette the user
+    // may only write).
+    HostCondition{EBADF, Condition::access_denied},
+    HostCondition{ETXTBSY, Condition::sharing_violation},
+    HostCondition{ENOSPC, Condition::out_of_room},
+    HostCondition{EDQUOT, Condition::out_of_room},
+    HostCondition{EFBIG, Condition::out_of_room},
+    HostCondition{ENXIO, Condition::no_such_unit},
+    HostCondition{ENODEV, Condition::no_such_unit},
+    HostCondition{ENOMEDIUM, Condition::drive_not_ready},
+    HostCondition{EMEDIUMTYPE, Condition::unreadable_media},
+    HostCondition{ETIMEDOUT, Condition::device_not_ready},
+    HostCondition{EIO, Condition::other_fault},
+};
+
+Condition condition_of(int host_error) {
+    for (const HostCondition& row : k_host_conditions)
+        if (row.host_error == host_error) return row.condition;
+    return Condition::anything_else;
 }
 
-bool access_denied(int error) {
-    return error == EACCES || error == EPERM || error == EROFS || error == EISDIR ||
-           error == ETXTBSY;
+// The call the host refused.
+enum class Call : std::uint8_t {
+    open_record,          // the first attempt, and each retry with less access
+    open_text,            // the first attempt
+    open_after_creating,  // the open that follows a successful create
+    create,
+    transfer,  // a read, write, cut, status or close
+};
+
+struct Meaning {
+    Condition condition;
+    std::array<Error, 5> by_call;  // in the order of Call
+};
+
+using enum Error;
+// A refused transfer that meets a full disk is a write that took fewer bytes.
+// clang-format off
+constexpr std::array k_meanings{
+    //                                  open_record             open_text               open_after_creating     create                  transfer
+    Meaning{Condition::file_not_found,    {file_not_found,         file_not_found,         file_not_found,         file_not_found,         device_io_error}},
+    Meaning{Condition::path_not_found,    {path_not_found,         path_not_found,         too_many_files,         too_many_files,         device_io_error}},
+    Meaning{Condition::access_denied,     {path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error}},
+    Meaning{Condition::sharing_violation, {permission_denied,      permission_denied,      permission_denied,      path_file_access_error, permission_denied}},
+    Meaning{Condition::out_of_room,       {path_file_access_error, too_many_files,         too_many_files,         too_many_files,         disk_full}},
+    Meaning{Condition::no_such_unit,      {device_unavailable,     device_unavailable,     device_unavailable,     device_unavailable,     device_unavailable}},
+    Meaning{Condition::drive_not_ready,   {disk_not_ready,         disk_not_ready,         disk_not_ready,         disk_not_ready,         disk_not_ready}},
+    Meaning{Condition::unreadable_media,  {disk_media_error,       disk_media_error,       disk_media_error,       disk_media_error,       disk_media_error}},
+    Meaning{Condition::device_not_ready,  {device_timeout,         device_timeout,         device_timeout,         device_timeout,         device_timeout}},
+    Meaning{Condition::other_fault,       {device_io_error,        device_io_error,        device_io_error,        device_io_error,        device_io_error}},
+    Meaning{Condition::anything_else,     {path_file_access_error, too_many_files,         too_many_files,         too_many_files,         device_io_error}},
+};
+// clang-format on
+
+// The host took fewer bytes than given: on a device that is a device fault.
+Error short_write_error(bool character_device) {
+    return character_device ? Error::device_io_error : Error::disk_full;
 }
 
-// A file in use by the host (a running program) is a sharing violation.
-Error refusal_error(int error) {
-    return error == ETXTBSY ? Error::permission_denied : Error::path_file_access_error;
-}
-
-// The host took fewer bytes than given: the disk is full or the file may
-// grow no further.
-bool out_of_room(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
-enum class Attempt : std::uint8_t { first, after_creating };
-
-Error open_failure(int error, Attempt attempt, FileKind kind) {
-    if (error == ENOENT) return Error::file_not_found;
-    if (error == ENOTDIR && attempt == Attempt::first) return Error::path_not_found;
-    if (std::optional<Error> fault = fault_error(error)) return *fault;
-    if (access_denied(error)) return refusal_error(error);
-    return kind == FileKind::record ? Error::path_file_access_error : Error::too_many_files;
-}
-
-// Only text output files are ever created.
-Error create_failure(int error) {
-    if (error == ENOENT) return Error::file_not_found;
-    if (std::optional<Error> fault = fault_error(error)) return *fault;
-    if (access_denied(error)) return Error::path_file_access_error;
-    return Error::too_many_files;  // no directory entry can be made, and anything else
-}
-
-// A read, write, cut or status call the host refused. A handle opened
-// without the access the call needs (a palette the user may only write) is
-// refused access too.
-Error transfer_failure(int error) {
-    if (std::optional<Error> fault = fault_error(error)) return *fault;
-    if (access_denied(error) || error == EBADF) return refusal_error(error);
+Error error_for(int host_error, Call call, bool character_device = false) {
+    Condition condition = condition_of(host_error);
+    if (call == Call::transfer && condition == Condition::out_of_room)
+        return short_write_error(character_device);
+    for (const Meaning& row : k_meanings)
+        if (row.condition == condition) return row.by_call[static_cast<std::size_t>(call)];
     return Error::device_io_error;
 }
 
-Error short_write_error(const OpenFile& file) {
-    return file.character_device ? Error::device_io_error : Error::disk_full;
+bool access_denied(int host_error) {
+    Condition condition = condition_of(host_error);
+    return condition == Condition::access_denied || condition == Condition::sharing_violation;
+}
+
+// Ends the run for a call the host refused, with the error the tables give.
+// A call that waited and was broken off (EINTR) was broken by Ctrl+C, which
+// ends the run as at a prompt, or by SIGTERM or SIGHUP, which end it quietly.
+[[noreturn]] void fail(int host_error, Call call, CallSite where, bool character_device = false) {
+    if (host_error == EINTR) {
+        end_on_termination_signal();
+        break_program(where);
+    }
+    raise_error(error_for(host_error, call, character_device), where);
 }
 
 // Where a typed name is found on the host.
 struct Located {
-    ResolvedName name;
-    std::string host_path;   // empty until the name is found on the host
-    bool long_name = false;  // the name as typed names an existing file
+    std::optional<std::string> current;  // the working directory, asked once
+    NameResolution resolution;           // by the short-name rules
+    ResolvedName name;                   // what is opened: the short name or the long one
+    std::string host_path;               // empty until the name is found on the host
+    bool long_name = false;              // the name as typed names an existing file
 };
+
+bool names_in_code_page() {
+    return platform::host().input_is_terminal();
+}
 
 std::optional<std::string> current_directory() {
     std::string directory;
@@ -134,55 +189,82 @@ std::optional<std::string> current_directory() {
     return directory;
 }
 
+bool same_components(const ResolvedName& a, const ResolvedName& b) {
+    if (a.relative != b.relative || a.levels_up != b.levels_up ||
+        a.components.size() != b.components.size())
+        return false;
+    for (std::size_t i = 0; i < a.components.size(); ++i)
+        if (a.components[i].as_typed != b.components[i].as_typed) return false;
+    return true;
+}
+
 // A long host name the short-name rules cannot reach: used only when it
 // names an existing file (not a directory), so nothing is ever created by
 // it and no name the rules take to a new file changes its meaning.
-std::optional<Located> existing_long_name(std::string_view typed,
-                                          const std::optional<std::string>& current) {
-    NameResolution resolution = resolve_long_name(typed, current);
-    if (resolution.error) return std::nullopt;
-    HostPath found = find_on_host(resolution.name, platform::host().input_is_terminal());
+bool found_long_name(Located& file, std::string_view typed) {
+    NameResolution resolution = resolve_long_name(typed, file.current);
+    if (resolution.error) return false;
+    // Spelled as the short name was, it finds what the short name found.
+    if (!file.resolution.error && same_components(resolution.name, file.resolution.name))
+        return false;
+    HostPath found = find_on_host(resolution.name, names_in_code_page());
     platform::FileInfo info;
     if (!found.directory_found || !found.file_found ||
         !platform::file_system().entry_status(found.path, info).ok() || info.directory)
-        return std::nullopt;
-    return Located{std::move(resolution.name), std::move(found.path), true};
+        return false;
+    file.name = std::move(resolution.name);
+    file.host_path = std::move(found.path);
+    file.long_name = true;
+    return true;
+}
+
+// The one place a typed name is looked for on the host: the short name's
+// file, or, when the rules refuse the name or its file or directory is
+// missing, an existing file that the name as typed names.
+void find_host_path(Located& file, std::string_view typed, FileKind kind, CallSite where) {
+    if (file.resolution.error) {
+        if (found_long_name(file, typed)) return;
+        // A palette is only ever an existing file: the short-name rules are
+        // no reason for a file that is not there. A new output name must
+        // keep them.
+        NameFault fault = file.resolution.fault;
+        note_name_fault(kind == FileKind::record && fault == NameFault::short_form ? NameFault::none
+                                                                                   : fault);
+        raise_error(*file.resolution.error, where);
+    }
+    HostPath found = find_on_host(file.resolution.name, names_in_code_page());
+    if (found.directory_found && found.file_found) {
+        file.name = std::move(file.resolution.name);
+        file.host_path = std::move(found.path);
+        return;
+    }
+    if (found_long_name(file, typed)) return;
+    if (!found.directory_found) raise_error(Error::path_not_found, where);
+    file.name = std::move(file.resolution.name);
+    file.host_path = std::move(found.path);
 }
 
 // Resolves the name and checks the number: what both opens do before the
-// host is asked to open anything.
-Located checked_name(std::string_view typed, int number, CallSite where) {
-    std::optional<std::string> current = current_directory();
-    NameResolution resolution = resolve_name(typed, current);
-    Located located;
-    if (resolution.error == Error::bad_file_name) {
-        std::optional<Located> long_name = existing_long_name(typed, current);
-        if (!long_name) raise_error(*resolution.error, where);
-        located = std::move(*long_name);
-    } else if (resolution.error) {
-        raise_error(*resolution.error, where);
-    } else {
-        located.name = std::move(resolution.name);
+// host is asked to open anything. A name the rules refuse is looked for as
+// typed at once, as its refusal comes before any other check.
+Located checked_name(std::string_view typed, int number, FileKind kind, CallSite where) {
+    Located file;
+    file.current = current_directory();
+    file.resolution = resolve_name(typed, file.current);
+    if (file.resolution.error == Error::bad_file_name) {
+        find_host_path(file, typed, kind, where);
+    } else if (file.resolution.error) {
+        raise_error(*file.resolution.error, where);
     }
     if (number < 1 || number > k_highest_file_number)
         raise_error(Error::bad_file_name_or_number, where);
     if (open_file(number) != nullptr) raise_error(Error::file_already_open, where);
-    return located;
+    return file;
 }
 
-// The short name's file, or, when it or its directory is missing, an
-// existing file that the name as typed names.
-void find_host_path(Located& located, std::string_view typed, CallSite where) {
-    if (located.long_name) return;
-    HostPath found = find_on_host(located.name, platform::host().input_is_terminal());
-    if (!found.directory_found || !found.file_found) {
-        if (std::optional<Located> long_name = existing_long_name(typed, current_directory())) {
-            located = std::move(*long_name);
-            return;
-        }
-    }
-    if (!found.directory_found) raise_error(Error::path_not_found, where);
-    located.host_path = std::move(found.path);
+// The path the text-output check compares: the one the host will be asked for.
+const std::string& resolved_path(const Located& file) {
+    return file.long_name ? file.name.path : file.resolution.name.path;
 }
 
 bool disk_file_open(const std::string& resolved_path, const platform::FileInfo* identity) {
@@ -204,17 +286,17 @@ void bind(int number, int handle, FileKind kind, ResolvedName& name, int record_
     platform::FileSystem& fs = platform::file_system();
     platform::FileInfo info;
     platform::SysResult status = fs.status(handle, info);
+    int refusal = status.error;
     std::optional<Error> failure;
-    if (!status.ok())
-        failure = transfer_failure(status.error);
-    else if (kind == FileKind::text_output && !info.character_device &&
-             disk_file_open(name.path, &info))
+    if (status.ok() && kind == FileKind::text_output && !info.character_device &&
+        disk_file_open(name.path, &info))
         failure = Error::file_already_open;
-    else if (info.character_device && !fs.set_raw_transfer(handle).ok())
+    else if (status.ok() && info.character_device && !fs.set_raw_transfer(handle).ok())
         failure = Error::device_io_error;
-    if (failure) {
+    if (refusal != 0 || failure) {
         fs.close(handle);
-        raise_error(*failure, where);
+        if (failure) raise_error(*failure, where);
+        fail(refusal, Call::transfer, where);
     }
 
     OpenFile& file = files[static_cast<std::size_t>(number)];
@@ -232,18 +314,24 @@ void bind(int number, int handle, FileKind kind, ResolvedName& name, int record_
 }
 
 struct WriteOutcome {
-    std::optional<Error> error;
-    bool file_lost = false;  // a short write: the file is closed at once
+    int host_error = 0;        // the errno of a call the host refused
+    bool short_write = false;  // fewer bytes taken than given: the file is closed at once
+    bool ok() const { return host_error == 0 && !short_write; }
 };
 
+// A refused block is dropped, so the close that follows does not write it
+// (and report it) again.
 WriteOutcome write_out(OpenFile& file) {
     platform::FileSystem& fs = platform::file_system();
     if (file.cut_pending) {
         // Still at the start of the file: the old contents go only now,
         // when the first new bytes are ready to take their place.
         platform::SysResult cut = fs.truncate(file.handle, 0);
-        if (!cut.ok()) return {transfer_failure(cut.error), false};
         file.cut_pending = false;
+        if (!cut.ok()) {
+            file.fill = 0;
+            return {cut.error, false};
+        }
     }
     if (file.fill == 0) return {};
     platform::SysResult written = fs.write(file.handle, file.buffer.data(), file.fill);
@@ -251,16 +339,23 @@ WriteOutcome write_out(OpenFile& file) {
         file.fill = 0;
         return {};
     }
-    if (!written.ok() && !out_of_room(written.error))
-        return {transfer_failure(written.error), false};
-    return {short_write_error(file), true};
+    file.fill = 0;
+    if (!written.ok())
+        return {written.error, condition_of(written.error) == Condition::out_of_room};
+    return {0, true};
+}
+
+[[noreturn]] void fail_write(const WriteOutcome& outcome, bool character_device, CallSite where) {
+    if (outcome.host_error != 0) fail(outcome.host_error, Call::transfer, where, character_device);
+    raise_error(short_write_error(character_device), where);
 }
 
 void write_out_or_end(OpenFile& file, CallSite where) {
     WriteOutcome outcome = write_out(file);
-    if (!outcome.error) return;
-    if (outcome.file_lost) platform::file_system().close(release(file));
-    raise_error(*outcome.error, where);
+    if (outcome.ok()) return;
+    bool device = file.character_device;
+    if (outcome.short_write) platform::file_system().close(release(file));
+    fail_write(outcome, device, where);
 }
 
 void put(OpenFile& file, const std::uint8_t* bytes, std::size_t count, CallSite where) {
@@ -282,38 +377,69 @@ void close_open_file(OpenFile& file, CallSite where) {
     if (file.kind == FileKind::text_output) outcome = write_out(file);
     bool device = file.character_device;
     platform::SysResult closed = platform::file_system().close(release(file));
-    if (outcome.error) raise_error(*outcome.error, where);
-    if (closed.ok()) return;
+    if (!outcome.ok()) fail_write(outcome, device, where);
     // A host that writes on close reports a full disk only now.
-    if (out_of_room(closed.error))
-        raise_error(device ? Error::device_io_error : Error::disk_full, where);
-    raise_error(transfer_failure(closed.error), where);
+    if (!closed.ok()) fail(closed.error, Call::transfer, where, device);
+}
+
+// Reads what a palette that cannot seek (a FIFO, a pipe) holds up to the
+// position, dropping it: such a file is read from its start in order.
+void skip_to(OpenFile& file, std::int64_t position, CallSite where) {
+    if (position < file.next_position) raise_error(Error::bad_record_number, where);
+    std::array<std::uint8_t, 512> skipped;
+    while (file.next_position < position) {
+        auto count = static_cast<std::size_t>(
+            std::min<std::int64_t>(position - file.next_position, skipped.size()));
+        platform::SysResult got = platform::file_system().read(file.handle, skipped.data(), count);
+        if (!got.ok()) fail(got.error, Call::transfer, where);
+        if (got.value == 0) return;
+        file.next_position += got.value;
+    }
+}
+
+// Moves to the record's byte, or finds that the file is read in order.
+void position_at(OpenFile& file, std::int64_t position, CallSite where) {
+    if (!file.in_order) {
+        platform::SysResult moved = platform::file_system().seek(file.handle, position);
+        if (moved.ok() && moved.value == position) {
+            file.next_position = position;
+            return;
+        }
+        if (moved.ok() || moved.error != ESPIPE || file.next_position != 0)
+            raise_error(Error::bad_record_number, where);
+        file.in_order = true;
+    }
+    skip_to(file, position, where);
 }
 
 }  // namespace
 
 void open_record_file(std::string_view name, int file_number, int record_length, CallSite where) {
     note_file_subject(name);
-    Located file = checked_name(name, file_number, where);
+    Located file = checked_name(name, file_number, FileKind::record, where);
     if (record_length <= 0) raise_error(Error::illegal_function_call, where);
-    find_host_path(file, name, where);
+    if (file.host_path.empty()) find_host_path(file, name, FileKind::record, where);
 
-    // Less access each time, so a palette the user may only read is read.
+    // Less access each time, so a palette the user may only read is read. A
+    // FIFO or a pipe is only read: opened for writing as well, it would never
+    // wait for its writer, nor see the end of what the writer gives.
     platform::FileSystem& fs = platform::file_system();
+    platform::FileInfo kind;
+    const bool only_read = fs.entry_status(file.host_path, kind).ok() && kind.fifo;
     int refusal = 0;
     for (platform::Access access : {platform::Access::read_write, platform::Access::write_only,
                                     platform::Access::read_only}) {
+        if (only_read && access != platform::Access::read_only) continue;
         platform::SysResult opened = fs.open(file.host_path, access);
         if (opened.ok()) {
             bind(file_number, static_cast<int>(opened.value), FileKind::record, file.name,
                  record_length, where);
             return;
         }
-        if (!access_denied(opened.error))
-            raise_error(open_failure(opened.error, Attempt::first, FileKind::record), where);
+        if (!access_denied(opened.error)) fail(opened.error, Call::open_record, where);
         refusal = opened.error;
     }
-    raise_error(refusal_error(refusal), where);
+    fail(refusal, Call::open_record, where);
 }
 
 void read_record(int file_number, std::int32_t record_number, std::uint8_t* destination, int length,
@@ -324,51 +450,54 @@ void read_record(int file_number, std::int32_t record_number, std::uint8_t* dest
     if (file->kind != FileKind::record) raise_error(Error::bad_file_mode, where);
     if (length < 0 || length > file->record_length) raise_error(Error::bad_record_length, where);
 
-    platform::FileSystem& fs = platform::file_system();
     if (!file->character_device) {
         std::int64_t position = (std::int64_t{record_number} - 1) * file->record_length;
         if (position > INT32_MAX) raise_error(Error::bad_record_number, where);
-        platform::SysResult moved = fs.seek(file->handle, position);
-        if (!moved.ok() || moved.value != position) raise_error(Error::bad_record_number, where);
+        position_at(*file, position, where);
     }
+    platform::FileSystem& fs = platform::file_system();
     auto wanted = static_cast<std::size_t>(length);
-    platform::SysResult got = fs.read(file->handle, destination, wanted);
-    if (!got.ok()) raise_error(transfer_failure(got.error), where);
+    std::size_t arrived = 0;
+    do {
+        platform::SysResult got = fs.read(file->handle, destination + arrived, wanted - arrived);
+        if (!got.ok()) fail(got.error, Call::transfer, where);
+        if (got.value == 0) break;
+        arrived += static_cast<std::size_t>(got.value);
+        // A pipe gives what has come so far; a file all it has at once.
+    } while (file->in_order && arrived < wanted);
+    file->next_position += static_cast<std::int64_t>(arrived);
     // Bytes past the end of the file read as zero.
-    auto arrived = static_cast<std::size_t>(got.value);
     std::memset(destination + arrived, 0, wanted - arrived);
 }
 
 void open_text_output(std::string_view name, int file_number, CallSite where) {
     note_file_subject(name);
-    Located file = checked_name(name, file_number, where);
-    if (disk_file_open(file.name.path, nullptr)) raise_error(Error::file_already_open, where);
-    find_host_path(file, name, where);
+    Located file = checked_name(name, file_number, FileKind::text_output, where);
+    if (disk_file_open(resolved_path(file), nullptr)) raise_error(Error::file_already_open, where);
+    if (file.host_path.empty()) find_host_path(file, name, FileKind::text_output, where);
 
     platform::FileSystem& fs = platform::file_system();
     platform::SysResult opened = fs.open(file.host_path, platform::Access::write_only);
     // A new file takes its short name; a long one is only ever an existing file.
     if (!opened.ok() && opened.error == ENOENT && !file.long_name) {
         platform::SysResult created = fs.create(file.host_path);
-        if (!created.ok()) raise_error(create_failure(created.error), where);
+        if (!created.ok()) fail(created.error, Call::create, where);
         fs.close(static_cast<int>(created.value));
         opened = fs.open(file.host_path, platform::Access::write_only);
-        if (!opened.ok())
-            raise_error(open_failure(opened.error, Attempt::after_creating, FileKind::text_output),
-                        where);
+        if (!opened.ok()) fail(opened.error, Call::open_after_creating, where);
     } else if (!opened.ok()) {
-        raise_error(open_failure(opened.error, Attempt::first, FileKind::text_output), where);
+        fail(opened.error, Call::open_text, where);
     }
     bind(file_number, static_cast<int>(opened.value), FileKind::text_output, file.name, 0, where);
 }
 
 void open_standard_output(int file_number, CallSite where) {
-    note_file_subject("standard output");
+    note_standard_output_subject();
     if (file_number < 1 || file_number > k_highest_file_number)
         raise_error(Error::bad_file_name_or_number, where);
     if (open_file(file_number) != nullptr) raise_error(Error::file_already_open, where);
     platform::SysResult opened = platform::file_system().duplicate_standard_output();
-    if (!opened.ok()) raise_error(transfer_failure(opened.error), where);
+    if (!opened.ok()) fail(opened.error, Call::transfer, where);
     ResolvedName name;
     bind(file_number, static_cast<int>(opened.value), FileKind::text_output, name, 0, where);
     files[static_cast<std::size_t>(file_number)].cut_pending = false;

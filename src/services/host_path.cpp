@@ -47,6 +47,30 @@ std::string matching_entry(const std::vector<std::string>& entries, const std::s
     return first != nullptr ? *first : std::string();
 }
 
+// The PC stores a name whose extension is empty without its dot.
+std::string without_empty_extension(std::string spelling) {
+    if (spelling.size() > 1 && spelling.back() == '.' && spelling != "..") spelling.pop_back();
+    return spelling;
+}
+
+bool entry_exists(const std::string& path) {
+    platform::FileInfo info;
+    return platform::file_system().entry_status(path, info).ok();
+}
+
+// A directory that may be searched but not read: the spelling as typed, then
+// the upper-case one, each tried by name; "" when neither is there. A
+// directory that may not even be searched leaves it to the open to say so.
+std::string entry_by_name(const std::string& directory, const std::string& as_typed,
+                          const std::string& resolved) {
+    platform::FileInfo info;
+    platform::SysResult typed = platform::file_system().entry_status(directory + as_typed, info);
+    if (typed.ok()) return as_typed;
+    if (typed.error != ENOENT) return as_typed;
+    if (resolved != as_typed && entry_exists(directory + resolved)) return resolved;
+    return {};
+}
+
 }  // namespace
 
 HostPath find_on_host(const ResolvedName& name, bool names_in_code_page) {
@@ -59,8 +83,10 @@ HostPath find_on_host(const ResolvedName& name, bool names_in_code_page) {
         bool last = i + 1 == name.components.size();
         // "A\\B" names A\B, as the host reads a doubled separator.
         if (component.resolved.empty()) continue;
-        std::string as_typed = host_spelling(component.as_typed, names_in_code_page);
-        std::string resolved = host_spelling(component.resolved, names_in_code_page);
+        std::string as_typed =
+            without_empty_extension(host_spelling(component.as_typed, names_in_code_page));
+        std::string resolved =
+            without_empty_extension(host_spelling(component.resolved, names_in_code_page));
         std::string entry;
         platform::SysResult listed =
             platform::file_system().list_directory(found.path.empty() ? "." : found.path, entries);
@@ -69,9 +95,7 @@ HostPath find_on_host(const ResolvedName& name, bool names_in_code_page) {
         } else if (listed.error == ENOENT || listed.error == ENOTDIR) {
             return {false, false, {}};
         } else {
-            // A directory that may be searched but not read: only the name as
-            // typed can be tried, and the open says what it finds.
-            entry = as_typed;
+            entry = entry_by_name(found.path, as_typed, resolved);
         }
         if (entry.empty()) {
             if (!last) return {false, false, {}};

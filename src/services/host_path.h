@@ -1,7 +1,10 @@
 #pragma once
 // Finds a resolved name on the host, whose names have case: each component
 // the user typed is matched against the entries that exist, without regard to
-// case, and a missing file takes its resolved (upper-case) spelling.
+// case, and a missing file takes its resolved (upper-case) spelling. In a
+// directory that may be searched but not listed, the typed spelling and then
+// the upper-case one are tried by name. A name with an empty extension
+// ("FADE.") is the host's name without the dot.
 #include <string>
 
 #include "services/name_resolution.h"

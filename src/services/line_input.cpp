@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "services/console.h"
+#include "services/error_subject.h"
 #include "services/line_editor.h"
 #include "services/messages.h"
 
@@ -53,7 +54,16 @@ std::string prompt_text(std::string_view prompt, CallSite where) {
 }
 
 std::int16_t prompt_integer(std::string_view prompt, CallSite where) {
-    return prompt_for(prompt, take_integer_answer, where).value;
+    IntegerAnswer answer{};
+    std::string line = prompt_line(
+        prompt,
+        [&](std::string_view typed) {
+            answer = take_integer_answer(typed);
+            return answer.outcome;
+        },
+        where);
+    note_integer_answer(line);
+    return answer.value;
 }
 
 }  // namespace services

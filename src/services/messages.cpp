@@ -7,40 +7,51 @@ namespace services {
 
 namespace {
 
+// A numbered error's row is keyed by its enumerator, so its number (0x1000
+// plus the error) and its text cannot come apart.
+struct ErrorMessage {
+    Error error;
+    std::string_view text;
+};
+
+constexpr std::array error_messages{
+    ErrorMessage{Error::illegal_function_call, "Illegal function call"},
+    ErrorMessage{Error::overflow, "Overflow"},
+    ErrorMessage{Error::out_of_memory, "Out of memory"},
+    ErrorMessage{Error::type_mismatch, "Type mismatch"},
+    ErrorMessage{Error::out_of_string_space, "Out of string space"},
+    ErrorMessage{Error::device_timeout, "Device timeout"},
+    ErrorMessage{Error::device_fault, "Device fault"},
+    ErrorMessage{Error::out_of_paper, "Out of paper"},
+    ErrorMessage{Error::bad_file_name_or_number, "Bad file name or number"},
+    ErrorMessage{Error::file_not_found, "File not found"},
+    ErrorMessage{Error::bad_file_mode, "Bad file mode"},
+    ErrorMessage{Error::file_already_open, "File already open"},
+    ErrorMessage{Error::device_io_error, "Device I/O error"},
+    ErrorMessage{Error::bad_record_length, "Bad record length"},
+    ErrorMessage{Error::disk_full, "Disk full"},
+    ErrorMessage{Error::input_past_end, "Input past end of file"},
+    ErrorMessage{Error::bad_record_number, "Bad record number"},
+    ErrorMessage{Error::bad_file_name, "Bad file name"},
+    ErrorMessage{Error::too_many_files, "Too many files"},
+    ErrorMessage{Error::device_unavailable, "Device unavailable"},
+    ErrorMessage{Error::permission_denied, "Permission denied"},
+    ErrorMessage{Error::disk_not_ready, "Disk not ready"},
+    ErrorMessage{Error::disk_media_error, "Disk-media error"},
+    ErrorMessage{Error::path_file_access_error, "Path/File access error"},
+    ErrorMessage{Error::path_not_found, "Path not found"},
+    ErrorMessage{Error::unprintable_error, "Unprintable error"},
+};
+
+constexpr int k_error_category = 0x1000;
+
+// The texts of the dialogue, the error report and the ends.
 struct Message {
     int number;
     std::string_view text;
 };
 
-constexpr int k_unprintable_error = 0x10FF;
-
 constexpr std::array messages{
-    Message{0x1005, "Illegal function call"},
-    Message{0x1006, "Overflow"},
-    Message{0x1007, "Out of memory"},
-    Message{0x100D, "Type mismatch"},
-    Message{0x100E, "Out of string space"},
-    Message{0x1018, "Device timeout"},
-    Message{0x1019, "Device fault"},
-    Message{0x101B, "Out of paper"},
-    Message{0x1034, "Bad file name or number"},
-    Message{0x1035, "File not found"},
-    Message{0x1036, "Bad file mode"},
-    Message{0x1037, "File already open"},
-    Message{0x1039, "Device I/O error"},
-    Message{0x103B, "Bad record length"},
-    Message{0x103D, "Disk full"},
-    Message{0x103E, "Input past end of file"},
-    Message{0x103F, "Bad record number"},
-    Message{0x1040, "Bad file name"},
-    Message{0x1043, "Too many files"},
-    Message{0x1044, "Device unavailable"},
-    Message{0x1046, "Permission denied"},
-    Message{0x1047, "Disk not ready"},
-    Message{0x1048, "Disk-media error"},
-    Message{0x104B, "Path/File access error"},
-    Message{0x104C, "Path not found"},
-    Message{k_unprintable_error, "Unprintable error"},
     Message{k_redo_from_start, "Redo from start"},
     Message{k_hit_any_key, "Hit any key to return to system"},
     Message{k_in, " in "},
@@ -49,7 +60,16 @@ constexpr std::array messages{
     Message{k_break, "*Break*"},
 };
 
+std::string_view error_text(int error_number) {
+    auto row = std::find_if(
+        error_messages.begin(), error_messages.end(),
+        [&](const ErrorMessage& m) { return static_cast<int>(m.error) == error_number; });
+    return row == error_messages.end() ? std::string_view() : row->text;
+}
+
 std::string_view find(int number) {
+    if (number >= k_error_category && number <= k_error_category + 0xFF)
+        return error_text(number - k_error_category);
     auto row = std::find_if(messages.begin(), messages.end(),
                             [number](const Message& m) { return m.number == number; });
     return row == messages.end() ? std::string_view() : row->text;
@@ -60,7 +80,7 @@ std::string_view find(int number) {
 std::string_view message_text(int message_number) {
     if (message_number >= 0 && message_number < 256) message_number += 0x1000;
     std::string_view text = find(message_number);
-    return text.empty() ? find(k_unprintable_error) : text;
+    return text.empty() ? error_text(static_cast<int>(Error::unprintable_error)) : text;
 }
 
 std::string_view message_text(Error error) {

@@ -11,9 +11,12 @@ namespace services {
 enum class Error : std::uint8_t {
     illegal_function_call = 5,
     overflow = 6,
+    out_of_memory = 7,
     type_mismatch = 13,
     out_of_string_space = 14,
     device_timeout = 24,
+    device_fault = 25,
+    out_of_paper = 27,
     bad_file_name_or_number = 52,
     file_not_found = 53,
     bad_file_mode = 54,
@@ -31,6 +34,7 @@ enum class Error : std::uint8_t {
     disk_media_error = 72,
     path_file_access_error = 75,
     path_not_found = 76,
+    unprintable_error = 255,  // the text of every number without a row of its own
 };
 
 constexpr int k_redo_from_start = 0x8000;

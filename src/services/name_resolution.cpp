@@ -155,15 +155,15 @@ NameResolution resolve(std::string_view name, const std::optional<std::string>& 
                        Rules rules) {
     NameResolution result;
     bool short_names = rules == Rules::short_names;
-    if (name.empty()) return {Error::bad_file_name_or_number, {}};
+    if (name.empty()) return {Error::bad_file_name_or_number, NameFault::none, {}};
     // The machine has none of these devices, and such a name is never a file.
-    if (names_device(name)) return {Error::device_unavailable, {}};
+    if (names_device(name)) return {Error::device_unavailable, NameFault::none, {}};
     if (!short_names && name.find('\0') != std::string_view::npos)
-        return {Error::bad_file_name, {}};
+        return {Error::bad_file_name, NameFault::short_form, {}};
 
     std::string_view rest = name;
     if (rest.size() >= 2 && rest[1] == ':') {
-        if (upper(rest[0]) != 'C') return {Error::device_unavailable, {}};
+        if (upper(rest[0]) != 'C') return {Error::device_unavailable, NameFault::none, {}};
         rest.remove_prefix(2);
     }
 
@@ -172,7 +172,7 @@ NameResolution resolve(std::string_view name, const std::optional<std::string>& 
         path.start_at_root(rest.front());
         rest.remove_prefix(1);
     } else {
-        if (!current_directory) return {Error::device_unavailable, {}};
+        if (!current_directory) return {Error::device_unavailable, NameFault::none, {}};
         path.start_in(*current_directory);
     }
 
@@ -183,20 +183,21 @@ NameResolution resolve(std::string_view name, const std::optional<std::string>& 
         char separator = end < rest.size() ? rest[end] : '\0';
         if (short_names)
             for (char c : text)
-                if (forbidden(c)) return {Error::bad_file_name, {}};
+                if (forbidden(c)) return {Error::bad_file_name, NameFault::short_form, {}};
 
         if (text == "..") {
-            if (!path.drop_last()) return {Error::bad_file_name, {}};
+            if (!path.drop_last()) return {Error::bad_file_name, NameFault::above_root, {}};
         } else if (text != "." && !(text.empty() && separator == '\0')) {
             TypedComponent component{std::string(text), std::string(text)};
             if (short_names) {
-                if (text.starts_with('.')) return {Error::bad_file_name, {}};
+                if (text.starts_with('.')) return {Error::bad_file_name, NameFault::short_form, {}};
                 component = {};
-                if (std::optional<Error> error = shorten(text, component)) return {error, {}};
+                if (std::optional<Error> error = shorten(text, component))
+                    return {error, NameFault::short_form, {}};
             }
             path.add(std::move(component), separator);
             if (short_names && path.counted_length() > k_max_path_length)
-                return {Error::bad_file_name, {}};
+                return {Error::bad_file_name, NameFault::too_long, {}};
         }
 
         if (separator == '\0') break;
@@ -206,7 +207,7 @@ NameResolution resolve(std::string_view name, const std::optional<std::string>& 
 
     if (short_names &&
         result.name.components.back().resolved.find_first_of("*?") != std::string::npos)
-        return {Error::bad_file_name, {}};
+        return {Error::bad_file_name, NameFault::short_form, {}};
     return result;
 }
 

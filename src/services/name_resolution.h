@@ -35,8 +35,17 @@ struct ResolvedName {
     std::vector<TypedComponent> components;
 };
 
+// Which rule refused a name (error 64): what the user must change.
+enum class NameFault : std::uint8_t {
+    none,
+    short_form,  // a character, a dot or a wildcard the short names do not take
+    too_long,    // past the longest path
+    above_root,  // ".." past the drive's root
+};
+
 struct NameResolution {
     std::optional<Error> error;  // none: name is filled
+    NameFault fault = NameFault::none;
     ResolvedName name;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "services/console.h"
 #include "services/error_subject.h"
+#include "services/exit_status.h"
 #include "services/file_access.h"
 
 namespace services {
@@ -16,9 +17,6 @@ namespace {
 
 constexpr std::string_view k_module_name = "TARNVEL ";
 constexpr std::chrono::milliseconds k_prompt_delay{250};
-constexpr int k_break_status = 130;
-constexpr int k_signal_status_base = 128;
-constexpr int k_without_script_status = 1;
 
 // A failing close releases its file before it reports, so every file number
 // can fail once and one more pass finds nothing left. More passes than that
@@ -36,7 +34,7 @@ struct EndState {
     std::uint16_t end_code = 0;  // the report's number, or 0: no closing key prompt
     // Says how the run ended, and is 0 only when the script was written, so
     // whoever started the run can tell a failed or broken one from a success.
-    int status = 0;
+    ExitStatus status = ExitStatus::script_written;
     // Made when the error comes, while the failing file is still the one
     // noted; written once the terminal is given back.
     std::string error_line;
@@ -46,11 +44,6 @@ struct EndState {
 };
 
 EndState state;
-
-// An error end leaves with the error's own number.
-int exit_status(Error error) {
-    return static_cast<int>(error);
-}
 
 // The host may end the process by unwinding (the tests and fuzzers run every
 // end in process), so the outermost end leaves the state as it was at start.
@@ -89,6 +82,8 @@ void show_closing_prompt() {
     write_line_break();
     write_characters(message_text(k_hit_any_key));
     platform::host().pause(k_prompt_delay);
+    // Keys pasted meanwhile must not turn a SIGTERM in the pause into a key press.
+    end_on_termination_signal();
     platform::host().discard_keys();
     wait_for_any_key();
     write_line_break();
@@ -99,13 +94,13 @@ void show_closing_prompt() {
     if (state.close_passes++ < k_close_passes) close_all_files(where);
     if (state.end_code != 0 && both_streams_are_console()) show_closing_prompt();
     if (!state.error_line.empty()) platform::host().write_error_line(state.error_line);
-    platform::exit_process(state.status);
+    platform::exit_process(status_code(state.status));
 }
 
 [[noreturn]] void end_quietly() {
     state.stage = Stage::closing;
     if (state.close_passes++ < k_close_passes) close_all_files();
-    platform::exit_process(k_signal_status_base + state.quiet_signal);
+    platform::exit_process(status_code(signal_status(state.quiet_signal)));
 }
 
 std::string report_line(Error error, CallSite where) {
@@ -154,10 +149,10 @@ void raise_error(Error error, CallSite where) {
     // A write the report or the key prompt could not make is left out: the end
     // goes on with the error it is reporting.
     if (state.stage == Stage::writing_text) close_and_exit(where);
-    if (state.stage == Stage::prompting) platform::exit_process(state.status);
+    if (state.stage == Stage::prompting) platform::exit_process(status_code(state.status));
 
-    state.status = exit_status(error);
-    state.end_code = static_cast<std::uint16_t>(state.status);
+    state.status = error_status(error);
+    state.end_code = static_cast<std::uint16_t>(error);
     state.error_line = error_line(error);
     state.stage = Stage::writing_text;
     write_line_break(where);
@@ -175,15 +170,19 @@ void end_program(CallSite where) {
 void end_without_script(std::string_view reason, CallSite where) {
     EndInProgress end;
     state.end_code = 0;
-    state.status = k_without_script_status;
+    state.status = ExitStatus::no_script;
     if (!reason.empty()) state.error_line = std::string(k_program_prefix) + std::string(reason);
     close_and_exit(where);
+}
+
+void end_at_zero_steps(CallSite where) {
+    end_without_script(zero_steps_reason(), where);
 }
 
 void end_at_input_end(CallSite where) {
     EndInProgress end;
     state.end_code = 0;
-    state.status = exit_status(Error::input_past_end);
+    state.status = error_status(Error::input_past_end);
     note_input_ran_out();
     state.error_line = error_line(Error::input_past_end);
     close_and_exit(where);
@@ -193,7 +192,7 @@ void break_program(CallSite where) {
     EndInProgress end;
     platform::host().discard_keys();
     state.end_code = k_break;
-    state.status = k_break_status;
+    state.status = ExitStatus::broken;
     state.stage = Stage::writing_text;
     write_characters(message_text(k_break), where);
     close_and_exit(where);

@@ -4,7 +4,8 @@
 // them close every file, show the closing key prompt after an error or a
 // break at the console, and leave with a status that tells them apart: 0 for
 // a written script, 1 when the user chose to stop, the error number, 130 for
-// the break. An error end also names what failed on standard error.
+// the break (services::ExitStatus names them). An error end also names what failed on standard
+// error.
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ namespace services {
 // and "tarnvel: " with the reason on standard error when one is given.
 [[noreturn]] void end_without_script(std::string_view reason = {},
                                      CallSite where = {__builtin_FILE(), __builtin_LINE()});
+// A step count of 0, after "divide by 0": the end without a script, with
+// "divide by 0" on standard error and the usual cause of it when the answer
+// was empty.
+[[noreturn]] void end_at_zero_steps(CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // Redirected input ended where a key was awaited: status 62 and the line on
 // standard error, but no report.
 [[noreturn]] void end_at_input_end(CallSite where = {__builtin_FILE(), __builtin_LINE()});

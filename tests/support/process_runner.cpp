@@ -74,6 +74,7 @@ RunningProcess::RunningProcess(const ProcessSpec& spec) : spool_(new_spool()) {
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
     const std::string directory = spec.directory.string();
+    const std::vector<std::string>& descend = spec.descend;
     const bool drop = spec.as_nobody && ::geteuid() == 0;
 
     pid_ = ::fork();
@@ -93,13 +94,15 @@ RunningProcess::RunningProcess(const ProcessSpec& spec) : spool_(new_spool()) {
             }
         }
         if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
+        for (const std::string& step : descend)
+            if (::chdir(step.c_str()) != 0) ::_exit(126);
         if (spec.file_size_limit) {
             ::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{*spec.file_size_limit, *spec.file_size_limit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
         }
-        if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(k_nobody) != 0 ||
-                     ::setuid(k_nobody) != 0))
+        if (drop &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(k_nobody) != 0 || ::setuid(k_nobody) != 0))
             ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);

@@ -34,10 +34,13 @@ struct ProcessSpec {
     Stream input = Stream::of_bytes("");
     Stream output = Stream::captured();
     Stream error = Stream::captured();
-    std::filesystem::path directory;         // empty: the test's own
-    std::vector<std::string> environment;    // NAME=VALUE, added to the test's
-    std::optional<rlim_t> file_size_limit;   // RLIMIT_FSIZE, with SIGXFSZ ignored
-    bool as_nobody = false;                  // uid and gid 65534, when the test is root
+    std::filesystem::path directory;  // empty: the test's own
+    // Directories stepped down into from there, one at a time, so the
+    // program may start deeper than any path the host takes in one piece.
+    std::vector<std::string> descend;
+    std::vector<std::string> environment;   // NAME=VALUE, added to the test's
+    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+    bool as_nobody = false;                 // uid and gid 65534, when the test is root
 };
 
 struct ProcessResult {

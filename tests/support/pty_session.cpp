@@ -68,6 +68,7 @@ void redirect(const std::string& file, int flags, int target) {
         child_fails(options.working_directory.c_str());
     redirect(options.stdin_file, O_RDONLY, 0);
     redirect(options.stdout_file, O_WRONLY | O_CREAT | O_TRUNC, 1);
+    redirect(options.stderr_file, O_WRONLY | O_CREAT | O_TRUNC, 2);
     if (options.unprivileged && ::geteuid() == 0) {
         // The terminal belongs to its user, as a login would leave it.
         if (::fchown(slave, nobody, nobody) < 0 || ::setgroups(0, nullptr) < 0 ||
@@ -237,6 +238,11 @@ termios PtySession::terminal_modes() const {
     termios modes{};
     if (::tcgetattr(master_, &modes) < 0) ADD_FAILURE() << "tcgetattr: " << std::strerror(errno);
     return modes;
+}
+
+std::string PtySession::terminal_name() const {
+    const char* name = ::ptsname(master_);
+    return name != nullptr ? name : "";
 }
 
 }  // namespace testing_support

@@ -28,6 +28,8 @@ struct PtyOptions {
     std::string stdout_file;
     // Non-empty: standard input comes from this file; output stays the terminal.
     std::string stdin_file;
+    // Non-empty: standard error goes to this file; the rest stays the terminal.
+    std::string stderr_file;
     // Run as nobody (uid and gid 65534) when the test runs as root. The
     // working directory and the redirections are opened before that.
     bool unprivileged = false;
@@ -69,6 +71,7 @@ class PtySession {
 
     termios terminal_modes() const;                 // of the terminal now
     void set_terminal_modes(const termios& modes);  // as a shell does
+    std::string terminal_name() const;              // the program's side, /dev/pts/N
     const VtermScreen& screen() const { return screen_; }
     const std::string& output() const { return output_; }  // every byte so far
     pid_t pid() const { return pid_; }
