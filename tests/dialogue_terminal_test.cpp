@@ -16,10 +16,13 @@
 #include "fade_files.h"
 #include "pty_session.h"
 #include "screen_checks.h"
+#include "terminal_modes.h"
 
 namespace {
 
 namespace ff = fade_files;
+using testing_support::new_terminal_modes;
+using testing_support::same_modes;
 using testing_support::CursorStyle;
 using testing_support::printable;
 using testing_support::PtyOptions;
@@ -36,25 +39,6 @@ const std::vector<std::string> k_start_rows = {"Quorvane", "------- -------- ---
 
 int width(const std::string& text) {
     return static_cast<int>(text.size());
-}
-
-// The modes of a new terminal, which the session's terminal had before the
-// program started (reading the session's own then would race the start).
-termios new_terminal_modes() {
-    int master = -1;
-    int slave = -1;
-    termios modes{};
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-        ::tcgetattr(slave, &modes);
-        ::close(master);
-        ::close(slave);
-    }
-    return modes;
-}
-
-bool same_modes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
 // After the program's end the terminal is as a shell expects it: its modes
