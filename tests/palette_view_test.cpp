@@ -154,7 +154,7 @@ TEST(Palette, FaultsAreReportedWithTheirStatus) {
         {"no file",
          {},
          2,
-         "tarnvel: --palette needs a file name: tarnvel --palette FILE\n",
+         "tarnvel: --palette needs a file name: tarnvel --palette FILE [--out NAME]\n",
          [](FakeIo&) {}},
         {"two files", {"a", "b"}, 2, "tarnvel: --palette takes one file name\n", [](FakeIo&) {}},
         {"an option",

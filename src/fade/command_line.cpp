@@ -73,8 +73,13 @@ constexpr std::array k_palette_options{
     OptionSpec{.name = "--palette",
                .shape = ValueShape::file,
                .value_name = "FILE",
-               .help = "show a palette file's colours (status 66: unreadable)",
+               .help = "show a palette's colours (status 65: malformed, 66: unreadable)",
                .required = true},
+    OptionSpec{.name = "--out",
+               .shape = ValueShape::file,
+               .value_name = "NAME",
+               .help = "with --palette: write it as a palette file (-: standard output)",
+               .writes_named_file = true},
 };
 
 constexpr std::array k_help_options{
@@ -107,9 +112,12 @@ constexpr std::string_view k_preview_help =
     "step. Piped, it prints a tab-separated table of 8-bit red,green,blue values.\n";
 
 constexpr std::string_view k_palette_help =
-    "With --palette, shows the 16 colours of the palette file FILE with their\n"
-    "values, or prints them as a table when piped. FILE - is standard input.\n"
-    "File names are found as the dialogue finds typed names, in any case.\n";
+    "With --palette, shows the 16 colours of the palette FILE with their values,\n"
+    "or prints them as a table when piped. FILE - is standard input. --from, --to\n"
+    "and --palette also read GIMP, JASC-PAL, RIFF, Adobe .act, .hex and Paint.NET\n"
+    "palettes, Xresources, base16 schemes and the console's setvtrgb file;\n"
+    "--palette FILE --out NAME writes FILE as the 48-byte palette file the\n"
+    "dialogue reads. File names are found as the dialogue finds typed names.\n";
 
 // The dialogue first: it is what no argument asks for.
 constexpr std::array k_modes{
@@ -122,8 +130,8 @@ constexpr std::array k_modes{
          run_scripted_mode},
     Mode{"--preview", k_preview_options, "--preview FILE [--all]", k_preview_help, Seam::streams,
          run_preview_mode},
-    Mode{"--palette", k_palette_options, "--palette FILE", k_palette_help, Seam::streams,
-         run_palette_mode},
+    Mode{"--palette", k_palette_options, "--palette FILE [--out NAME]", k_palette_help,
+         Seam::streams, run_palette_mode},
     Mode{"--help", k_help_options, "-h | --help", {}, Seam::streams, show_help},
     Mode{"--version", k_version_options, "-V | --version", {}, Seam::streams, show_version},
 };
@@ -153,16 +161,38 @@ const OptionSpec* find_option(const Mode& mode, std::string_view argument) {
     return found == mode.options.end() ? nullptr : &*found;
 }
 
-// The mode whose naming option comes first; else the first mode that owns
-// the first argument.
-const Mode* find_mode(std::span<const std::string> arguments) {
+// Every option argument given is one of the mode's.
+bool owns_every_option(const Mode& mode, std::span<const std::string> arguments) {
+    return std::all_of(arguments.begin(), arguments.end(), [&](const std::string& argument) {
+        return !is_option(argument) || find_option(mode, argument) != nullptr;
+    });
+}
+
+// The modes the arguments may be for: the one whose naming option comes
+// first; else those that own every option given (more than one when only
+// options they share are given); else the first that owns the first argument.
+std::vector<const Mode*> find_modes(std::span<const std::string> arguments) {
     for (const std::string& argument : arguments)
         for (const Mode& mode : k_modes)
             if (!mode.option.empty() && find_option(mode, argument) == &mode.options.front())
-                return &mode;
+                return {&mode};
+    std::vector<const Mode*> owners;
     for (const Mode& mode : k_modes)
-        if (find_option(mode, arguments.front()) != nullptr) return &mode;
-    return nullptr;
+        if (find_option(mode, arguments.front()) != nullptr && owns_every_option(mode, arguments))
+            owners.push_back(&mode);
+    if (!owners.empty()) return owners;
+    for (const Mode& mode : k_modes)
+        if (find_option(mode, arguments.front()) != nullptr) return {&mode};
+    return {};
+}
+
+// Options two modes share (--out) name neither: each mode's first option is
+// what is missing.
+CommandLine undecided(const std::vector<const Mode*>& modes) {
+    std::string names;
+    for (const Mode* mode : modes)
+        names += (names.empty() ? "" : " or ") + std::string(mode->options.front().name);
+    return {{}, names + " is missing (try 'tarnvel --help')"};
 }
 
 // A mode named by an option with a file speaks of its file; the others
@@ -253,8 +283,10 @@ std::span<const Mode> modes() {
 
 CommandLine read_command_line(std::span<const std::string> arguments) {
     if (arguments.empty()) return {{&k_modes.front(), {}}, {}};
-    const Mode* mode = find_mode(arguments);
-    if (mode == nullptr) return refused(unknown_argument(arguments.front()));
+    const std::vector<const Mode*> candidates = find_modes(arguments);
+    if (candidates.empty()) return refused(unknown_argument(arguments.front()));
+    if (candidates.size() > 1) return undecided(candidates);
+    const Mode* mode = candidates.front();
     CommandLine line{{mode, {}}, {}};
     ModeArguments& taken = line.arguments;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
@@ -281,6 +313,16 @@ CommandLine read_command_line(std::span<const std::string> arguments) {
     }
     if (std::optional<CommandLine> missing = missing_option(taken)) return *missing;
     return line;
+}
+
+Seam seam_of(const CommandLine& line) {
+    if (!line.refusal.empty()) return Seam::streams;
+    const Mode& mode = *line.arguments.mode;
+    for (const OptionSpec& option : mode.options) {
+        const std::optional<std::string_view> value = line.arguments.value(option.name);
+        if (option.writes_named_file && value && *value != "-") return Seam::quiet_host;
+    }
+    return mode.seam;
 }
 
 ExitStatus run_command_line(const CommandLine& line, services::PreviewIo& io) {

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "fade/palette_formats.h"
+#include "fade/shown_file.h"
 #include "services/file_access.h"
+#include "services/program_end.h"
+#include "services/whole_file.h"
 
 namespace fade {
 
@@ -25,6 +29,20 @@ Palette load_palette_file(std::string_view name) {
     }
     services::close_file(1);
     return palette_from_bytes({bytes.data(), bytes.size()});
+}
+
+Palette load_any_palette(std::string_view name) {
+    // One byte more than any format takes, so a longer file is seen to be.
+    const std::string bytes = services::read_whole_file(name, 1, k_longest_palette_file + 1);
+    const PaletteReading reading = read_palette_formats(bytes, shown_name(name));
+    if (reading.fault) services::end_malformed(reading.message);
+    return reading.format == PaletteFormat::none ? palette_from_bytes(bytes) : reading.palette;
+}
+
+void write_palette_file(std::string_view name, const Palette& palette) {
+    services::open_text_output(name, 1);
+    services::write_file_bytes(1, palette_file_bytes(palette));
+    services::close_file(1);
 }
 
 bool in_range(std::int16_t component) {

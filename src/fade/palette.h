@@ -39,6 +39,13 @@ std::int16_t six_bit(std::uint32_t value, std::uint32_t most = 255);
 Palette palette_from_bytes(std::string_view bytes);
 // Reads the palette through file number 1 and closes it again.
 Palette load_palette_file(std::string_view name);
+// The same file read whole through file number 1, in any of the formats
+// palettes are kept in; one no format claims is read as load_palette_file
+// reads it. A format's fault ends the run with status 65 and its line.
+Palette load_any_palette(std::string_view name);
+// Writes the palette's 48-byte palette file through file number 1, the name
+// found or made as a script's name is, and closes it.
+void write_palette_file(std::string_view name, const Palette& palette);
 // 63 in every component.
 Palette white_palette();
 

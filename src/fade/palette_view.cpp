@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "fade/palette.h"
+#include "fade/palette_formats.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
 #include "fade/view_text.h"
+#include "services/program_end.h"
 
 namespace fade {
 
@@ -74,11 +77,14 @@ std::string table(const std::array<Colour, k_colours>& colours) {
     return out;
 }
 
-// What the header says: how much of the file there was, and how its
-// colours are shown.
-std::string header(const ShownFile& file, std::size_t length, bool direct_colour) {
+// What the header says: the format, or how much of the palette file there
+// was, and how its colours are shown.
+std::string header(const ShownFile& file, PaletteFormat format, std::size_t length,
+                   bool direct_colour) {
     std::string text = file.shown + ": ";
-    if (length == 0)
+    if (format != PaletteFormat::none)
+        text += std::string(format_name(format)) + ", 16 colours";
+    else if (length == 0)
         text += "empty, every colour reads as 0";
     else if (length < k_file_bytes)
         text += number(static_cast<int>(length)) + " of 48 bytes, the rest reads as 0";
@@ -231,10 +237,10 @@ std::size_t widest(const std::vector<ViewLine>& lines) {
 // The first layout that fits the terminal, leaving a row for the shell's
 // prompt after it; on a terminal too small for all, the shortest of those
 // that fit its width, else the narrowest.
-std::string terminal_view(const ShownFile& file, std::size_t length,
+std::string terminal_view(const ShownFile& file, PaletteFormat format, std::size_t length,
                           const std::array<Colour, k_colours>& colours,
                           const services::OutputFacts& facts) {
-    std::string header_text = header(file, length, facts.direct_colour);
+    std::string header_text = header(file, format, length, facts.direct_colour);
     std::size_t width = static_cast<std::size_t>(std::max(facts.columns, 1));
     std::size_t height = static_cast<std::size_t>(std::max(facts.rows - 1, 1));
     std::vector<ViewLine> chosen;
@@ -257,18 +263,43 @@ std::string terminal_view(const ShownFile& file, std::size_t length,
     return out;
 }
 
+// With --out NAME the palette becomes the palette file the dialogue reads:
+// the run reads and writes as a scripted run does, on the quiet host.
+[[noreturn]] void convert_palette(std::string_view file, std::string_view out) {
+    write_palette_file(out, load_any_palette(file));
+    services::end_program();
+}
+
 }  // namespace
 
 services::ExitStatus run_palette_mode(const ModeArguments& arguments, services::PreviewIo& io) {
-    const ShownFile file = shown_file(*arguments.value("--palette"));
+    const std::string_view name = *arguments.value("--palette");
+    const std::optional<std::string_view> out = arguments.value("--out");
+    // The user would lose the palette being converted.
+    if (out && *out != "-" && name != "-" && services::same_file(*out, name)) {
+        report(io, "--out: the same file as --palette");
+        return services::ExitStatus::usage;
+    }
+    if (out && *out != "-") convert_palette(name, *out);
+    const ShownFile file = shown_file(name);
     if (!open_shown_file(io, file)) return services::ExitStatus::unreadable;
+    // One byte more than any format takes, so a longer file is seen to be.
     std::string bytes;
-    if (!io.read_bytes(bytes, k_file_bytes)) return report_unreadable(io, file);
-    std::array<Colour, k_colours> colours = colours_of(palette_from_bytes(bytes));
+    if (!io.read_bytes(bytes, k_longest_palette_file + 1)) return report_unreadable(io, file);
+    const PaletteReading reading = read_palette_formats(bytes, file.shown);
+    if (reading.fault) {
+        report(io, reading.message);
+        return services::ExitStatus::malformed;
+    }
+    const Palette palette =
+        reading.format == PaletteFormat::none ? palette_from_bytes(bytes) : reading.palette;
+    if (out) return print_text(io, palette_file_bytes(palette));
+    std::array<Colour, k_colours> colours = colours_of(palette);
     services::OutputFacts facts = io.output_facts();
-    std::string out =
-        facts.terminal ? terminal_view(file, bytes.size(), colours, facts) : table(colours);
-    return io.write_output(out) ? services::k_success : report_output_fault(io);
+    std::string text = facts.terminal
+                           ? terminal_view(file, reading.format, bytes.size(), colours, facts)
+                           : table(colours);
+    return print_text(io, text);
 }
 
 int run_palette(const std::vector<std::string>& args, services::PreviewIo& io) {

@@ -166,8 +166,10 @@ bool LineFile::read_bytes(std::string& bytes, std::size_t most) {
     while (bytes.size() < most) {
         if (begin_ == end_) {
             if (at_end_) return true;
-            // A few bytes are wanted: no more is read than they need.
-            ssize_t got = ::read(fd_, buffer_.data(), most - bytes.size());
+            // A few bytes are wanted: no more is read than they need, and
+            // never more than the buffer holds.
+            ssize_t got =
+                ::read(fd_, buffer_.data(), std::min(buffer_.size(), most - bytes.size()));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 fail(errno);

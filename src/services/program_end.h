@@ -27,6 +27,11 @@ namespace services {
 // Redirected input ended where a key was awaited: status 62 and the line on
 // standard error, but no report.
 [[noreturn]] void end_at_input_end(CallSite where = {__builtin_FILE(), __builtin_LINE()});
+// A file that says what it is and then breaks it: status 65, and
+// "tarnvel: " with `line` (the file, its line and the fault) on standard
+// error, but no report.
+[[noreturn]] void end_malformed(std::string_view line,
+                                CallSite where = {__builtin_FILE(), __builtin_LINE()});
 [[noreturn]] void break_program(CallSite where = {__builtin_FILE(), __builtin_LINE()});
 
 // Ends the run quietly when SIGTERM or SIGHUP has come: files closed, the
