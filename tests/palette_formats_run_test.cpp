@@ -5,7 +5,6 @@
 // and a file no format claims is the palette file it always was.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "fade_files.h"
+#include "palette_fixtures.h"
 #include "process_runner.h"
 
 namespace {
@@ -33,52 +33,13 @@ Ran run(const std::vector<std::string>& arguments) {
     return {result.status, std::move(result.out), std::move(result.err)};
 }
 
-// The PC's sixteen colours, in its order, as 8-bit RRGGBB.
-constexpr std::string_view k_pc_colours =
-    "000000 0000aa 00aa00 00aaaa aa0000 aa00aa aa5500 aaaaaa "
-    "555555 5555ff 55ff55 55ffff ff5555 ff55ff ffff55 ffffff";
+namespace pf = palette_fixtures;
+using pf::k_pc_colours;
+using pf::palette_file_of;
 
-// The 48 bytes of the palette file of a list of 8-bit colours, each
-// component scaled to 0-63 and rounded; the colours it lacks are 0.
-std::string palette_file_of(std::string_view list) {
-    std::string bytes(48, '\0');
-    for (std::size_t c = 0; c * 7 < list.size(); ++c) {
-        const unsigned long colour = std::stoul(std::string(list.substr(c * 7, 6)), nullptr, 16);
-        for (std::size_t k = 0; k < 3; ++k)
-            bytes[3 * c + k] = static_cast<char>(
-                std::lround(static_cast<double>(colour >> (16 - 8 * k) & 255) * 63 / 255));
-    }
-    return bytes;
-}
-
-std::string little_endian(std::uint32_t value, int width) {
-    std::string bytes;
-    for (int n = 0; n < width; ++n) bytes += static_cast<char>(value >> (8 * n) & 255);
-    return bytes;
-}
-
-// Each colour's three bytes, and `after` behind each.
-std::string rgb_bytes(std::string_view list, std::string_view after = "") {
-    std::string bytes;
-    for (std::size_t at = 0; at < list.size(); at += 7) {
-        const unsigned long colour = std::stoul(std::string(list.substr(at, 6)), nullptr, 16);
-        for (int shift : {16, 8, 0}) bytes += static_cast<char>(colour >> shift & 255);
-        bytes += after;
-    }
-    return bytes;
-}
-
-// A RIFF palette whose data chunk says `size` bytes and holds the colours.
-std::string riff(std::string_view list, std::uint32_t count, std::uint32_t size) {
-    const std::string data =
-        std::string("\0\3", 2) + little_endian(count, 2) + rgb_bytes(list, std::string(1, '\0'));
-    const std::string chunks = "data" + little_endian(size, 4) + data;
-    return "RIFF" + little_endian(static_cast<std::uint32_t>(4 + chunks.size()), 4) + "PAL " +
-           chunks;
-}
-
-std::string riff(std::string_view list, std::uint32_t count) {
-    return riff(list, count, 4 + 4 * count);
+// A RIFF palette of 16 colours whose data chunk says `size` bytes.
+std::string riff_palette(std::uint32_t size = 68) {
+    return pf::riff(pf::chunk("data", pf::riff_data(k_pc_colours, 16), size));
 }
 
 struct Fixture {
@@ -97,9 +58,8 @@ const std::vector<Fixture> k_fixtures{
      "000000 0000aa 00aa00"},
     {"JASC-PAL", "psp.pal", "JASC-PAL\r\n0100\r\n3\r\n0 0 0\r\n0 0 170\r\n0 170 0 255\r\n",
      "000000 0000aa 00aa00"},
-    {"RIFF palette", "riff.pal", riff(k_pc_colours, 16), k_pc_colours},
-    {"Adobe colour table", "night.act", rgb_bytes(k_pc_colours) + std::string(720, '\x11'),
-     k_pc_colours},
+    {"RIFF palette", "riff.pal", riff_palette(), k_pc_colours},
+    {"Adobe colour table", "night.act", pf::act(k_pc_colours), k_pc_colours},
     {"hex list", "lospec.hex", "000000\r\n0000AA\r\n00aa00\r\n", "000000 0000aa 00aa00"},
     {"Paint.NET", "paint.txt", "; paint.net palette\nFF000000\nFF0000AA\nff00aa00\n",
      "000000 0000aa 00aa00"},
@@ -196,7 +156,7 @@ TEST_F(PaletteFormatsRun, ABrokenFormatIsStatusSixtyFiveWithItsLineForEveryReade
         {"fewer colour lines than the count", "psp.pal",
          "JASC-PAL\r\n0100\r\n16\r\n0 0 0\r\n0 0 170\r\n",
          "tarnvel: psp.pal:3: the count says 16 colours, the file has 2\n"},
-        {"a truncated RIFF chunk", "riff.pal", riff(k_pc_colours, 16, 1028),
+        {"a truncated RIFF chunk", "riff.pal", riff_palette(1028),
          "tarnvel: riff.pal: the \"data\" chunk at byte 12 says 1028 bytes, 68 follow\n"},
     };
     for (const Broken& c : cases) {
