@@ -10,6 +10,7 @@
 #include "fade/command_line.h"
 #include "fade/main_sequence.h"
 #include "fade/palette_view.h"
+#include "fade/player.h"
 #include "fade/preview.h"
 #include "fade/scripted_run.h"
 #include "platform/quiet_host.h"
@@ -17,6 +18,7 @@
 #include "services/console.h"
 #include "services/messages.h"
 #include "services/preview_io.h"
+#include "services/real_player_io.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ constexpr std::string_view usage =
     "       tarnvel --from SOURCE (--to TARGET | --white) --steps N --wait TEXT --out FILE\n"
     "       tarnvel --preview FILE [--all]\n"
     "       tarnvel --palette FILE\n"
+    "       tarnvel --play SCRIPT [--wait-unit ms|ticks|frames|s] [--hold MS]\n"
     "       tarnvel -h | --help | -V | --version\n"
     "\n"
     "Writes a palette fade script. tarnvel asks its questions one after the other:\n"
@@ -55,6 +58,11 @@ constexpr std::string_view usage =
     "  --preview FILE  show a fade script (status 65: malformed, 66: unreadable)\n"
     "  --all           with --preview: every step, letting the terminal scroll\n"
     "  --palette FILE  show a palette file's colours (status 66: unreadable)\n"
+    "  --play SCRIPT   play a fade script on this terminal's 16 colours, then give\n"
+    "                  them back; Space pauses, Right steps, q or Esc stops (1)\n"
+    "  --wait-unit U   with --play: a wait's unit, ms (default), ticks (1/18.2 s),\n"
+    "                  frames (1/70 s) or s\n"
+    "  --hold MS       with --play: the final colours stay MS ms, not until a key\n"
     "  -h, --help      show this text and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
@@ -97,6 +105,16 @@ int palette(const Arguments& rest) {
     return fade::run_palette(rest, io);
 }
 
+int play(const Arguments& rest) {
+    const fade::PlayRequestParse parsed = fade::parse_play_arguments(rest);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s%s\n", services::k_program_prefix.data(), parsed.error.c_str());
+        return fade::k_usage_status;
+    }
+    services::RealPlayerIo io;
+    return services::status_code(fade::run_play(parsed.request, io));
+}
+
 int scripted(const Arguments& all) {
     const std::vector<std::string_view> arguments(all.begin(), all.end());
     const fade::ScriptedRunRequest request = fade::parse_scripted_run(arguments);
@@ -117,8 +135,9 @@ struct Mode {
 };
 
 constexpr std::array modes{
-    Mode{"--preview", preview}, Mode{"--palette", palette}, Mode{"-h", help},
-    Mode{"--help", help},       Mode{"-V", version},        Mode{"--version", version},
+    Mode{"--preview", preview}, Mode{"--palette", palette}, Mode{"--play", play},
+    Mode{"-h", help},           Mode{"--help", help},       Mode{"-V", version},
+    Mode{"--version", version},
 };
 
 }  // namespace

@@ -1,0 +1,104 @@
+#pragma once
+// The terminal's own 16 palette colours: the sequences that set, ask for and
+// reset them, and a reader of the answers terminals really send. Entries are
+// the terminal's (ANSI order); which colour of a fade goes to which entry is
+// the caller's business.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/colour_sequences.h"
+
+namespace platform {
+
+inline constexpr int k_palette_entries = 16;
+
+// A colour as a terminal reported it: each component as the hex digits it
+// gave (1 to 4 of them), so it can be sent back exactly.
+struct ReportedColour {
+    std::array<std::uint16_t, 3> value{};  // red, green, blue, of 16^digits - 1
+    std::uint8_t digits = 4;
+
+    Rgb eight_bit() const;                             // rounded to 0-255
+    std::array<std::uint16_t, 3> sixteen_bit() const;  // scaled to 0-65535
+    bool operator==(const ReportedColour&) const = default;
+};
+
+using ReportedPalette = std::array<std::optional<ReportedColour>, k_palette_entries>;
+
+// The terminal entry that shows PC colour c (its own inverse).
+inline constexpr std::array<int, k_palette_entries> k_entry_of_pc_colour{
+    0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+// OSC 4, one entry per sequence, ended by ST: some terminals take only the
+// first of several entries in one sequence.
+void append_set_entry(std::string& out, int entry, Rgb colour);
+void append_set_entry(std::string& out, int entry, const ReportedColour& colour);
+// OSC 104 for one entry: the terminal's own default for it.
+void append_reset_entry(std::string& out, int entry);
+// The Linux console's own: ESC ] P and seven hex digits, no terminator.
+void append_console_set(std::string& out, int entry, Rgb colour);
+inline constexpr std::string_view k_console_reset = "\x1b]R";
+
+// A step: PC colour c to entry k_entry_of_pc_colour[c], for c from 0 to 15,
+// as OSC 4 or, on the Linux console, its own sequence.
+void append_palette(std::string& out, const std::array<Rgb, k_palette_entries>& pc_colours,
+                    bool console);
+// A blank cell in the background of PC colour c, in the terminal's own
+// palette (SGR 40-47, 100-107), so it changes as the palette does.
+void append_pc_colour_cell(std::string& out, int pc_colour, int width);
+
+// The 16 questions and the DA1 request behind them as a fence.
+std::string palette_query();
+
+// Reads what a terminal sends after palette_query: colour answers with 1 to
+// 4 hex digits per component, ended by BEL, ST or a bare ESC, in any order,
+// and the DA1 answer that ends them. Anything else (keys typed meanwhile)
+// is handed on as it came. Fed in pieces, it keeps a sequence cut in two
+// until its rest comes.
+class PaletteAnswerReader {
+  public:
+    void feed(std::string_view bytes);
+    // The input has stopped for now: a sequence still open ends here (a
+    // bare ESC at the end ends its answer).
+    void settle();
+    // Bytes wait for the rest of a sequence (settle hands them on).
+    bool waiting() const { return !pending_.empty(); }
+    // The DA1 answer has come: no colour answer follows it.
+    bool fenced() const { return fenced_; }
+    const ReportedPalette& colours() const { return colours_; }
+    // Bytes that were not answers, in order, taken once.
+    std::string take_other();
+
+  private:
+    void scan(bool at_end);
+    void take_osc(std::string_view body);
+
+    std::string pending_;
+    std::string other_;
+    ReportedPalette colours_{};
+    bool fenced_ = false;
+};
+
+// One answered colour body, "4;A;rgb:R/G/B": the entry and its colour.
+std::optional<std::pair<int, ReportedColour>> parse_colour_answer(std::string_view body);
+
+struct PaletteReport {
+    ReportedPalette colours{};
+    bool fenced = false;  // the terminal answered DA1 within the time
+    std::string other;    // what came that was not an answer (keys)
+};
+
+// What gives the terminal its colours back: each reported entry exactly,
+// OSC 104 for the others; on the Linux console its own reset.
+std::string palette_restore(const ReportedPalette& reported, bool console);
+
+// Asks the terminal on `fd` for its 16 colours and waits for the fence, at
+// most `timeout`, or until SIGTERM or SIGHUP comes. `fd` must be a terminal
+// in raw mode (RawMode), both written and read.
+PaletteReport query_palette(int fd, std::chrono::milliseconds timeout);
+
+}  // namespace platform

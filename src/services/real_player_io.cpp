@@ -1,0 +1,82 @@
+#include "services/real_player_io.h"
+
+#include <csignal>
+
+#include "platform/keys.h"
+#include "platform/terminal_palette.h"
+
+namespace services {
+
+namespace {
+
+// The terminal's answers to the colour questions wait no longer than this.
+constexpr std::chrono::milliseconds k_answer_wait{1000};
+
+// Each of the 16 colour cells, in columns.
+constexpr int k_cell_width = 2;
+
+// Synchronized output: a terminal that has it shows the 16 changes at once.
+constexpr std::string_view k_begin_update = "\x1b[?2026h";
+constexpr std::string_view k_end_update = "\x1b[?2026l";
+
+PlayerKey player_key(std::string_view text) {
+    if (text == " ") return PlayerKey::pause;
+    if (text == "q" || text == "Q" || text == "\x1b") return PlayerKey::stop;
+    if (text == "\x03") return PlayerKey::interrupt;
+    if (platform::scan_code_of(text) == platform::ScanCode::right) return PlayerKey::step;
+    return PlayerKey::other;
+}
+
+}  // namespace
+
+void RealPlayerIo::write_error(std::string_view text) {
+    platform::write_standard_error(text);
+}
+
+void RealPlayerIo::take_terminal() {
+    terminal_.take(k_answer_wait);
+}
+
+void RealPlayerIo::show(const StepColours& colours, const PlayerStatus& status, bool whole) {
+    frame_.clear();
+    frame_ += k_begin_update;
+    platform::append_palette(frame_, colours, terminal_.linux_console());
+    frame_ += '\r';
+    frame_ += status.lead;
+    if (whole) {
+        frame_ += ' ';
+        for (int c = 0; c < 16; ++c) platform::append_pc_colour_cell(frame_, c, k_cell_width);
+        frame_ += platform::k_colour_reset;
+        if (!status.trail.empty()) {
+            frame_ += ' ';
+            frame_ += status.trail;
+        }
+        frame_ += "\x1b[K";
+    }
+    frame_ += k_end_update;
+    terminal_.write(frame_);
+}
+
+PlayerEvent RealPlayerIo::wait_until(Clock::time_point until) {
+    if (keys_.empty()) {
+        platform::PlayerWait got = terminal_.wait(until);
+        switch (got.input) {
+            case platform::PlayerInput::time:
+                return {};
+            case platform::PlayerInput::redraw:
+                return {PlayerEventKind::redraw};
+            case platform::PlayerInput::interrupted:
+                return {PlayerEventKind::key, PlayerKey::interrupt};
+            case platform::PlayerInput::ended:
+                return {PlayerEventKind::ended, PlayerKey::other, got.signal};
+            case platform::PlayerInput::keys:
+                for (const std::string& key : got.keys) keys_.push_back(player_key(key));
+                break;
+        }
+    }
+    PlayerKey key = keys_.front();
+    keys_.pop_front();
+    return {PlayerEventKind::key, key};
+}
+
+}  // namespace services
