@@ -228,10 +228,14 @@ void PaletteAnswerReader::scan(bool at_end) {
             if (stop == std::string_view::npos || (rest[stop] == k_esc && stop + 1 == rest.size()))
                 break;
             take_osc(rest.substr(at + 2, stop - at - 2));
+            // ESC \ is ST; an ESC before another ESC is a bare ESC ending
+            // it; an ESC before anything else starts the next sequence.
             if (rest[stop] == k_bel)
                 at = stop + 1;
+            else if (rest[stop + 1] == '\\')
+                at = stop + 2;
             else
-                at = rest[stop + 1] == '\\' ? stop + 2 : stop;
+                at = rest[stop + 1] == k_esc ? stop + 1 : stop;
         } else if (kind == '[' && at + 2 < rest.size() && rest[at + 2] == '?') {
             std::size_t stop = csi_end(rest, at);
             if (stop == std::string_view::npos) break;
