@@ -42,7 +42,14 @@ void RealPlayerIo::show(const StepColours& colours, const PlayerStatus& status, 
     frame_ += k_begin_update;
     platform::append_palette(frame_, colours, terminal_.linux_console());
     frame_ += '\r';
-    frame_ += status.lead;
+    // Between whole lines only the lead changes, and of it mostly a digit
+    // or two: it is written up to its last change.
+    std::size_t changed = status.lead.size();
+    if (!whole && status.lead.size() == lead_.size()) {
+        while (changed > 0 && status.lead[changed - 1] == lead_[changed - 1]) --changed;
+    }
+    frame_.append(status.lead, 0, changed);
+    lead_ = status.lead;
     if (whole) {
         frame_ += ' ';
         for (int c = 0; c < 16; ++c) platform::append_pc_colour_cell(frame_, c, k_cell_width);

@@ -32,6 +32,7 @@ class RealPlayerIo final : public PlayerIo {
     platform::PlayerTerminal terminal_;
     std::deque<PlayerKey> keys_;  // came together, handed out one by one
     std::string frame_;           // reused
+    std::string lead_;            // as the terminal shows it
 };
 
 }  // namespace services
