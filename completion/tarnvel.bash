@@ -4,6 +4,8 @@ _tarnvel() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=""
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     local options="--help -h --version -V --preview --all --palette --from --to --white --steps --wait --out"
+    # The player: a script to play, the unit of its waits, how long the end stays.
+    options+=" --play --wait-unit --hold"
 
     # The option a value belongs to. "--from=sun" comes as the words "--from" "=" "sun"
     # when "=" breaks words, as it does by default, and as one word otherwise.
@@ -29,6 +31,24 @@ _tarnvel() {
         return 0
         ;;
     --steps | --wait)
+        return 0
+        ;;
+    --play)
+        compopt -o filenames 2>/dev/null
+        local script
+        while IFS= read -r script; do
+            COMPREPLY+=("$joined$script")
+        done < <(compgen -f -- "$cur")
+        return 0
+        ;;
+    --wait-unit)
+        local unit
+        while IFS= read -r unit; do
+            COMPREPLY+=("$joined$unit")
+        done < <(compgen -W "ms ticks frames s" -- "$cur")
+        return 0
+        ;;
+    --hold)
         return 0
         ;;
     esac

@@ -53,8 +53,8 @@ TEST(Completion, OffersOptionsAndFileNames) {
     fade_files::write_file("sun rise.pal", "");
     fs::create_directory("palettes");
     const std::string every_option =
-        "--all\n--from\n--help\n--out\n--palette\n--preview\n--steps\n--to\n--version\n--wait\n"
-        "--white\n-V\n-h\n";
+        "--all\n--from\n--help\n--hold\n--out\n--palette\n--play\n--preview\n--steps\n--to\n"
+        "--version\n--wait\n--wait-unit\n--white\n-V\n-h\n";
     const std::vector<CompletionCase> cases{
         {"an option from its start", {"tarnvel", "--pr"}, "--preview\n"},
         {"every option after the name", {"tarnvel", ""}, every_option},
@@ -73,6 +73,14 @@ TEST(Completion, OffersOptionsAndFileNames) {
         {"no files for the step count", {"tarnvel", "--steps", ""}, ""},
         {"no files for the wait text", {"tarnvel", "--wait", "=", "s"}, ""},
         {"no options in place of a file", {"tarnvel", "--palette", "--"}, ""},
+        {"files after --play", {"tarnvel", "--play", "sun"}, "sun rise.pal\nsunset.pal\n"},
+        {"the units after --wait-unit",
+         {"tarnvel", "--play", "x", "--wait-unit", ""},
+         "frames\nms\ns\nticks\n"},
+        {"a unit after --wait-unit= in one word",
+         {"tarnvel", "--wait-unit=t"},
+         "--wait-unit=ticks\n"},
+        {"nothing for the hold", {"tarnvel", "--hold", ""}, ""},
     };
     for (const CompletionCase& c : cases) {
         SCOPED_TRACE(c.rule);
