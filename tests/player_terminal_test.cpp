@@ -39,7 +39,8 @@ const std::string k_step_start = "\x1b[?2026h";
 // How the test terminal answers the colour questions.
 // `late` answers as xterm does, but only once the program gives the colours
 // back: a terminal slower than the time the program waits.
-enum class Answers { xterm, tmux, da1_only, silent, late };
+// `tmux33` answers as tmux 3.3 does, with no entry number in the answer.
+enum class Answers { xterm, tmux, tmux33, da1_only, silent, late };
 
 std::string hex(unsigned value, int digits) {
     char text[8];
@@ -50,7 +51,7 @@ std::string hex(unsigned value, int digits) {
 // The theme the test terminal has: entry n, in its own digits.
 std::string theme_colour(Answers kind, int n) {
     auto u = static_cast<unsigned>(n);
-    if (kind == Answers::xterm || kind == Answers::late)
+    if (kind == Answers::xterm || kind == Answers::late || kind == Answers::tmux33)
         return hex(u * 0x1111, 4) + "/" + hex(0xffff - u * 0x1111, 4) + "/8080";
     return hex(u * 17, 2) + "/" + hex(255 - u * 17, 2) + "/80";
 }
@@ -59,7 +60,7 @@ std::string theme_colour(Answers kind, int n) {
 std::string restore_bytes(Answers kind) {
     std::string out;
     for (int n = 0; n < 16; ++n)
-        out += kind == Answers::xterm || kind == Answers::tmux
+        out += kind == Answers::xterm || kind == Answers::tmux || kind == Answers::tmux33
                    ? "\x1b]4;" + std::to_string(n) + ";rgb:" + theme_colour(kind, n) + "\x1b\\"
                    : "\x1b]104;" + std::to_string(n) + "\x1b\\";
     return out;
@@ -86,6 +87,8 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
                 if (kind == Answers::xterm || kind == Answers::late)
                     out += "\x1b]4;" + entry + ";rgb:" + theme_colour(kind, std::stoi(entry)) +
                            "\x1b\\";
+                if (kind == Answers::tmux33)
+                    out += "\x1b]4;rgb:" + theme_colour(kind, std::stoi(entry)) + "\x1b\\";
                 if (kind == Answers::tmux)
                     out +=
                         "\x1b]4;" + entry + ";rgb:" + theme_colour(kind, std::stoi(entry)) + "\a";
@@ -253,7 +256,8 @@ TEST_P(PlayerAnswers, QGivesBackTheColoursTheTerminalReported) {
 }
 
 const TerminalCase k_terminals[] = {
-    {"AsXterm", Answers::xterm},   {"AsTmux", Answers::tmux},  {"WithDa1Alone", Answers::da1_only},
+    {"AsXterm", Answers::xterm},   {"AsTmux", Answers::tmux},
+    {"AsTmux33", Answers::tmux33}, {"WithDa1Alone", Answers::da1_only},
     {"NotAtAll", Answers::silent}, {"TooLate", Answers::late},
 };
 INSTANTIATE_TEST_SUITE_P(Terminals, PlayerAnswers, testing::ValuesIn(k_terminals),

@@ -22,19 +22,33 @@ ReportedColour rgb(std::uint16_t r, std::uint16_t g, std::uint16_t b, std::uint8
     return {{r, g, b}, digits};
 }
 
+const std::string k_fence = "\x1b[?62;22c";
+
+std::string fences(int count) {
+    std::string out;
+    for (int n = 0; n < count; ++n) out += k_fence;
+    return out;
+}
+
 const std::vector<AnswerCase> k_answers{
     {"4 digits and ST, as xterm answers",
-     "\x1b]4;1;rgb:ffff/0000/8080\x1b\\\x1b]4;15;rgb:1234/abcd/ABCD\x1b\\\x1b[?64;1;2c",
+     fences(1) + "\x1b]4;1;rgb:ffff/0000/8080\x1b\\" + fences(14) +
+         "\x1b]4;15;rgb:1234/abcd/ABCD\x1b\\" + k_fence,
      {{1, rgb(0xffff, 0, 0x8080, 4)}, {15, rgb(0x1234, 0xabcd, 0xabcd, 4)}},
      true,
      ""},
     {"2 digits and BEL, as tmux answers",
-     "\x1b]4;0;rgb:ff/00/80\a\x1b[?1;2c",
+     "\x1b]4;0;rgb:ff/00/80\a" + fences(16),
      {{0, rgb(0xff, 0, 0x80, 2)}},
      true,
      ""},
+    {"no entry number, as tmux 3.3 answers: the fences say which",
+     fences(1) + "\x1b]4;rgb:1212/3434/5656\x1b\\" + fences(14) + "\x1b]4;rgb:ff/ff/ff\a" + k_fence,
+     {{1, rgb(0x1212, 0x3434, 0x5656, 4)}, {15, rgb(0xff, 0xff, 0xff, 2)}},
+     true,
+     ""},
     {"a bare ESC ends an answer, as old rxvt ends it",
-     "\x1b]4;2;rgb:f/0/8\x1b\x1b]4;3;rgb:fff/000/888\x1b\x1b[?6c",
+     "\x1b]4;2;rgb:f/0/8\x1b\x1b]4;3;rgb:fff/000/888\x1b" + fences(16),
      {{2, rgb(0xf, 0, 0x8, 1)}, {3, rgb(0xfff, 0, 0x888, 3)}},
      true,
      ""},
@@ -43,9 +57,10 @@ const std::vector<AnswerCase> k_answers{
      {{4, rgb(4, 5, 6, 2)}, {9, rgb(1, 2, 3, 2)}},
      false,
      ""},
-    {"DA1 alone: no colours will come", "\x1b[?6c", {}, true, ""},
+    {"the fences alone: no colours will come", fences(16), {}, true, ""},
+    {"fewer fences than questions: more may come", fences(15), {}, false, ""},
     {"keys typed meanwhile are handed on in order",
-     "q\x1b]4;5;rgb:00/00/00\a \x1b[C\x1b[?1c",
+     "q\x1b]4;5;rgb:00/00/00\a \x1b[C" + fences(16),
      {{5, rgb(0, 0, 0, 2)}},
      true,
      "q \x1b[C"},
@@ -112,7 +127,7 @@ TEST(PaletteSequences, EachEntryIsOneSequenceEndedByST) {
     EXPECT_EQ(platform::palette_restore(reported, true), "\x1b]R");
 
     const std::string query = platform::palette_query();
-    EXPECT_TRUE(query.starts_with("\x1b]4;0;?\x1b\\\x1b]4;1;?\x1b\\"));
+    EXPECT_TRUE(query.starts_with("\x1b]4;0;?\x1b\\\x1b[c\x1b]4;1;?\x1b\\\x1b[c"));
     EXPECT_TRUE(query.ends_with("\x1b]4;15;?\x1b\\\x1b[c"));
 }
 

@@ -163,27 +163,33 @@ std::string palette_query() {
         out += std::to_string(entry);
         out += ";?";
         out += k_st;
+        out += "\x1b[c";
     }
-    out += "\x1b[c";
     return out;
 }
 
-std::optional<std::pair<int, ReportedColour>> parse_colour_answer(std::string_view body) {
+std::optional<ColourAnswer> parse_colour_answer(std::string_view body) {
     if (!body.starts_with("4;")) return std::nullopt;
     body.remove_prefix(2);
-    std::size_t semicolon = body.find(';');
-    if (semicolon == std::string_view::npos || semicolon == 0 || semicolon > 2) return std::nullopt;
-    int entry = 0;
-    for (char c : body.substr(0, semicolon)) {
-        if (c < '0' || c > '9') return std::nullopt;
-        entry = entry * 10 + (c - '0');
+    ColourAnswer answer;
+    if (!body.starts_with("rgb:")) {
+        std::size_t semicolon = body.find(';');
+        if (semicolon == std::string_view::npos || semicolon == 0 || semicolon > 2)
+            return std::nullopt;
+        int entry = 0;
+        for (char c : body.substr(0, semicolon)) {
+            if (c < '0' || c > '9') return std::nullopt;
+            entry = entry * 10 + (c - '0');
+        }
+        if (entry >= k_palette_entries) return std::nullopt;
+        answer.entry = entry;
+        body.remove_prefix(semicolon + 1);
+        if (!body.starts_with("rgb:")) return std::nullopt;
     }
-    if (entry >= k_palette_entries) return std::nullopt;
-    body.remove_prefix(semicolon + 1);
-    if (!body.starts_with("rgb:")) return std::nullopt;
     auto colour = parse_components(body.substr(4));
     if (!colour) return std::nullopt;
-    return std::pair{entry, *colour};
+    answer.colour = *colour;
+    return answer;
 }
 
 void PaletteAnswerReader::feed(std::string_view bytes) {
@@ -199,9 +205,13 @@ std::string PaletteAnswerReader::take_other() {
     return std::exchange(other_, {});
 }
 
+// An answer without its entry's number answers the question its fence
+// closes.
 void PaletteAnswerReader::take_osc(std::string_view body) {
-    if (auto answer = parse_colour_answer(body))
-        colours_[static_cast<std::size_t>(answer->first)] = answer->second;
+    auto answer = parse_colour_answer(body);
+    if (!answer) return;
+    int entry = answer->entry.value_or(fences_);
+    if (entry < k_palette_entries) colours_[static_cast<std::size_t>(entry)] = answer->colour;
 }
 
 // Answers are cut out of the input; whatever else came is handed on. A
@@ -240,7 +250,7 @@ void PaletteAnswerReader::scan(bool at_end) {
             std::size_t stop = csi_end(rest, at);
             if (stop == std::string_view::npos) break;
             if (rest[stop] == 'c')
-                fenced_ = true;
+                ++fences_;
             else
                 other_.append(rest.substr(at, stop + 1 - at));
             at = stop + 1;

@@ -51,12 +51,16 @@ void append_palette(std::string& out, const std::array<Rgb, k_palette_entries>& 
 // palette (SGR 40-47, 100-107), so it changes as the palette does.
 void append_pc_colour_cell(std::string& out, int pc_colour, int width);
 
-// The 16 questions and the DA1 request behind them as a fence.
+// The 16 questions, each with a DA1 request behind it as its fence:
+// terminals answer in order, so whatever comes before the n-th DA1 answer
+// answers question n, even from a terminal whose answer leaves out the
+// entry's number (tmux 3.3), and a terminal that reports no colours answers
+// the fences alone.
 std::string palette_query();
 
 // Reads what a terminal sends after palette_query: colour answers with 1 to
 // 4 hex digits per component, ended by BEL, ST or a bare ESC, in any order,
-// and the DA1 answer that ends them. Anything else (keys typed meanwhile)
+// and the DA1 answers that fence them. Anything else (keys typed meanwhile)
 // is handed on as it came. Fed in pieces, it keeps a sequence cut in two
 // until its rest comes.
 class PaletteAnswerReader {
@@ -67,8 +71,8 @@ class PaletteAnswerReader {
     void settle();
     // Bytes wait for the rest of a sequence (settle hands them on).
     bool waiting() const { return !pending_.empty(); }
-    // The DA1 answer has come: no colour answer follows it.
-    bool fenced() const { return fenced_; }
+    // Every fence has been answered: no colour answer follows.
+    bool fenced() const { return fences_ >= k_palette_entries; }
     const ReportedPalette& colours() const { return colours_; }
     // Bytes that were not answers, in order, taken once.
     std::string take_other();
@@ -80,15 +84,19 @@ class PaletteAnswerReader {
     std::string pending_;
     std::string other_;
     ReportedPalette colours_{};
-    bool fenced_ = false;
+    int fences_ = 0;  // DA1 answers so far
 };
 
-// One answered colour body, "4;A;rgb:R/G/B": the entry and its colour.
-std::optional<std::pair<int, ReportedColour>> parse_colour_answer(std::string_view body);
+// One answered colour body, "4;A;rgb:R/G/B", or "4;rgb:R/G/B" with no entry.
+struct ColourAnswer {
+    std::optional<int> entry;
+    ReportedColour colour;
+};
+std::optional<ColourAnswer> parse_colour_answer(std::string_view body);
 
 struct PaletteReport {
     ReportedPalette colours{};
-    bool fenced = false;  // the terminal answered DA1 within the time
+    bool fenced = false;  // the terminal answered every fence within the time
     std::string other;    // what came that was not an answer (keys)
 };
 
