@@ -167,6 +167,15 @@ TEST(PlayerKeys, ARedrawSetsTheStepAgainAndKeepsTheSchedule) {
     EXPECT_TRUE(io.shown[1].whole);
 }
 
+// A stop from 5 to 100 ms: the step on show goes on at once, and the rest
+// keep their waits from there.
+TEST(PlayerKeys, AContinueAfterALongStopGoesOnFromThen) {
+    FakePlayerIo io(script({"10", "10", "10"}));
+    io.arrivals = {at(100, {PlayerEventKind::redraw, {}, 0}), at(500, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(io.show_times(), (std::vector<long>{0, 100, 100, 110, 120}));
+}
+
 TEST(PlayerShows, ColoursAreScaledAsThePreviewsScaleThemAndClamped) {
     std::string text = colour_lines(0);
     text.replace(text.find("set color 1 "), std::string("set color 1 1 0 62").size(),
@@ -213,6 +222,8 @@ struct FaultCase {
 // The script is checked whole before the terminal is taken.
 TEST(PlayerFaults, AScriptThatCannotPlayChangesNothingAndSaysWhy) {
     const std::string good = script({"10"});
+    std::string longest;
+    for (int step = 0; step < 32767; ++step) longest += colour_lines(1) + "wait 1\r\n";
     const std::vector<FaultCase> cases{
         {"malformed", good.substr(0, good.size() - 25), true, true, ExitStatus::malformed,
          "tarnvel: FADE.TXT:32: the final block has 15 colour lines, not 16\n"},
@@ -221,6 +232,8 @@ TEST(PlayerFaults, AScriptThatCannotPlayChangesNothingAndSaysWhy) {
          "tarnvel: FADE.TXT:34: wait text \"ten\" is not a whole number of milliseconds\n"},
         {"a negative wait", script({"-10"}), true, true, ExitStatus::malformed,
          "tarnvel: FADE.TXT:17: wait text \"-10\" is not a whole number of milliseconds\n"},
+        {"longer than any script", longest + colour_lines(1) + "wait 1\r\n" + colour_lines(1), true,
+         true, ExitStatus::malformed, "tarnvel: FADE.TXT: longer than any fade script\n"},
         {"missing", good, false, true, ExitStatus::unreadable,
          "tarnvel: FADE.TXT: No such file or directory\n"},
         {"no terminal", good, true, false, ExitStatus::usage,
@@ -235,6 +248,15 @@ TEST(PlayerFaults, AScriptThatCannotPlayChangesNothingAndSaysWhy) {
         EXPECT_FALSE(io.taken) << c.name;
         EXPECT_TRUE(io.shown.empty()) << c.name;
     }
+}
+
+TEST(PlayerFaults, TheLongestScriptTarnvelWritesPlays) {
+    std::string longest;
+    for (int step = 0; step < 32767; ++step) longest += colour_lines(1) + "wait 0\r\n";
+    FakePlayerIo io(longest + colour_lines(2));
+    io.arrivals = {at(1, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(io.shown.size(), 32768u);
 }
 
 TEST(PlayRequest, TheCommandLineGivesTheScriptTheUnitAndTheHold) {

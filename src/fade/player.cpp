@@ -52,6 +52,10 @@ std::string_view unit_plural(WaitUnit unit) {
     return {};
 }
 
+// The most blocks a script tarnvel writes has: 32767 steps and the final
+// block. A longer stream (from a pipe) is refused before it fills memory.
+constexpr std::size_t k_most_blocks = 32768;
+
 // A line of a script, kept one byte beyond the longest (and its CR), is known to be too long.
 constexpr std::size_t k_line_keep = k_longest_line + 2;
 
@@ -129,6 +133,11 @@ LoadedScript load_script(const PlayRequest& request, services::PlayerIo& io) {
             std::int64_t at = taken ? line_number : fault.line;
             report_line(io, shown + (at > 0 ? ":" + std::to_string(at) : "") + ": " +
                                 (taken ? wait_fault : fault.what));
+            loaded.status = ExitStatus::malformed;
+            return loaded;
+        }
+        if (loaded.blocks.size() > k_most_blocks) {
+            report_line(io, shown + ": longer than any fade script");
             loaded.status = ExitStatus::malformed;
             return loaded;
         }
@@ -216,6 +225,9 @@ ExitStatus Play::run() {
             case PlayerEventKind::ended:
                 return end(services::signal_status(event.signal));
             case PlayerEventKind::redraw:
+                // Continued after a stop that outlasted the step: the play
+                // goes on from now, not in a rush through the steps missed.
+                if (!paused_ && io_.now() > deadline_) deadline_ = io_.now();
                 show(true);
                 continue;
             case PlayerEventKind::time:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -166,6 +167,10 @@ PlayerWait PlayerTerminal::wait(Clock::time_point until) {
             (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
             hung_up_ = true;
     }
+}
+
+void PlayerTerminal::suspend() {
+    ::kill(0, SIGTSTP);
 }
 
 void PlayerTerminal::give_back() {

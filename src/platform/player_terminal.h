@@ -55,6 +55,10 @@ class PlayerTerminal {
     // Until `until`, or until keys, a signal or a stop and continue come.
     PlayerWait wait(Clock::time_point until);
 
+    // Ctrl+Z: the job stops as the terminal would stop it, after the stop's
+    // farewell; once continued, the next wait says to draw everything again.
+    void suspend();
+
     // The colours and the cursor back, the keys and late answers still
     // waiting discarded, the modes as they were. Every later call is a no-op.
     void give_back();

@@ -19,6 +19,8 @@ constexpr int k_cell_width = 2;
 constexpr std::string_view k_begin_update = "\x1b[?2026h";
 constexpr std::string_view k_end_update = "\x1b[?2026l";
 
+constexpr std::string_view k_ctrl_z = "\x1a";
+
 PlayerKey player_key(std::string_view text) {
     if (text == " ") return PlayerKey::pause;
     if (text == "q" || text == "Q" || text == "\x1b") return PlayerKey::stop;
@@ -77,9 +79,17 @@ PlayerEvent RealPlayerIo::wait_until(Clock::time_point until) {
             case platform::PlayerInput::ended:
                 return {PlayerEventKind::ended, PlayerKey::other, got.signal};
             case platform::PlayerInput::keys:
-                for (const std::string& key : got.keys) keys_.push_back(player_key(key));
+                for (const std::string& key : got.keys) {
+                    // In raw mode Ctrl+Z is a byte; it stops the job as it
+                    // would anywhere else.
+                    if (key == k_ctrl_z)
+                        terminal_.suspend();
+                    else
+                        keys_.push_back(player_key(key));
+                }
                 break;
         }
+        if (keys_.empty()) return wait_until(until);
     }
     PlayerKey key = keys_.front();
     keys_.pop_front();

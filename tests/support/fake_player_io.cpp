@@ -30,7 +30,8 @@ void FakePlayerIo::show(const services::StepColours& colours, const services::Pl
 services::PlayerEvent FakePlayerIo::wait_until(Clock::time_point until) {
     if (next_arrival_ < arrivals.size()) {
         const Arrival& next = arrivals[next_arrival_];
-        if (start_ + next.at <= until) {
+        // A continue comes when the user says, whatever the player waits for.
+        if (start_ + next.at <= until || next.event.kind == services::PlayerEventKind::redraw) {
             ++next_arrival_;
             now_ = std::max(now_, Clock::duration(next.at));
             return next.event;
