@@ -203,11 +203,25 @@ TEST(PlayerShows, TheStatusLineSaysTheStepWithABarAndTheFinalBlock) {
     EXPECT_EQ(io.shown[4].status.trail, "any key ends");
     EXPECT_TRUE(io.shown[4].whole);
 
-    FakePlayerIo narrow(script({"10"}));
-    narrow.terminal_columns = 40;
-    narrow.arrivals = {at(100, key(PlayerKey::other))};
-    EXPECT_EQ(play(narrow), ExitStatus::script_written);
-    EXPECT_EQ(narrow.shown[0].status.lead, "step 1/1");
+    // Narrower, the line never wraps: the cells narrow, then the bar goes.
+    struct Narrow {
+        int columns;
+        std::string lead;
+        int cell_width;
+    };
+    for (const Narrow& n : {Narrow{80, "step 1/1 [----------------]", 2},
+                            Narrow{60, "step 1/1 [---]", 2}, Narrow{50, "step 1/1 [---------]", 1},
+                            Narrow{40, "step 1/1", 1}, Narrow{30, "step 1/1 [------]", 0}}) {
+        FakePlayerIo narrow(script({"10"}));
+        narrow.terminal_columns = n.columns;
+        narrow.arrivals = {at(100, key(PlayerKey::other))};
+        EXPECT_EQ(play(narrow), ExitStatus::script_written);
+        EXPECT_EQ(narrow.shown[0].status.lead, n.lead) << n.columns;
+        EXPECT_EQ(narrow.shown[0].status.cell_width, n.cell_width) << n.columns;
+        const int width =
+            static_cast<int>(n.lead.size()) + (n.cell_width > 0 ? 1 + 16 * n.cell_width : 0) + 13;
+        EXPECT_LE(width, n.columns) << n.columns;
+    }
 }
 
 struct FaultCase {

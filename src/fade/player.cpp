@@ -59,9 +59,11 @@ constexpr std::size_t k_most_blocks = 32768;
 // A line of a script, kept one byte beyond the longest (and its CR), is known to be too long.
 constexpr std::size_t k_line_keep = k_longest_line + 2;
 
-// The widest the bar grows, in cells, and the room the line needs besides it.
+// The widest the bar grows, in cells; the room its brackets and the blank
+// before them take; the widest trail and the blank before it.
 constexpr int k_bar_cells = 16;
-constexpr int k_line_besides_bar = 3 + 1 + 32 + 1 + 12;
+constexpr int k_bar_frame = 3;
+constexpr int k_trail_room = 1 + 12;
 
 std::string_view k_paused = "paused";
 std::string_view k_any_key = "any key ends";
@@ -157,8 +159,12 @@ class Play {
         : request_(request), io_(io), blocks_(std::move(blocks)) {
         steps_ = static_cast<std::int64_t>(blocks_.size()) - 1;
         label_width_ = std::max<std::size_t>(5, label(steps_).size());
-        int room = io_.columns() - static_cast<int>(label_width_) - k_line_besides_bar;
-        bar_cells_ = std::clamp(room, 0, k_bar_cells);
+        // The line never wraps, or the next one would not start where it
+        // did: the colour cells narrow first, then the bar goes.
+        const int room = io_.columns() - static_cast<int>(label_width_) - k_trail_room;
+        cell_width_ = room >= 1 + 32 ? 2 : room >= 1 + 16 ? 1 : 0;
+        const int cells = cell_width_ == 0 ? 0 : 1 + 16 * cell_width_;
+        bar_cells_ = std::clamp(room - cells - k_bar_frame, 0, k_bar_cells);
     }
 
     ExitStatus run();
@@ -186,6 +192,7 @@ class Play {
     std::int64_t index_ = 0;  // the block on show: 0 to steps_, the final block last
     std::size_t label_width_ = 0;
     int bar_cells_ = 0;
+    int cell_width_ = 2;  // of each colour cell; 0 for none
     bool paused_ = false;
     Clock::time_point deadline_{};        // when the next block is due
     Clock::duration left_when_paused_{};  // of the wait, while paused
@@ -201,7 +208,7 @@ services::PlayerStatus Play::status() const {
                 std::string(static_cast<std::size_t>(bar_cells_ - filled), '-') + "]";
     }
     std::string_view trail = paused_ ? k_paused : at_final() && !request_.hold ? k_any_key : "";
-    return {lead, std::string(trail)};
+    return {lead, std::string(trail), cell_width_};
 }
 
 void Play::advance(Clock::time_point shown_at) {

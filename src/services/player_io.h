@@ -44,6 +44,7 @@ struct PlayerEvent {
 struct PlayerStatus {
     std::string lead;
     std::string trail;
+    int cell_width = 2;  // columns of each of the 16 colour cells; 0: none
 };
 
 // A step as it shows: the 16 colours in PC order, 8 bits a component.

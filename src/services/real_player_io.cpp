@@ -12,9 +12,6 @@ namespace {
 // The terminal's answers to the colour questions wait no longer than this.
 constexpr std::chrono::milliseconds k_answer_wait{1000};
 
-// Each of the 16 colour cells, in columns.
-constexpr int k_cell_width = 2;
-
 // Synchronized output: a terminal that has it shows the 16 changes at once.
 constexpr std::string_view k_begin_update = "\x1b[?2026h";
 constexpr std::string_view k_end_update = "\x1b[?2026l";
@@ -53,9 +50,12 @@ void RealPlayerIo::show(const StepColours& colours, const PlayerStatus& status, 
     frame_.append(status.lead, 0, changed);
     lead_ = status.lead;
     if (whole) {
-        frame_ += ' ';
-        for (int c = 0; c < 16; ++c) platform::append_pc_colour_cell(frame_, c, k_cell_width);
-        frame_ += platform::k_colour_reset;
+        if (status.cell_width > 0) {
+            frame_ += ' ';
+            for (int c = 0; c < 16; ++c)
+                platform::append_pc_colour_cell(frame_, c, status.cell_width);
+            frame_ += platform::k_colour_reset;
+        }
         if (!status.trail.empty()) {
             frame_ += ' ';
             frame_ += status.trail;
