@@ -37,10 +37,11 @@ const std::string k_leave_line = "\x1b[0m\x1b[?25h\r\n";
 const std::string k_step_start = "\x1b[?2026h";
 
 // How the test terminal answers the colour questions.
-// `late` answers as xterm does, but only once the program gives the colours
-// back: a terminal slower than the time the program waits.
 // `tmux33` answers as tmux 3.3 does, with no entry number in the answer.
-enum class Answers { xterm, tmux, tmux33, da1_only, silent, late };
+// `late` answers as xterm does, but only once the first step shows: a
+// terminal slower than the time the program waits. `lagging` answers the
+// first 4 questions at once and the rest a moment after the colours came back.
+enum class Answers { xterm, tmux, tmux33, da1_only, silent, late, lagging };
 
 std::string hex(unsigned value, int digits) {
     char text[8];
@@ -51,7 +52,8 @@ std::string hex(unsigned value, int digits) {
 // The theme the test terminal has: entry n, in its own digits.
 std::string theme_colour(Answers kind, int n) {
     auto u = static_cast<unsigned>(n);
-    if (kind == Answers::xterm || kind == Answers::late || kind == Answers::tmux33)
+    if (kind == Answers::xterm || kind == Answers::late || kind == Answers::tmux33 ||
+        kind == Answers::lagging)
         return hex(u * 0x1111, 4) + "/" + hex(0xffff - u * 0x1111, 4) + "/8080";
     return hex(u * 17, 2) + "/" + hex(255 - u * 17, 2) + "/80";
 }
@@ -60,7 +62,8 @@ std::string theme_colour(Answers kind, int n) {
 std::string restore_bytes(Answers kind) {
     std::string out;
     for (int n = 0; n < 16; ++n)
-        out += kind == Answers::xterm || kind == Answers::tmux || kind == Answers::tmux33
+        out += kind == Answers::xterm || kind == Answers::tmux || kind == Answers::tmux33 ||
+                       (kind == Answers::lagging && n < 4)
                    ? "\x1b]4;" + std::to_string(n) + ";rgb:" + theme_colour(kind, n) + "\x1b\\"
                    : "\x1b]104;" + std::to_string(n) + "\x1b\\";
     return out;
@@ -72,6 +75,7 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
         std::string seen;
         std::size_t at = 0;
         std::string late;
+        int fences = 0;
     };
     auto state = std::make_shared<State>();
     return [kind, state](std::string_view bytes) {
@@ -82,25 +86,33 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
         while (std::regex_search(state->seen.cbegin() + static_cast<long>(state->at),
                                  state->seen.cend(), found, question)) {
             state->at += static_cast<std::size_t>(found.position(0) + found.length(0));
+            // Past its first 4 questions, a lagging terminal holds its answers back.
+            std::string& answer =
+                kind == Answers::late || (kind == Answers::lagging && state->fences >= 4)
+                    ? state->late
+                    : out;
             if (found[1].matched) {
                 const std::string entry = found[1];
-                if (kind == Answers::xterm || kind == Answers::late)
-                    out += "\x1b]4;" + entry + ";rgb:" + theme_colour(kind, std::stoi(entry)) +
-                           "\x1b\\";
+                const std::string colour = theme_colour(kind, std::stoi(entry));
                 if (kind == Answers::tmux33)
-                    out += "\x1b]4;rgb:" + theme_colour(kind, std::stoi(entry)) + "\x1b\\";
-                if (kind == Answers::tmux)
-                    out +=
-                        "\x1b]4;" + entry + ";rgb:" + theme_colour(kind, std::stoi(entry)) + "\a";
+                    answer += "\x1b]4;rgb:" + colour + "\x1b\\";
+                else if (kind == Answers::tmux)
+                    answer += "\x1b]4;" + entry + ";rgb:" + colour + "\a";
+                else if (kind != Answers::da1_only && kind != Answers::silent)
+                    answer += "\x1b]4;" + entry + ";rgb:" + colour + "\x1b\\";
             } else if (kind != Answers::silent) {
-                out += "\x1b[?62;22c";
+                answer += "\x1b[?62;22c";
+                ++state->fences;
             }
         }
-        if (kind == Answers::late) {
-            state->late += out;
-            out.clear();
-            if (state->seen.find("\x1b]104;0") != std::string::npos)
-                out = std::exchange(state->late, {});
+        const bool playing = state->seen.find(k_step_start) != std::string::npos;
+        const bool restored = state->seen.find("\x1b]104;") != std::string::npos;
+        if (kind == Answers::late && playing) out += std::exchange(state->late, {});
+        if (kind == Answers::lagging && restored && !state->late.empty()) {
+            // A moment after the colours came back, longer than a key's
+            // bytes take to follow each other.
+            std::this_thread::sleep_for(100ms);
+            out += std::exchange(state->late, {});
         }
         return out;
     };
@@ -259,6 +271,7 @@ const TerminalCase k_terminals[] = {
     {"AsXterm", Answers::xterm},   {"AsTmux", Answers::tmux},
     {"AsTmux33", Answers::tmux33}, {"WithDa1Alone", Answers::da1_only},
     {"NotAtAll", Answers::silent}, {"TooLate", Answers::late},
+    {"Lagging", Answers::lagging},
 };
 INSTANTIATE_TEST_SUITE_P(Terminals, PlayerAnswers, testing::ValuesIn(k_terminals),
                          [](const auto& info) { return std::string(info.param.name); });

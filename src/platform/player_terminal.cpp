@@ -26,6 +26,10 @@ constexpr std::string_view k_leave_line = "\x1b[0m\x1b[?25h\r\n";
 // answer on its way), but no longer than the whole drain.
 constexpr std::chrono::milliseconds k_quiet_input{30};
 constexpr std::chrono::milliseconds k_longest_drain{200};
+// A terminal that answered some questions but not all in time is asked once
+// more at the end, and its answers awaited this long, so they never reach
+// the shell.
+constexpr std::chrono::milliseconds k_late_answer_wait{1000};
 
 bool readable(int fd) {
     int flags = ::fcntl(fd, F_GETFL);
@@ -84,6 +88,9 @@ void PlayerTerminal::take(std::chrono::milliseconds timeout) {
     if (!console_) {
         PaletteReport report = query_palette(fd_, timeout);
         reported_ = report.colours;
+        query_fences_ = report.fences;
+        heard_ = report.fences > 0 || std::any_of(reported_.begin(), reported_.end(),
+                                                  [](const auto& c) { return c.has_value(); });
         hand_on(report.other, Clock::now());
     }
     restore_ = palette_restore(reported_, console_);
@@ -176,26 +183,50 @@ void PlayerTerminal::suspend() {
 void PlayerTerminal::give_back() {
     if (!taken_) return;
     taken_ = false;
+    const bool ending = hung_up_ || termination_signal_number() != 0;
+    // A terminal that answered some questions but not all in time is asked
+    // once more; it answers in order, so once that answer has come, every
+    // answer before it has too.
+    const bool ask_again = !ending && !console_ && (heard_ || fences_answered() > 0) &&
+                           fences_answered() < k_palette_entries;
+    if (ask_again) write(k_device_attributes_request);
     write(restore_);
     write(k_leave_line);
     set_palette_farewell(-1, {});
-    // What is still on its way (a late answer, the rest of a key) is read
-    // and dropped; what is left then goes with the flush.
-    if (!hung_up_ && termination_signal_number() == 0) {
-        const auto stop = Clock::now() + k_longest_drain;
-        auto last = Clock::now();
-        std::array<char, 4096> bytes;
-        for (auto now = Clock::now(); now < stop && now < last + k_quiet_input;
-             now = Clock::now()) {
-            timespec left = until_now(std::min(stop, last + k_quiet_input), now);
-            pollfd ready{key_fd_, POLLIN, 0};
-            if (::ppoll(&ready, 1, &left, nullptr) <= 0 || (ready.revents & POLLIN) == 0) break;
-            if (::read(key_fd_, bytes.data(), bytes.size()) <= 0) break;
-            last = Clock::now();
-        }
-    }
+    if (ask_again) wait_for_late_answers();
+    if (!ending) drain_input();
     ::tcflush(key_fd_, TCIFLUSH);
     mode_.reset();
+}
+
+void PlayerTerminal::wait_for_late_answers() {
+    const int awaited = k_palette_entries + 1;
+    const auto stop = Clock::now() + k_late_answer_wait;
+    std::array<char, 4096> bytes;
+    for (auto now = Clock::now(); fences_answered() < awaited && now < stop; now = Clock::now()) {
+        timespec left = until_now(stop, now);
+        pollfd ready{key_fd_, POLLIN, 0};
+        if (::ppoll(&ready, 1, &left, nullptr) <= 0 || (ready.revents & POLLIN) == 0) return;
+        ssize_t got = ::read(key_fd_, bytes.data(), bytes.size());
+        if (got <= 0) return;
+        answers_.feed({bytes.data(), static_cast<std::size_t>(got)});
+        answers_.take_other();
+    }
+}
+
+// What is still on its way (the rest of a key) is read and dropped; what is
+// left then goes with the flush.
+void PlayerTerminal::drain_input() {
+    const auto stop = Clock::now() + k_longest_drain;
+    auto last = Clock::now();
+    std::array<char, 4096> bytes;
+    for (auto now = Clock::now(); now < stop && now < last + k_quiet_input; now = Clock::now()) {
+        timespec left = until_now(std::min(stop, last + k_quiet_input), now);
+        pollfd ready{key_fd_, POLLIN, 0};
+        if (::ppoll(&ready, 1, &left, nullptr) <= 0 || (ready.revents & POLLIN) == 0) break;
+        if (::read(key_fd_, bytes.data(), bytes.size()) <= 0) break;
+        last = Clock::now();
+    }
 }
 
 }  // namespace platform

@@ -65,6 +65,9 @@ class PlayerTerminal {
 
   private:
     void take_input(Clock::time_point now);
+    int fences_answered() const { return query_fences_ + answers_.fences(); }
+    void wait_for_late_answers();
+    void drain_input();
     void hand_on(std::string_view bytes, Clock::time_point when);
 
     int fd_ = -1;
@@ -77,6 +80,8 @@ class PlayerTerminal {
     std::optional<RawMode> mode_;
     std::optional<RawMode> key_mode_;
     ReportedPalette reported_{};
+    int query_fences_ = 0;  // the fences answered while the question waited
+    bool heard_ = false;    // the terminal answered anything at all
     std::string restore_;
     PaletteAnswerReader answers_;
     Clock::time_point last_input_{};

@@ -163,7 +163,7 @@ std::string palette_query() {
         out += std::to_string(entry);
         out += ";?";
         out += k_st;
-        out += "\x1b[c";
+        out += k_device_attributes_request;
     }
     return out;
 }
@@ -301,6 +301,7 @@ PaletteReport query_palette(int fd, std::chrono::milliseconds timeout) {
     reader.settle();
     report.colours = reader.colours();
     report.fenced = reader.fenced();
+    report.fences = reader.fences();
     report.other = reader.take_other();
     return report;
 }

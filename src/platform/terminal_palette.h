@@ -51,6 +51,10 @@ void append_palette(std::string& out, const std::array<Rgb, k_palette_entries>& 
 // palette (SGR 40-47, 100-107), so it changes as the palette does.
 void append_pc_colour_cell(std::string& out, int pc_colour, int width);
 
+// DA1, the request every terminal answers, in order with what it answers
+// before.
+inline constexpr std::string_view k_device_attributes_request = "\x1b[c";
+
 // The 16 questions, each with a DA1 request behind it as its fence:
 // terminals answer in order, so whatever comes before the n-th DA1 answer
 // answers question n, even from a terminal whose answer leaves out the
@@ -73,6 +77,7 @@ class PaletteAnswerReader {
     bool waiting() const { return !pending_.empty(); }
     // Every fence has been answered: no colour answer follows.
     bool fenced() const { return fences_ >= k_palette_entries; }
+    int fences() const { return fences_; }  // DA1 answers so far
     const ReportedPalette& colours() const { return colours_; }
     // Bytes that were not answers, in order, taken once.
     std::string take_other();
@@ -97,6 +102,7 @@ std::optional<ColourAnswer> parse_colour_answer(std::string_view body);
 struct PaletteReport {
     ReportedPalette colours{};
     bool fenced = false;  // the terminal answered every fence within the time
+    int fences = 0;       // how many it answered
     std::string other;    // what came that was not an answer (keys)
 };
 
