@@ -86,7 +86,7 @@ void PlayerTerminal::take(std::chrono::milliseconds timeout) {
     taken_ = true;
     write(k_hide_cursor);
     if (!console_) {
-        PaletteReport report = query_palette(fd_, timeout);
+        PaletteReport report = query_palette(fd_, timeout, key_fd_);
         reported_ = report.colours;
         query_fences_ = report.fences;
         heard_ = report.fences > 0 || std::any_of(reported_.begin(), reported_.end(),

@@ -276,7 +276,8 @@ void PaletteAnswerReader::scan(bool at_end) {
     pending_.erase(0, at);
 }
 
-PaletteReport query_palette(int fd, std::chrono::milliseconds timeout) {
+PaletteReport query_palette(int fd, std::chrono::milliseconds timeout, int answer_fd) {
+    const int in = answer_fd >= 0 ? answer_fd : fd;
     using Clock = std::chrono::steady_clock;
     PaletteReport report;
     PaletteAnswerReader reader;
@@ -286,7 +287,7 @@ PaletteReport query_palette(int fd, std::chrono::milliseconds timeout) {
     while (!reader.fenced() && termination_signal_number() == 0) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) break;
-        std::array<pollfd, 2> ready{{{fd, POLLIN, 0}, {signal_wakeup_fd(), POLLIN, 0}}};
+        std::array<pollfd, 2> ready{{{in, POLLIN, 0}, {signal_wakeup_fd(), POLLIN, 0}}};
         int count = ::poll(ready.data(), ready[1].fd >= 0 ? 2 : 1, static_cast<int>(left.count()));
         if (count < 0 && errno != EINTR) break;
         if (count <= 0 || (ready[0].revents & POLLIN) == 0) {
@@ -294,7 +295,7 @@ PaletteReport query_palette(int fd, std::chrono::milliseconds timeout) {
             drain_signal_wakeups();
             continue;
         }
-        ssize_t got = ::read(fd, bytes.data(), bytes.size());
+        ssize_t got = ::read(in, bytes.data(), bytes.size());
         if (got > 0) reader.feed({bytes.data(), static_cast<std::size_t>(got)});
         if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
     }

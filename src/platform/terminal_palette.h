@@ -110,9 +110,10 @@ struct PaletteReport {
 // OSC 104 for the others; on the Linux console its own reset.
 std::string palette_restore(const ReportedPalette& reported, bool console);
 
-// Asks the terminal on `fd` for its 16 colours and waits for the fence, at
+// Asks the terminal on `fd` for its 16 colours and waits for the fences, at
 // most `timeout`, or until SIGTERM or SIGHUP comes. `fd` must be a terminal
-// in raw mode (RawMode), both written and read.
-PaletteReport query_palette(int fd, std::chrono::milliseconds timeout);
+// in raw mode (RawMode), written and read; or give `answer_fd`, the same
+// terminal opened for reading, when `fd` is open for writing only.
+PaletteReport query_palette(int fd, std::chrono::milliseconds timeout, int answer_fd = -1);
 
 }  // namespace platform
