@@ -167,6 +167,18 @@ TEST(PlayerKeys, ARedrawSetsTheStepAgainAndKeepsTheSchedule) {
     EXPECT_TRUE(io.shown[1].whole);
 }
 
+// A resize comes as a redraw: the line is fitted to the new width.
+TEST(PlayerKeys, ARedrawFitsTheLineToTheTerminalAgain) {
+    FakePlayerIo io(script({"10", "10"}));
+    io.terminal_columns = 40;
+    io.columns_after_redraw = 80;
+    io.arrivals = {at(5, {PlayerEventKind::redraw, {}, 0}), at(100, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(io.shown[0].status.cell_width, 1);
+    EXPECT_EQ(io.shown[1].status.cell_width, 2);
+    EXPECT_EQ(io.shown[1].status.lead, "step 1/2 [----------------]");
+}
+
 // A stop from 5 to 100 ms: the step on show goes on at once, and the rest
 // keep their waits from there.
 TEST(PlayerKeys, AContinueAfterALongStopGoesOnFromThen) {

@@ -159,12 +159,7 @@ class Play {
         : request_(request), io_(io), blocks_(std::move(blocks)) {
         steps_ = static_cast<std::int64_t>(blocks_.size()) - 1;
         label_width_ = std::max<std::size_t>(5, label(steps_).size());
-        // The line never wraps, or the next one would not start where it
-        // did: the colour cells narrow first, then the bar goes.
-        const int room = io_.columns() - static_cast<int>(label_width_) - k_trail_room;
-        cell_width_ = room >= 1 + 32 ? 2 : room >= 1 + 16 ? 1 : 0;
-        const int cells = cell_width_ == 0 ? 0 : 1 + 16 * cell_width_;
-        bar_cells_ = std::clamp(room - cells - k_bar_frame, 0, k_bar_cells);
+        fit();
     }
 
     ExitStatus run();
@@ -173,6 +168,14 @@ class Play {
     bool at_final() const { return index_ == steps_; }
     std::string label(std::int64_t step) const {
         return "step " + std::to_string(step) + "/" + std::to_string(steps_);
+    }
+    // The line never wraps, or the next one would not start where it did:
+    // the colour cells narrow first, then the bar goes.
+    void fit() {
+        const int room = io_.columns() - static_cast<int>(label_width_) - k_trail_room;
+        cell_width_ = room >= 1 + 32 ? 2 : room >= 1 + 16 ? 1 : 0;
+        const int cells = cell_width_ == 0 ? 0 : 1 + 16 * cell_width_;
+        bar_cells_ = std::clamp(room - cells - k_bar_frame, 0, k_bar_cells);
     }
     services::PlayerStatus status() const;
     void show(bool whole) {
@@ -235,6 +238,7 @@ ExitStatus Play::run() {
                 // Continued after a stop that outlasted the step: the play
                 // goes on from now, not in a rush through the steps missed.
                 if (!paused_ && io_.now() > deadline_) deadline_ = io_.now();
+                fit();
                 show(true);
                 continue;
             case PlayerEventKind::time:

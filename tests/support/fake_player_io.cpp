@@ -34,6 +34,8 @@ services::PlayerEvent FakePlayerIo::wait_until(Clock::time_point until) {
         if (start_ + next.at <= until || next.event.kind == services::PlayerEventKind::redraw) {
             ++next_arrival_;
             now_ = std::max(now_, Clock::duration(next.at));
+            if (next.event.kind == services::PlayerEventKind::redraw && columns_after_redraw > 0)
+                terminal_columns = columns_after_redraw;
             return next.event;
         }
     }

@@ -27,7 +27,8 @@ class FakePlayerIo : public services::PlayerIo {
     bool opens = true;
     bool terminal = true;
     int terminal_columns = 80;
-    Milliseconds show_cost{0};  // how long each show takes on the clock
+    int columns_after_redraw = 0;  // set: the width a redraw comes with (a resize)
+    Milliseconds show_cost{0};     // how long each show takes on the clock
     std::vector<Arrival> arrivals;
 
     struct Shown {
