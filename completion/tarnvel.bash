@@ -22,7 +22,7 @@ _tarnvel() {
 
     COMPREPLY=()
     case $option in
-    --preview | --palette | --from | --to | --out)
+    --preview | --palette | --from | --to | --out | --play)
         compopt -o filenames 2>/dev/null
         local name
         while IFS= read -r name; do
@@ -30,15 +30,7 @@ _tarnvel() {
         done < <(compgen -f -- "$cur")
         return 0
         ;;
-    --steps | --wait)
-        return 0
-        ;;
-    --play)
-        compopt -o filenames 2>/dev/null
-        local script
-        while IFS= read -r script; do
-            COMPREPLY+=("$joined$script")
-        done < <(compgen -f -- "$cur")
+    --steps | --wait | --hold)
         return 0
         ;;
     --wait-unit)
@@ -46,9 +38,6 @@ _tarnvel() {
         while IFS= read -r unit; do
             COMPREPLY+=("$joined$unit")
         done < <(compgen -W "ms ticks frames s" -- "$cur")
-        return 0
-        ;;
-    --hold)
         return 0
         ;;
     esac
