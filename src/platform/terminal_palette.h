@@ -29,6 +29,12 @@ struct ReportedColour {
 
 using ReportedPalette = std::array<std::optional<ReportedColour>, k_palette_entries>;
 
+// Synchronized output: a terminal that has it shows what comes between the
+// two at once (a step's 16 changes); one that lacks it ignores them.
+inline constexpr std::string_view k_begin_update = "\x1b[?2026h";
+inline constexpr std::string_view k_end_update = "\x1b[?2026l";
+inline constexpr std::string_view k_erase_line_end = "\x1b[K";
+
 // The terminal entry that shows PC colour c (its own inverse).
 inline constexpr std::array<int, k_palette_entries> k_entry_of_pc_colour{
     0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};

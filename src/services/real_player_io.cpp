@@ -12,10 +12,6 @@ namespace {
 // The terminal's answers to the colour questions wait no longer than this.
 constexpr std::chrono::milliseconds k_answer_wait{1000};
 
-// Synchronized output: a terminal that has it shows the 16 changes at once.
-constexpr std::string_view k_begin_update = "\x1b[?2026h";
-constexpr std::string_view k_end_update = "\x1b[?2026l";
-
 constexpr std::string_view k_ctrl_z = "\x1a";
 
 PlayerKey player_key(std::string_view text) {
@@ -38,7 +34,7 @@ void RealPlayerIo::take_terminal() {
 
 void RealPlayerIo::show(const StepColours& colours, const PlayerStatus& status, bool whole) {
     frame_.clear();
-    frame_ += k_begin_update;
+    frame_ += platform::k_begin_update;
     platform::append_palette(frame_, colours, terminal_.linux_console());
     frame_ += '\r';
     // Between whole lines only the lead changes, and of it mostly a digit
@@ -60,9 +56,9 @@ void RealPlayerIo::show(const StepColours& colours, const PlayerStatus& status, 
             frame_ += ' ';
             frame_ += status.trail;
         }
-        frame_ += "\x1b[K";
+        frame_ += platform::k_erase_line_end;
     }
-    frame_ += k_end_update;
+    frame_ += platform::k_end_update;
     terminal_.write(frame_);
 }
 
