@@ -125,6 +125,27 @@ TEST(PlayerEnds, EachWayOutHasItsStatusAndGivesTheColoursBackOnce) {
     }
 }
 
+// What came while the terminal was asked for its colours counts before
+// the first block shows.
+TEST(PlayerEnds, AnEndThatCameWhileTheColoursWereAskedForShowsNothing) {
+    const std::vector<EndCase> cases{
+        {"q", 0, key(PlayerKey::stop), fade::k_stopped_by_key},
+        {"SIGTERM", 0, {PlayerEventKind::ended, {}, SIGTERM}, services::signal_status(SIGTERM)},
+    };
+    for (const EndCase& c : cases) {
+        FakePlayerIo io(script({"10"}));
+        io.arrivals = {at(c.at_ms, c.event)};
+        EXPECT_EQ(play(io), c.status) << c.name;
+        EXPECT_TRUE(io.shown.empty()) << c.name;
+        EXPECT_EQ(io.given_back, 1) << c.name;
+    }
+    FakePlayerIo io(script({"10"}));
+    io.arrivals = {at(0, key(PlayerKey::pause)), at(0, {PlayerEventKind::redraw, {}, 0}),
+                   at(100, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(io.show_times(), (std::vector<long>{0, 10}));
+}
+
 TEST(PlayerKeys, KeysThatEndNothingWhilePlayingChangeNothing) {
     FakePlayerIo io(script({"10", "10"}));
     io.arrivals = {at(3, key(PlayerKey::other)), at(4, key(PlayerKey::step)),

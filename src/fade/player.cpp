@@ -166,6 +166,7 @@ class Play {
 
   private:
     bool at_final() const { return index_ == steps_; }
+    bool started() const { return index_ >= 0; }
     std::string label(std::int64_t step) const {
         return "step " + std::to_string(step) + "/" + std::to_string(steps_);
     }
@@ -181,7 +182,8 @@ class Play {
     void show(bool whole) {
         io_.show(blocks_[static_cast<std::size_t>(index_)].colours, status(), whole);
     }
-    // The next block, due `deadline`, and the wait after it from then.
+    // Shows the next block, due at `shown_at`; the one after it is due its
+    // wait later.
     void advance(Clock::time_point shown_at);
     ExitStatus end(ExitStatus status) {
         io_.give_back();
@@ -192,7 +194,8 @@ class Play {
     services::PlayerIo& io_;
     std::vector<PlayedBlock> blocks_;
     std::int64_t steps_ = 0;
-    std::int64_t index_ = 0;  // the block on show: 0 to steps_, the final block last
+    // The block on show: 0 to steps_, the final block last; -1 before the first.
+    std::int64_t index_ = -1;
     std::size_t label_width_ = 0;
     int bar_cells_ = 0;
     int cell_width_ = 2;  // of each colour cell; 0 for none
@@ -217,14 +220,15 @@ services::PlayerStatus Play::status() const {
 void Play::advance(Clock::time_point shown_at) {
     ++index_;
     deadline_ = after(shown_at, blocks_[static_cast<std::size_t>(index_)].wait);
-    show(at_final());
+    show(index_ == 0 || at_final());
 }
 
 ExitStatus Play::run() {
     io_.take_terminal();
+    // The first block is due at once; a key or a signal that came while the
+    // terminal was asked for its colours ends the run before it shows.
     Clock::time_point shown_at = io_.now();
-    deadline_ = after(shown_at, blocks_.front().wait);
-    show(true);
+    deadline_ = shown_at;
     for (;;) {
         Clock::time_point until = deadline_;
         if (paused_) until = Clock::time_point::max();
@@ -235,6 +239,7 @@ ExitStatus Play::run() {
             case PlayerEventKind::ended:
                 return end(services::signal_status(event.signal));
             case PlayerEventKind::redraw:
+                if (!started()) continue;
                 // Continued after a stop that outlasted the step: the play
                 // goes on from now, not in a rush through the steps missed.
                 if (!paused_ && io_.now() > deadline_) deadline_ = io_.now();
@@ -255,6 +260,7 @@ ExitStatus Play::run() {
         if (at_final() && !paused_) return end(services::k_success);
         if (event.key == PlayerKey::stop)
             return end(at_final() ? services::k_success : k_stopped_by_key);
+        if (!started()) continue;
         if (event.key == PlayerKey::pause) {
             Clock::time_point now = io_.now();
             if (paused_) {

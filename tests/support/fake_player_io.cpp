@@ -30,8 +30,11 @@ void FakePlayerIo::show(const services::StepColours& colours, const services::Pl
 services::PlayerEvent FakePlayerIo::wait_until(Clock::time_point until) {
     if (next_arrival_ < arrivals.size()) {
         const Arrival& next = arrivals[next_arrival_];
-        // A continue comes when the user says, whatever the player waits for.
-        if (start_ + next.at <= until || next.event.kind == services::PlayerEventKind::redraw) {
+        // A continue comes when the user says, even past the time the player
+        // waits for.
+        const bool continued =
+            next.event.kind == services::PlayerEventKind::redraw && until > now();
+        if (start_ + next.at <= until || continued) {
             ++next_arrival_;
             now_ = std::max(now_, Clock::duration(next.at));
             if (next.event.kind == services::PlayerEventKind::redraw && columns_after_redraw > 0)
