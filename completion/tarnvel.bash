@@ -4,6 +4,8 @@ _tarnvel() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=""
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     local options="--help -h --version -V --preview --all --palette --from --to --white --steps --wait --out"
+    # The player: a script to play, the unit of its waits, how long the end stays.
+    options+=" --play --wait-unit --hold"
 
     # The option a value belongs to. "--from=sun" comes as the words "--from" "=" "sun"
     # when "=" breaks words, as it does by default, and as one word otherwise.
@@ -20,7 +22,7 @@ _tarnvel() {
 
     COMPREPLY=()
     case $option in
-    --preview | --palette | --from | --to | --out)
+    --preview | --palette | --from | --to | --out | --play)
         compopt -o filenames 2>/dev/null
         local name
         while IFS= read -r name; do
@@ -28,7 +30,14 @@ _tarnvel() {
         done < <(compgen -f -- "$cur")
         return 0
         ;;
-    --steps | --wait)
+    --steps | --wait | --hold)
+        return 0
+        ;;
+    --wait-unit)
+        local unit
+        while IFS= read -r unit; do
+            COMPREPLY+=("$joined$unit")
+        done < <(compgen -W "ms ticks frames s" -- "$cur")
         return 0
         ;;
     esac

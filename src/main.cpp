@@ -9,6 +9,7 @@
 #include "platform/real_host.h"
 #include "services/console.h"
 #include "services/exit_status.h"
+#include "services/real_player_io.h"
 #include "services/real_preview_io.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     const fade::Seam seam = fade::seam_of(line);
     if (output_closed && seam != fade::Seam::console) platform::refuse_writes_on_standard_output();
     services::RealPreviewIo io;
+    services::RealPlayerIo player;
     switch (seam) {
         case fade::Seam::console:
             platform::start_real_host();
@@ -29,6 +31,9 @@ int main(int argc, char** argv) {
         case fade::Seam::quiet_host:
             platform::start_quiet_host({services::status_code(services::ExitStatus::reader_gone)});
             services::start_console();
+            break;
+        case fade::Seam::terminal:
+            services::install_player_io(player);
             break;
         case fade::Seam::streams:
             break;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -103,8 +104,11 @@ TEST(Completion, OffersForEveryOptionWhatItsValueIs) {
     for (const fade::Mode& mode : fade::modes())
         for (const fade::OptionSpec& option : mode.options) {
             SCOPED_TRACE(option.name);
+            // The offers come sorted, as the shell lists them.
+            std::vector<std::string> sorted(option.words.begin(), option.words.end());
+            std::sort(sorted.begin(), sorted.end());
             std::string words;
-            for (std::string_view word : option.words) words += std::string(word) + "\n";
+            for (const std::string& word : sorted) words += word + "\n";
             switch (option.shape) {
                 case fade::ValueShape::file:
                     EXPECT_EQ(offers({"tarnvel", std::string(option.name), "su"}), "sunset.pal\n");

@@ -5,6 +5,7 @@
 
 #include "fade/main_sequence.h"
 #include "fade/palette_view.h"
+#include "fade/player.h"
 #include "fade/preview.h"
 #include "fade/script_reader.h"
 #include "fade/scripted_run.h"
@@ -82,6 +83,27 @@ constexpr std::array k_palette_options{
                .writes_named_file = true},
 };
 
+constexpr std::array<std::string_view, 4> k_wait_units{"ms", "ticks", "frames", "s"};
+
+constexpr std::array k_play_options{
+    OptionSpec{.name = "--play",
+               .shape = ValueShape::file,
+               .value_name = "SCRIPT",
+               .help = "play a fade script on this terminal's 16 colours, then give\n"
+                       "them back; Space pauses, Right steps, q or Esc stops (1)",
+               .required = true},
+    OptionSpec{.name = "--wait-unit",
+               .shape = ValueShape::choice,
+               .value_name = "U",
+               .help = "with --play: a wait's unit, ms (default), ticks (1/18.2 s),\n"
+                       "frames (1/70 s) or s",
+               .words = k_wait_units},
+    OptionSpec{.name = "--hold",
+               .shape = ValueShape::number,
+               .value_name = "MS",
+               .help = "with --play: the final colours stay MS ms, not until a key"},
+};
+
 constexpr std::array k_help_options{
     OptionSpec{
         .name = "--help", .alias = "-h", .help = "show this text and exit", .required = true},
@@ -111,6 +133,11 @@ constexpr std::string_view k_preview_help =
     "final block last. Long fades show evenly spaced steps; --all shows every\n"
     "step. Piped, it prints a tab-separated table of 8-bit red,green,blue values.\n";
 
+constexpr std::string_view k_play_help =
+    "With --play, plays the fade script SCRIPT on this terminal: its 16 palette\n"
+    "colours take each step's colours in turn, paced by the wait texts, and come\n"
+    "back as they were at every end. SCRIPT - is standard input.\n";
+
 constexpr std::string_view k_palette_help =
     "With --palette, shows the 16 colours of the palette FILE with their values,\n"
     "or prints them as a table when piped. FILE - is standard input. --from, --to\n"
@@ -132,6 +159,7 @@ constexpr std::array k_modes{
          run_preview_mode},
     Mode{"--palette", k_palette_options, "--palette FILE [--out NAME]", k_palette_help,
          Seam::streams, run_palette_mode},
+    Mode{"--play", k_play_options, k_play_usage, k_play_help, Seam::terminal, run_play_mode},
     Mode{"--help", k_help_options, "-h | --help", {}, Seam::streams, show_help},
     Mode{"--version", k_version_options, "-V | --version", {}, Seam::streams, show_version},
 };
@@ -363,8 +391,13 @@ std::string help_text() {
     for (const Mode& mode : k_modes)
         for (const OptionSpec& option : mode.options) {
             const std::string left = left_of(option);
-            text += "  " + left + std::string(width - left.size() + 2, ' ') +
-                    std::string(option.help) + "\n";
+            text += "  " + left + std::string(width - left.size() + 2, ' ');
+            // A help text of several lines goes on under its own first line.
+            for (char c : option.help) {
+                text += c;
+                if (c == '\n') text += std::string(width + 4, ' ');
+            }
+            text += "\n";
         }
     text += "\n" + std::string(k_exit_help) + "\nSee the manual page tarnvel(1).\n";
     return text;

@@ -43,8 +43,9 @@ struct OptionSpec {
 
 // What a mode's entry is given besides its arguments, made by main.cpp:
 // the console and the real host (the dialogue), the quiet host (a run that
-// shows nothing), or nothing but PreviewIo (a mode that prints).
-enum class Seam : std::uint8_t { console, quiet_host, streams };
+// shows nothing), nothing but PreviewIo (a mode that prints), or the
+// player's terminal (services::player_io()).
+enum class Seam : std::uint8_t { console, quiet_host, streams, terminal };
 
 struct ModeArguments;
 

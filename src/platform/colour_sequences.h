@@ -12,6 +12,7 @@ struct Rgb {
     std::uint8_t red = 0;
     std::uint8_t green = 0;
     std::uint8_t blue = 0;
+    bool operator==(const Rgb&) const = default;
 };
 
 // Back to the terminal's own colours.

@@ -90,10 +90,24 @@ struct OutputFarewell {
 };
 OutputFarewell output_farewell;
 
+// 16 colours sent back exactly, each as long as an entry's sequence can be.
+struct PaletteFarewell {
+    int fd = -1;
+    std::array<char, 1024> bytes{};
+    std::size_t length = 0;
+    volatile std::sig_atomic_t set = 0;
+};
+PaletteFarewell palette_farewell;
+
 void write_farewells() {
     if (output_farewell.set)
         write_without_waiting(output_farewell.fd,
                               {output_farewell.bytes.data(), output_farewell.length});
+    if (palette_farewell.set) {
+        write_without_waiting(palette_farewell.fd,
+                              {palette_farewell.bytes.data(), palette_farewell.length});
+        ::tcflush(palette_farewell.fd, TCIFLUSH);
+    }
     for (ModeSlot& slot : slots) {
         if (!slot.active) continue;
         auto current = static_cast<std::size_t>(slot.farewell_current);
@@ -286,6 +300,17 @@ void set_output_farewell(int fd, std::string_view bytes) {
     output_farewell.fd = fd;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     output_farewell.set = output_farewell.length > 0 ? 1 : 0;
+}
+
+void set_palette_farewell(int fd, std::string_view bytes) {
+    palette_farewell.set = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    palette_farewell.length = bytes.size() <= palette_farewell.bytes.size() ? bytes.size() : 0;
+    if (palette_farewell.length > 0)
+        std::memcpy(palette_farewell.bytes.data(), bytes.data(), palette_farewell.length);
+    palette_farewell.fd = fd;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    palette_farewell.set = palette_farewell.length > 0 ? 1 : 0;
 }
 
 void RawMode::restore_after_fault() {

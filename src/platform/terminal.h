@@ -40,6 +40,12 @@ bool write_without_waiting(int fd, std::string_view bytes);
 // restore_after_fault before the modes go back; empty bytes clear them.
 void set_output_farewell(int fd, std::string_view bytes);
 
+// Bytes that give a terminal's palette back (the player's colours), written
+// by every end that writes the farewells, a stop included, before the modes
+// go back; the terminal's waiting input is then discarded, so no late answer
+// reaches the shell. Empty bytes clear them.
+void set_palette_farewell(int fd, std::string_view bytes);
+
 // A terminal named as a file: switched to raw transfer (no translation of
 // control characters) until end_raw_transfer, and given back at every end,
 // fatal signals and stops included. 0, or the errno; a descriptor that is no

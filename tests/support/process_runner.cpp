@@ -96,6 +96,7 @@ RunningProcess::RunningProcess(const ProcessSpec& spec) : spool_(new_spool()) {
         if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
         for (const std::string& step : descend)
             if (::chdir(step.c_str()) != 0) ::_exit(126);
+        if (spec.new_session && ::setsid() < 0) ::_exit(126);
         if (spec.file_size_limit) {
             ::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{*spec.file_size_limit, *spec.file_size_limit};

@@ -41,6 +41,7 @@ struct ProcessSpec {
     std::vector<std::string> environment;   // NAME=VALUE, added to the test's
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
     bool as_nobody = false;                 // uid and gid 65534, when the test is root
+    bool new_session = false;               // a session of its own: no controlling terminal
 };
 
 struct ProcessResult {

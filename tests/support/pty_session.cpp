@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -84,7 +85,7 @@ void redirect(const std::string& file, int flags, int target) {
 
 PtySession::PtySession(const std::string& path, const std::vector<std::string>& args,
                        const PtyOptions& options)
-    : screen_(options.rows, options.cols) {
+    : screen_(options.rows, options.cols), answer_(options.answer) {
     std::vector<std::string> argv_strings = {path};
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     std::vector<std::string> env_strings = environment_with(options.env);
@@ -170,6 +171,7 @@ PtySession::Read PtySession::read_output(std::chrono::milliseconds timeout) {
     output_ += bytes;
     screen_.feed(bytes);
     std::string replies = screen_.take_replies();
+    if (answer_) replies = answer_(bytes);
     if (!replies.empty()) send(replies);
     return Read::data;
 }
@@ -248,6 +250,11 @@ std::string PtySession::terminal_name() const {
 }  // namespace testing_support
 
 namespace testing_support {
+
+std::string PtySession::device_name() const {
+    const char* name = ::ptsname(master_);
+    return name != nullptr ? name : "";
+}
 
 void PtySession::set_terminal_modes(const termios& modes) {
     if (::tcsetattr(master_, TCSANOW, &modes) < 0)

@@ -33,6 +33,10 @@ struct PtyOptions {
     // Run as nobody (uid and gid 65534) when the test runs as root. The
     // working directory and the redirections are opened before that.
     bool unprivileged = false;
+    // Set: the terminal's answers to what the program writes come from this
+    // (given each piece as it is read) instead of from the emulator, so a
+    // test plays a terminal that answers its own way, or not at all.
+    std::function<std::string(std::string_view)> answer;
 };
 
 struct ExitStatus {
@@ -75,6 +79,8 @@ class PtySession {
     const VtermScreen& screen() const { return screen_; }
     const std::string& output() const { return output_; }  // every byte so far
     pid_t pid() const { return pid_; }
+    // The terminal's device, for a test that looks at what waits in its input.
+    std::string device_name() const;
 
   private:
     enum class Read { data, nothing, hung_up };
@@ -87,6 +93,7 @@ class PtySession {
     bool hung_up_ = false;
     bool reaped_ = false;
     ExitStatus status_;
+    std::function<std::string(std::string_view)> answer_;
 };
 
 }  // namespace testing_support

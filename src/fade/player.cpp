@@ -1,0 +1,349 @@
+#include "fade/player.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "fade/command_line.h"
+#include "fade/palette.h"
+#include "fade/script_reader.h"
+#include "fade/shown_file.h"
+#include "services/messages.h"
+
+namespace fade {
+
+namespace {
+
+using Clock = services::PlayerIo::Clock;
+using services::ExitStatus;
+using services::PlayerEventKind;
+using services::PlayerKey;
+
+struct UnitName {
+    std::string_view name;
+    WaitUnit unit;
+    std::string_view plural;  // for messages
+};
+constexpr std::array k_units{
+    UnitName{"ms", WaitUnit::milliseconds, "milliseconds"},
+    UnitName{"ticks", WaitUnit::ticks, "timer ticks"},
+    UnitName{"frames", WaitUnit::frames, "frames"},
+    UnitName{"s", WaitUnit::seconds, "seconds"},
+};
+
+// Nanoseconds in one unit: a PC timer tick is 1/18.2 s, a frame 1/70 s.
+constexpr long double nanoseconds_per(WaitUnit unit) {
+    switch (unit) {
+        case WaitUnit::milliseconds:
+            return 1e6L;
+        case WaitUnit::ticks:
+            return 1e9L / 18.2L;
+        case WaitUnit::frames:
+            return 1e9L / 70.0L;
+        case WaitUnit::seconds:
+            return 1e9L;
+    }
+    return 1e6L;
+}
+
+std::string_view unit_plural(WaitUnit unit) {
+    for (const UnitName& u : k_units)
+        if (u.unit == unit) return u.plural;
+    return {};
+}
+
+// The most blocks a script tarnvel writes has: 32767 steps and the final
+// block. A longer stream (from a pipe) is refused before it fills memory.
+constexpr std::size_t k_most_blocks = 32768;
+
+// A line of a script, kept one byte beyond the longest (and its CR), is known to be too long.
+constexpr std::size_t k_line_keep = k_longest_line + 2;
+
+// The widest the bar grows, in cells; the room its brackets and the blank
+// before them take; the widest trail and the blank before it.
+constexpr int k_bar_cells = 16;
+constexpr int k_bar_frame = 3;
+constexpr int k_trail_room = 1 + 12;
+
+std::string_view k_paused = "paused";
+std::string_view k_any_key = "any key ends";
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// One block as it plays: its colours and the wait after it (none after the
+// final block).
+struct PlayedBlock {
+    services::StepColours colours{};
+    Clock::duration wait{};
+};
+
+services::StepColours shown_colours(const Palette& palette) {
+    services::StepColours colours{};
+    for (std::size_t c = 0; c < colours.size(); ++c) {
+        const auto colour = palette.colour(static_cast<int>(c));
+        colours[c] = {eight_bit(colour[0]), eight_bit(colour[1]), eight_bit(colour[2])};
+    }
+    return colours;
+}
+
+void report_line(services::PlayerIo& io, std::string_view text) {
+    io.write_error(std::string(services::k_program_prefix) + std::string(text) + "\n");
+}
+
+// The whole script, checked, or the status of its fault once reported.
+struct LoadedScript {
+    std::vector<PlayedBlock> blocks;  // the step blocks, then the final block
+    ExitStatus status = services::k_success;
+};
+
+LoadedScript load_script(const PlayRequest& request, services::PlayerIo& io) {
+    LoadedScript loaded;
+    const ShownFile file = shown_file(request.script);
+    const std::string& shown = file.shown;
+    if (!(file.path == "-" ? io.open_standard_input() : io.open(file.path))) {
+        report_line(io, shown + ": " + io.error_text());
+        loaded.status = ExitStatus::unreadable;
+        return loaded;
+    }
+    std::int64_t line_number = 0;
+    std::string wait_fault;
+    ScriptReader reader([&](const ScriptBlock& block) {
+        PlayedBlock played{shown_colours(block.palette), {}};
+        if (block.step != 0) {
+            auto wait = wait_time(block.wait_text, request.unit);
+            if (!wait && wait_fault.empty())
+                wait_fault = "wait text " + quoted(block.wait_text) + " is not a whole number of " +
+                             std::string(unit_plural(request.unit));
+            played.wait =
+                std::chrono::duration_cast<Clock::duration>(wait.value_or(Clock::duration{}));
+        }
+        loaded.blocks.push_back(played);
+    });
+    std::string line;
+    for (;;) {
+        services::LineRead got = io.next_line(line, k_line_keep);
+        if (got == services::LineRead::failed) {
+            report_line(io, shown + ": " + io.error_text());
+            loaded.status = ExitStatus::unreadable;
+            return loaded;
+        }
+        if (got == services::LineRead::line) ++line_number;
+        bool taken = got == services::LineRead::end ? reader.finish() : reader.take_line(line);
+        if (!taken || !wait_fault.empty()) {
+            const ScriptFault& fault = reader.fault();
+            std::int64_t at = taken ? line_number : fault.line;
+            report_line(io, shown + (at > 0 ? ":" + std::to_string(at) : "") + ": " +
+                                (taken ? wait_fault : fault.what));
+            loaded.status = ExitStatus::malformed;
+            return loaded;
+        }
+        if (loaded.blocks.size() > k_most_blocks) {
+            report_line(io, shown + ": longer than any fade script");
+            loaded.status = ExitStatus::malformed;
+            return loaded;
+        }
+        if (got == services::LineRead::end) return loaded;
+    }
+}
+
+// The deadline `wait` after `from`, held at the end of time rather than past it.
+Clock::time_point after(Clock::time_point from, Clock::duration wait) {
+    return from > Clock::time_point::max() - wait ? Clock::time_point::max() : from + wait;
+}
+
+// Where the play stands, and what its status line says.
+class Play {
+  public:
+    Play(const PlayRequest& request, services::PlayerIo& io, std::vector<PlayedBlock> blocks)
+        : request_(request), io_(io), blocks_(std::move(blocks)) {
+        steps_ = static_cast<std::int64_t>(blocks_.size()) - 1;
+        label_width_ = std::max<std::size_t>(5, label(steps_).size());
+        fit();
+    }
+
+    ExitStatus run();
+
+  private:
+    bool at_final() const { return index_ == steps_; }
+    bool started() const { return index_ >= 0; }
+    std::string label(std::int64_t step) const {
+        return "step " + std::to_string(step) + "/" + std::to_string(steps_);
+    }
+    // The line never wraps, or the next one would not start where it did:
+    // the colour cells narrow first, then the bar goes.
+    void fit() {
+        const int room = io_.columns() - static_cast<int>(label_width_) - k_trail_room;
+        cell_width_ = room >= 1 + 32 ? 2 : room >= 1 + 16 ? 1 : 0;
+        const int cells = cell_width_ == 0 ? 0 : 1 + 16 * cell_width_;
+        bar_cells_ = std::clamp(room - cells - k_bar_frame, 0, k_bar_cells);
+    }
+    services::PlayerStatus status() const;
+    void show(bool whole) {
+        io_.show(blocks_[static_cast<std::size_t>(index_)].colours, status(), whole);
+    }
+    // Shows the next block, due at `shown_at`; the one after it is due its
+    // wait later.
+    void advance(Clock::time_point shown_at);
+    ExitStatus end(ExitStatus status) {
+        io_.give_back();
+        return status;
+    }
+
+    const PlayRequest& request_;
+    services::PlayerIo& io_;
+    std::vector<PlayedBlock> blocks_;
+    std::int64_t steps_ = 0;
+    // The block on show: 0 to steps_, the final block last; -1 before the first.
+    std::int64_t index_ = -1;
+    std::size_t label_width_ = 0;
+    int bar_cells_ = 0;
+    int cell_width_ = 2;  // of each colour cell; 0 for none
+    bool paused_ = false;
+    Clock::time_point deadline_{};        // when the next block is due
+    Clock::duration left_when_paused_{};  // of the wait, while paused
+};
+
+services::PlayerStatus Play::status() const {
+    std::string lead = at_final() ? std::string("final") : label(index_ + 1);
+    lead.resize(label_width_, ' ');
+    if (bar_cells_ > 0) {
+        auto filled = steps_ == 0 ? bar_cells_
+                                  : static_cast<int>((index_ * bar_cells_ + steps_ / 2) / steps_);
+        lead += " [" + std::string(static_cast<std::size_t>(filled), '#') +
+                std::string(static_cast<std::size_t>(bar_cells_ - filled), '-') + "]";
+    }
+    std::string_view trail = paused_ ? k_paused : at_final() && !request_.hold ? k_any_key : "";
+    return {lead, std::string(trail), cell_width_};
+}
+
+void Play::advance(Clock::time_point shown_at) {
+    ++index_;
+    deadline_ = after(shown_at, blocks_[static_cast<std::size_t>(index_)].wait);
+    show(index_ == 0 || at_final());
+}
+
+ExitStatus Play::run() {
+    io_.take_terminal();
+    // The first block is due at once; a key or a signal that came while the
+    // terminal was asked for its colours ends the run before it shows.
+    Clock::time_point shown_at = io_.now();
+    deadline_ = shown_at;
+    for (;;) {
+        Clock::time_point until = deadline_;
+        if (paused_) until = Clock::time_point::max();
+        if (at_final() && !paused_)
+            until = request_.hold ? after(shown_at, *request_.hold) : Clock::time_point::max();
+        services::PlayerEvent event = io_.wait_until(until);
+        switch (event.kind) {
+            case PlayerEventKind::ended:
+                return end(services::signal_status(event.signal));
+            case PlayerEventKind::redraw:
+                if (!started()) continue;
+                // Continued after a stop that outlasted the step: the play
+                // goes on from now, not in a rush through the steps missed.
+                if (!paused_ && io_.now() > deadline_) deadline_ = io_.now();
+                fit();
+                show(true);
+                continue;
+            case PlayerEventKind::time:
+                if (at_final()) return end(services::k_success);
+                // Against the schedule, not the moment the wait ended, so
+                // waits do not drift.
+                shown_at = deadline_;
+                advance(shown_at);
+                continue;
+            case PlayerEventKind::key:
+                break;
+        }
+        if (event.key == PlayerKey::interrupt) return end(ExitStatus::broken);
+        if (at_final() && !paused_) return end(services::k_success);
+        if (event.key == PlayerKey::stop)
+            return end(at_final() ? services::k_success : k_stopped_by_key);
+        if (!started()) continue;
+        if (event.key == PlayerKey::pause) {
+            Clock::time_point now = io_.now();
+            if (paused_) {
+                deadline_ = after(now, left_when_paused_);
+                shown_at = now;
+            } else {
+                left_when_paused_ = std::max(deadline_ - now, Clock::duration::zero());
+            }
+            paused_ = !paused_;
+            show(true);
+        } else if (event.key == PlayerKey::step && paused_ && !at_final()) {
+            ++index_;
+            left_when_paused_ = blocks_[static_cast<std::size_t>(index_)].wait;
+            show(at_final());
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::chrono::nanoseconds> wait_time(std::string_view text, WaitUnit unit) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    long double units = 0;
+    for (char c : text) units = units * 10 + (c - '0');
+    long double nanoseconds = units * nanoseconds_per(unit);
+    if (nanoseconds >= static_cast<long double>(std::numeric_limits<std::int64_t>::max() / 2))
+        return std::nullopt;
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(nanoseconds + 0.5L));
+}
+
+PlayRequestParse parse_play_request(std::string_view script,
+                                    std::optional<std::string_view> wait_unit,
+                                    std::optional<std::string_view> hold) {
+    PlayRequestParse parsed;
+    parsed.request.script = std::string(script);
+    if (script.empty()) {
+        parsed.error = "--play needs a script: tarnvel " + std::string(k_play_usage);
+        return parsed;
+    }
+    if (wait_unit) {
+        auto found = std::find_if(k_units.begin(), k_units.end(),
+                                  [&](const UnitName& u) { return u.name == *wait_unit; });
+        if (found == k_units.end()) {
+            parsed.error = "--wait-unit: " + quoted(*wait_unit) + " is not ms, ticks, frames or s";
+            return parsed;
+        }
+        parsed.request.unit = found->unit;
+    }
+    if (hold) {
+        auto time = wait_time(*hold, WaitUnit::milliseconds);
+        if (!time || hold->empty() || is_blank(hold->front()) || is_blank(hold->back())) {
+            parsed.error = "--hold: " + quoted(*hold) + " is not a whole number of milliseconds";
+            return parsed;
+        }
+        parsed.request.hold = std::chrono::duration_cast<std::chrono::milliseconds>(*time);
+    }
+    return parsed;
+}
+
+services::ExitStatus run_play(const PlayRequest& request, services::PlayerIo& io) {
+    if (!io.find_terminal()) {
+        report_line(io, "--play: no terminal to play on (standard output and /dev/tty are none)");
+        return ExitStatus::usage;
+    }
+    LoadedScript script = load_script(request, io);
+    if (script.status != services::k_success) return script.status;
+    Play play(request, io, std::move(script.blocks));
+    return play.run();
+}
+
+services::ExitStatus run_play_mode(const ModeArguments& arguments, services::PreviewIo& io) {
+    const PlayRequestParse parsed = parse_play_request(
+        *arguments.value("--play"), arguments.value("--wait-unit"), arguments.value("--hold"));
+    if (!parsed.error.empty()) {
+        report(io, parsed.error);
+        return ExitStatus::usage;
+    }
+    return run_play(parsed.request, services::player_io());
+}
+
+}  // namespace fade

@@ -1,0 +1,439 @@
+// The player end to end on a pseudo-terminal, with a test terminal that
+// answers the colour questions as a real one does (or not at all): the bytes
+// of each step, and the colours, the modes and the input at every end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fade/palette.h"
+#include "fade_files.h"
+#include "process_checks.h"
+#include "process_runner.h"
+#include "pty_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::process_state;
+using testing_support::PtyOptions;
+using testing_support::PtySession;
+using testing_support::VtermScreen;
+
+constexpr std::array<int, 16> k_entry_of_pc{0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+const std::string k_leave_line = "\x1b[0m\x1b[?25h\r\n";
+const std::string k_step_start = "\x1b[?2026h";
+
+// How the test terminal answers the colour questions.
+// `tmux33` answers as tmux 3.3 does, with no entry number in the answer.
+// `late` answers as xterm does, but only once the first step shows: a
+// terminal slower than the time the program waits. `lagging` answers the
+// first 4 questions at once and the rest a moment after the colours came back.
+enum class Answers { xterm, tmux, tmux33, da1_only, silent, late, lagging };
+
+std::string hex(unsigned value, int digits) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%0*x", digits, value);
+    return text;
+}
+
+// The theme the test terminal has: entry n, in its own digits.
+std::string theme_colour(Answers kind, int n) {
+    auto u = static_cast<unsigned>(n);
+    if (kind == Answers::xterm || kind == Answers::late || kind == Answers::tmux33 ||
+        kind == Answers::lagging)
+        return hex(u * 0x1111, 4) + "/" + hex(0xffff - u * 0x1111, 4) + "/8080";
+    return hex(u * 17, 2) + "/" + hex(255 - u * 17, 2) + "/80";
+}
+
+// What gives the test terminal its theme back.
+std::string restore_bytes(Answers kind) {
+    std::string out;
+    for (int n = 0; n < 16; ++n)
+        out += kind == Answers::xterm || kind == Answers::tmux || kind == Answers::tmux33 ||
+                       (kind == Answers::lagging && n < 4)
+                   ? "\x1b]4;" + std::to_string(n) + ";rgb:" + theme_colour(kind, n) + "\x1b\\"
+                   : "\x1b]104;" + std::to_string(n) + "\x1b\\";
+    return out;
+}
+
+// Reads the program's questions as they come and answers each in turn.
+std::function<std::string(std::string_view)> test_terminal(Answers kind) {
+    struct State {
+        std::string seen;
+        std::size_t at = 0;
+        std::string late;
+        int fences = 0;
+    };
+    auto state = std::make_shared<State>();
+    return [kind, state](std::string_view bytes) {
+        static const std::regex question(R"(\x1b\]4;(\d+);\?\x1b\\|\x1b\[c)");
+        state->seen += bytes;
+        std::string out;
+        std::smatch found;
+        while (std::regex_search(state->seen.cbegin() + static_cast<long>(state->at),
+                                 state->seen.cend(), found, question)) {
+            state->at += static_cast<std::size_t>(found.position(0) + found.length(0));
+            // Past its first 4 questions, a lagging terminal holds its answers back.
+            std::string& answer =
+                kind == Answers::late || (kind == Answers::lagging && state->fences >= 4)
+                    ? state->late
+                    : out;
+            if (found[1].matched) {
+                const std::string entry = found[1];
+                const std::string colour = theme_colour(kind, std::stoi(entry));
+                if (kind == Answers::tmux33)
+                    answer += "\x1b]4;rgb:" + colour + "\x1b\\";
+                else if (kind == Answers::tmux)
+                    answer += "\x1b]4;" + entry + ";rgb:" + colour + "\a";
+                else if (kind != Answers::da1_only && kind != Answers::silent)
+                    answer += "\x1b]4;" + entry + ";rgb:" + colour + "\x1b\\";
+            } else if (kind != Answers::silent) {
+                answer += "\x1b[?62;22c";
+                ++state->fences;
+            }
+        }
+        const bool playing = state->seen.find(k_step_start) != std::string::npos;
+        const bool restored = state->seen.find("\x1b]104;") != std::string::npos;
+        if (kind == Answers::late && playing) out += std::exchange(state->late, {});
+        if (kind == Answers::lagging && restored && !state->late.empty()) {
+            // A moment after the colours came back, longer than a key's
+            // bytes take to follow each other.
+            std::this_thread::sleep_for(100ms);
+            out += std::exchange(state->late, {});
+        }
+        return out;
+    };
+}
+
+// Colour c of step j (from 1): (c, 16 j, 63 - c); colour 15 of each step
+// lies outside 0-63 and is clamped; the final block is white.
+std::string colour_lines(int j) {
+    std::string text;
+    for (int c = 0; c < 16; ++c) {
+        const int red = c == 15 ? 70 : c;
+        const int blue = c == 15 ? -3 : 63 - c;
+        text += "set color " + std::to_string(c) + " " + std::to_string(red) + " " +
+                std::to_string(j == 0 ? 63 : 16 * j) + " " + std::to_string(blue) + "\r\n";
+    }
+    return text;
+}
+
+std::string script(int steps, std::string_view wait) {
+    std::string text;
+    for (int j = 1; j <= steps; ++j) text += colour_lines(j) + "wait " + std::string(wait) + "\r\n";
+    return text + colour_lines(0);
+}
+
+// The OSC 4 sets a step sends for the colour lines of step j (0: final).
+std::string step_sets(int j) {
+    std::string out;
+    for (int c = 0; c < 16; ++c) {
+        const int red = c == 15 ? 70 : c;
+        const int blue = c == 15 ? -3 : 63 - c;
+        auto eight = [](int v) { return hex(fade::eight_bit(static_cast<std::int16_t>(v)), 2); };
+        out += "\x1b]4;" + std::to_string(k_entry_of_pc[static_cast<std::size_t>(c)]) +
+               ";rgb:" + eight(red) + "/" + eight(j == 0 ? 63 : 16 * j) + "/" + eight(blue) +
+               "\x1b\\";
+    }
+    return out;
+}
+
+termios fresh_terminal_mode() {
+    int master = -1;
+    int slave = -1;
+    termios mode{};
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) ::tcgetattr(slave, &mode);
+    ::close(master);
+    ::close(slave);
+    return mode;
+}
+
+bool same_mode(const termios& now, const termios& before) {
+    return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
+           now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
+           std::equal(now.c_cc, now.c_cc + NCCS, before.c_cc);
+}
+
+bool raw(const termios& mode) {
+    return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+}
+
+// Bytes waiting in the terminal's input, for the shell to read.
+int waiting_input(int device) {
+    int waiting = -1;
+    ::ioctl(device, FIONREAD, &waiting);
+    return waiting;
+}
+
+testing::AssertionResult comes_to(const std::function<bool()>& done, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::default_wait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return testing::AssertionFailure() << "never came to " << what;
+        std::this_thread::sleep_for(1ms);
+    }
+    return testing::AssertionSuccess();
+}
+
+class PlayerOnTerminal : public testing::Test {
+  protected:
+    PlayerOnTerminal() {
+        fade_files::write_file("FADE.TXT", script(2, "10000"));
+        fade_files::write_file("QUICK.TXT", script(2, "5"));
+    }
+
+    PtyOptions options(Answers kind, std::vector<std::string> env = {"TERM=xterm"}) {
+        PtyOptions o;
+        o.working_directory = scratch_.path().string();
+        o.env = std::move(env);
+        o.answer = test_terminal(kind);
+        return o;
+    }
+
+    // Waits until the step count of frames has been drawn.
+    testing::AssertionResult steps_shown(PtySession& session, std::size_t count,
+                                         std::size_t from = 0) {
+        return session.wait_for([&, count, from](const VtermScreen&) {
+            std::size_t found = 0;
+            for (std::size_t at = session.output().find(k_step_start, from);
+                 at != std::string::npos; at = session.output().find(k_step_start, at + 1))
+                ++found;
+            return found >= count;
+        });
+    }
+
+    fade_files::ScratchDirectory scratch_;
+};
+
+TEST_F(PlayerOnTerminal, EachStepSetsTheSixteenEntriesInPcOrderWithTheirValues) {
+    PtySession session(TARNVEL_BINARY, {"--play", "QUICK.TXT", "--hold", "0"},
+                       options(Answers::xterm));
+    EXPECT_EQ(session.wait_exit().code, 0);
+    const std::string& out = session.output();
+    const std::size_t first = out.find(k_step_start);
+    ASSERT_NE(first, std::string::npos);
+    // Asked before anything changes; no answer is taken for a key.
+    EXPECT_EQ(out.find(std::string("\x1b]4;0;?\x1b\\")), out.find("\x1b]4;"));
+    const std::string steps = out.substr(first);
+    std::size_t at = 0;
+    for (int j : {1, 2, 0}) {
+        const std::size_t found = steps.find(step_sets(j), at);
+        ASSERT_NE(found, std::string::npos) << "block " << j;
+        EXPECT_EQ(steps.compare(found - k_step_start.size(), k_step_start.size(), k_step_start), 0)
+            << "the 16 entries of block " << j << " are one update";
+        at = found;
+    }
+    EXPECT_NE(step_sets(1).find("\x1b]4;15;rgb:ff/41/00\x1b\\"), std::string::npos)
+        << "70 and -3 clamp to 63 and 0";
+    EXPECT_TRUE(out.ends_with(restore_bytes(Answers::xterm) + k_leave_line));
+}
+
+struct TerminalCase {
+    const char* name;
+    Answers answers;
+};
+
+class PlayerAnswers : public PlayerOnTerminal, public testing::WithParamInterface<TerminalCase> {};
+
+// Whatever the terminal answered, q gives its colours back: exactly those it
+// reported, its own defaults where it reported none.
+TEST_P(PlayerAnswers, QGivesBackTheColoursTheTerminalReported) {
+    const TerminalCase& c = GetParam();
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_BINARY, {"--play", "FADE.TXT"}, options(c.answers));
+    const int device = ::open(session.device_name().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_TRUE(steps_shown(session, 1, 0));
+    EXPECT_FALSE(session.screen().cursor_visible());
+    EXPECT_TRUE(session.screen().contains("step 1/2 [----------------]"));
+    session.send("q");
+    EXPECT_EQ(session.wait_exit().code, 1);
+    EXPECT_TRUE(session.output().ends_with(restore_bytes(c.answers) + k_leave_line));
+    EXPECT_TRUE(session.screen().cursor_visible());
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_EQ(waiting_input(device), 0);
+    ::close(device);
+}
+
+const TerminalCase k_terminals[] = {
+    {"AsXterm", Answers::xterm},   {"AsTmux", Answers::tmux},
+    {"AsTmux33", Answers::tmux33}, {"WithDa1Alone", Answers::da1_only},
+    {"NotAtAll", Answers::silent}, {"TooLate", Answers::late},
+    {"Lagging", Answers::lagging},
+};
+INSTANTIATE_TEST_SUITE_P(Terminals, PlayerAnswers, testing::ValuesIn(k_terminals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct EndCase {
+    const char* name;
+    std::string keys;  // typed once the first step shows
+    int signal;        // sent then, when no keys
+    int status;        // the exit status; -1: the signal ends the process
+};
+
+class PlayerEnds : public PlayerOnTerminal, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(PlayerEnds, EveryEndGivesTheColoursAndTheModesBack) {
+    const EndCase& c = GetParam();
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_BINARY, {"--play", "FADE.TXT"}, options(Answers::xterm));
+    const int device = ::open(session.device_name().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_TRUE(steps_shown(session, 1, 0));
+    if (!c.keys.empty())
+        session.send(c.keys);
+    else
+        session.kill(c.signal);
+    const testing_support::ExitStatus status = session.wait_exit();
+    if (c.status >= 0)
+        EXPECT_EQ(status.code, c.status);
+    else
+        EXPECT_EQ(status.signal, c.signal);
+    EXPECT_TRUE(session.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line));
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_EQ(waiting_input(device), 0);
+    ::close(device);
+}
+
+const EndCase k_ends[] = {
+    {"Q", "q", 0, 1},
+    {"Esc", "\x1b", 0, 1},
+    {"CtrlC", "\x03", 0, 130},
+    {"KeysAfterQAreDiscarded", "qxyz", 0, 1},
+    {"SigInt", "", SIGINT, 130},
+    {"SigTerm", "", SIGTERM, 128 + SIGTERM},
+    {"SigHup", "", SIGHUP, 128 + SIGHUP},
+    {"SigQuit", "", SIGQUIT, -1},
+    {"SigSegv", "", SIGSEGV, -1},
+};
+INSTANTIATE_TEST_SUITE_P(Ends, PlayerEnds, testing::ValuesIn(k_ends),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Space pauses, Right steps, Space plays on; at the final block a key ends
+// a whole play.
+TEST_F(PlayerOnTerminal, SpaceRightAndAKeyAtTheFinalBlock) {
+    PtySession session(TARNVEL_BINARY, {"--play", "FADE.TXT"}, options(Answers::tmux));
+    ASSERT_TRUE(steps_shown(session, 1));
+    session.send(" ");
+    ASSERT_TRUE(session.wait_for_text("paused"));
+    session.send("\x1b[C");
+    ASSERT_TRUE(session.wait_for_text("step 2/2 [########--------]"));
+    session.send("\x1b[C");
+    ASSERT_TRUE(session.wait_for_text("final"));
+    EXPECT_NE(session.output().find(step_sets(0)), std::string::npos);
+    session.send(" ");
+    ASSERT_TRUE(session.wait_for_text("any key ends"));
+    session.send("x");
+    EXPECT_EQ(session.wait_exit().code, 0);
+    EXPECT_TRUE(session.output().ends_with(restore_bytes(Answers::tmux) + k_leave_line));
+}
+
+TEST_F(PlayerOnTerminal, TheLinuxConsoleGetsItsOwnSequencesAndNoQuestion) {
+    PtySession session(TARNVEL_BINARY, {"--play", "QUICK.TXT", "--hold", "0"},
+                       options(Answers::xterm, {"TERM=linux"}));
+    EXPECT_EQ(session.wait_exit().code, 0);
+    const std::string& out = session.output();
+    EXPECT_EQ(out.find("\x1b]4;"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[c"), std::string::npos);
+    // The final block: white but colour 15, (63, 63, 0), in PC order.
+    std::string final_block;
+    for (int c = 0; c < 16; ++c)
+        final_block += "\x1b]P" +
+                       hex(static_cast<unsigned>(k_entry_of_pc[static_cast<std::size_t>(c)]), 1) +
+                       (c == 15 ? std::string("ffff00")
+                                : hex(fade::eight_bit(static_cast<std::int16_t>(c)), 2) + "ff" +
+                                      hex(fade::eight_bit(static_cast<std::int16_t>(63 - c)), 2));
+    EXPECT_NE(out.find(final_block), std::string::npos);
+    EXPECT_TRUE(out.ends_with("\x1b]R" + k_leave_line));
+}
+
+pid_t only_child(pid_t pid) {
+    std::istringstream children(
+        testing_support::proc_file(pid, "task/" + std::to_string(pid) + "/children"));
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// Stopped, the job gives the colours and the modes back; continued, it sets
+// its step again.
+TEST_F(PlayerOnTerminal, AStopGivesTheColoursBackAndAContinueSetsTheStepAgain) {
+    const termios before = fresh_terminal_mode();
+    PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job",
+                       {TARNVEL_BINARY, "--play", "FADE.TXT"}, options(Answers::xterm));
+    ASSERT_TRUE(steps_shown(session, 1));
+    const pid_t job = only_child(session.pid());
+    ASSERT_GT(job, 0);
+    ::kill(job, SIGTSTP);
+    ASSERT_TRUE(comes_to([&] { return process_state(job) == 'T'; }, "a stopped job"));
+    ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
+        return session.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line);
+    })) << "the colours come back before the stop";
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+
+    const std::size_t sent_before = session.output().size();
+    ::kill(session.pid(), SIGUSR1);
+    ASSERT_TRUE(comes_to([&] { return raw(session.terminal_modes()); }, "raw mode again"));
+    ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
+        return session.output().find(step_sets(1), sent_before) != std::string::npos;
+    })) << "the step is set again";
+    session.send("q");
+    EXPECT_EQ(session.wait_exit().code, 1);
+    EXPECT_TRUE(session.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line));
+    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+}
+
+struct FaultCase {
+    const char* name;
+    std::string script;
+    const char* file;
+    int status;
+    std::string line;
+};
+
+class PlayerFaults : public PlayerOnTerminal, public testing::WithParamInterface<FaultCase> {};
+
+// Nothing on the terminal changes before the whole script has been read.
+TEST_P(PlayerFaults, AScriptThatCannotPlayLeavesTheTerminalAlone) {
+    const FaultCase& c = GetParam();
+    if (!c.script.empty()) fade_files::write_file(c.file, c.script);
+    PtySession session(TARNVEL_BINARY, {"--play", c.file}, options(Answers::xterm));
+    EXPECT_EQ(session.wait_exit().code, c.status);
+    EXPECT_EQ(session.output(), c.line + "\r\n");
+}
+
+const FaultCase k_faults[] = {
+    {"Malformed", script(2, "10") + "set color 0 1 2\r\n", "BAD.TXT", 65,
+     "tarnvel: BAD.TXT:51: no blue component"},
+    {"AWaitThatIsNoNumber", script(2, "10 ms"), "BAD.TXT", 65,
+     "tarnvel: BAD.TXT:17: wait text \"10 ms\" is not a whole number of milliseconds"},
+    {"Missing", "", "MISSING.TXT", 66, "tarnvel: MISSING.TXT: No such file or directory"},
+};
+INSTANTIATE_TEST_SUITE_P(Faults, PlayerFaults, testing::ValuesIn(k_faults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayerWithoutTerminal, SaysSoOnOneLine) {
+    testing_support::ProcessSpec spec;
+    spec.arguments = {"--play", "FADE.TXT"};
+    spec.new_session = true;
+    const testing_support::ProcessResult result = testing_support::run_process(spec);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tarnvel: --play: no terminal to play on (standard output and /dev/tty are none)\n");
+}
+
+}  // namespace

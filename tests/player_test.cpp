@@ -1,0 +1,357 @@
+#include "fade/command_line.h"
+#include "fade/player.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "fake_player_io.h"
+
+namespace {
+
+using services::ExitStatus;
+using services::PlayerEvent;
+using services::PlayerEventKind;
+using services::PlayerKey;
+using testing_support::FakePlayerIo;
+using namespace std::chrono_literals;
+
+// The 16 colour lines of one block: colour c gets (c, value, 63 - c).
+std::string colour_lines(int value) {
+    std::string text;
+    for (int c = 0; c < 16; ++c)
+        text += "set color " + std::to_string(c) + " " + std::to_string(c) + " " +
+                std::to_string(value) + " " + std::to_string(63 - c) + "\r\n";
+    return text;
+}
+
+// A script whose step j (from 1) waits waits[j - 1] and has the value j.
+std::string script(const std::vector<std::string>& waits) {
+    std::string text;
+    for (std::size_t j = 0; j < waits.size(); ++j)
+        text += colour_lines(static_cast<int>(j + 1)) + "wait " + waits[j] + "\r\n";
+    return text + colour_lines(63);
+}
+
+PlayerEvent key(PlayerKey k) {
+    return {PlayerEventKind::key, k, 0};
+}
+
+FakePlayerIo::Arrival at(long ms, PlayerEvent event) {
+    return {std::chrono::milliseconds(ms), event};
+}
+
+fade::PlayRequest request(fade::WaitUnit unit = fade::WaitUnit::milliseconds,
+                          std::optional<std::chrono::milliseconds> hold = std::nullopt) {
+    return {"FADE.TXT", unit, hold};
+}
+
+ExitStatus play(FakePlayerIo& io, const fade::PlayRequest& r = request()) {
+    return fade::run_play(r, io);
+}
+
+TEST(PlayerPacing, EachStepComesWhenTheWaitsBeforeItAddUpTo) {
+    FakePlayerIo io(script({"10", "20", "30"}));
+    io.arrivals = {at(500, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(io.show_times(), (std::vector<long>{0, 10, 30, 60}));
+    EXPECT_TRUE(io.taken);
+    EXPECT_EQ(io.given_back, 1);
+    EXPECT_FALSE(io.shown_after_give_back);
+}
+
+// A show that costs time delays no later step: the schedule is absolute.
+TEST(PlayerPacing, TheTimeAShowTakesDoesNotAddUp) {
+    FakePlayerIo io(script({"10", "10", "10", "10", "10"}));
+    io.show_cost = 3ms;
+    io.arrivals = {at(500, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(io.show_times(), (std::vector<long>{0, 10, 20, 30, 40, 50}));
+}
+
+TEST(PlayerPacing, TheWaitUnitSaysWhatOneUnitIs) {
+    struct Case {
+        fade::WaitUnit unit;
+        std::string wait;
+        long shown_at_ms;
+    };
+    const std::vector<Case> cases{
+        {fade::WaitUnit::milliseconds, "250", 250},
+        {fade::WaitUnit::ticks, "2", 109},  // 2 / 18.2 s
+        {fade::WaitUnit::frames, "7", 100},
+        {fade::WaitUnit::seconds, " 3 ", 3000},
+        {fade::WaitUnit::milliseconds, "0", 0},
+    };
+    for (const Case& c : cases) {
+        FakePlayerIo io(script({c.wait}));
+        io.arrivals = {at(10'000, key(PlayerKey::other))};
+        EXPECT_EQ(play(io, request(c.unit)), ExitStatus::script_written) << c.wait;
+        EXPECT_EQ(io.show_times(), (std::vector<long>{0, c.shown_at_ms})) << c.wait;
+    }
+}
+
+TEST(PlayerPacing, HoldEndsTheFinalColoursWithoutAKey) {
+    FakePlayerIo io(script({"10"}));
+    EXPECT_EQ(play(io, request(fade::WaitUnit::milliseconds, 40ms)), ExitStatus::script_written);
+    EXPECT_EQ(io.show_times(), (std::vector<long>{0, 10}));
+    EXPECT_EQ(io.given_back, 1);
+}
+
+struct EndCase {
+    std::string name;
+    long at_ms;  // during the first step (before 10) or at the final block (after 20)
+    PlayerEvent event;
+    ExitStatus status;
+};
+
+TEST(PlayerEnds, EachWayOutHasItsStatusAndGivesTheColoursBackOnce) {
+    const std::vector<EndCase> cases{
+        {"q or Esc while playing", 5, key(PlayerKey::stop), fade::k_stopped_by_key},
+        {"Ctrl+C while playing", 5, key(PlayerKey::interrupt), ExitStatus::broken},
+        {"SIGTERM", 5, {PlayerEventKind::ended, {}, SIGTERM}, services::signal_status(SIGTERM)},
+        {"SIGHUP", 5, {PlayerEventKind::ended, {}, SIGHUP}, services::signal_status(SIGHUP)},
+        {"any key at the final block", 30, key(PlayerKey::other), ExitStatus::script_written},
+        {"q at the final block", 30, key(PlayerKey::stop), ExitStatus::script_written},
+        {"Space at the final block", 30, key(PlayerKey::pause), ExitStatus::script_written},
+        {"Ctrl+C at the final block", 30, key(PlayerKey::interrupt), ExitStatus::broken},
+    };
+    for (const EndCase& c : cases) {
+        FakePlayerIo io(script({"10", "10"}));
+        io.arrivals = {at(c.at_ms, c.event)};
+        EXPECT_EQ(play(io), c.status) << c.name;
+        EXPECT_EQ(io.given_back, 1) << c.name;
+        EXPECT_FALSE(io.shown_after_give_back) << c.name;
+    }
+}
+
+// What came while the terminal was asked for its colours counts before
+// the first block shows.
+TEST(PlayerEnds, AnEndThatCameWhileTheColoursWereAskedForShowsNothing) {
+    const std::vector<EndCase> cases{
+        {"q", 0, key(PlayerKey::stop), fade::k_stopped_by_key},
+        {"SIGTERM", 0, {PlayerEventKind::ended, {}, SIGTERM}, services::signal_status(SIGTERM)},
+    };
+    for (const EndCase& c : cases) {
+        FakePlayerIo io(script({"10"}));
+        io.arrivals = {at(c.at_ms, c.event)};
+        EXPECT_EQ(play(io), c.status) << c.name;
+        EXPECT_TRUE(io.shown.empty()) << c.name;
+        EXPECT_EQ(io.given_back, 1) << c.name;
+    }
+    FakePlayerIo io(script({"10"}));
+    io.arrivals = {at(0, key(PlayerKey::pause)), at(0, {PlayerEventKind::redraw, {}, 0}),
+                   at(100, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(io.show_times(), (std::vector<long>{0, 10}));
+}
+
+TEST(PlayerKeys, KeysThatEndNothingWhilePlayingChangeNothing) {
+    FakePlayerIo io(script({"10", "10"}));
+    io.arrivals = {at(3, key(PlayerKey::other)), at(4, key(PlayerKey::step)),
+                   at(100, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(io.show_times(), (std::vector<long>{0, 10, 20}));
+}
+
+// Paused, the step on show keeps what was left of its wait; Right shows the
+// next one at once, which then has its whole wait after the resume.
+TEST(PlayerKeys, SpacePausesAndResumesAndRightStepsWhilePaused) {
+    {
+        FakePlayerIo io(script({"10", "10", "10"}));
+        io.arrivals = {at(4, key(PlayerKey::pause)), at(50, key(PlayerKey::pause)),
+                       at(500, key(PlayerKey::other))};
+        EXPECT_EQ(play(io), ExitStatus::script_written);
+        EXPECT_EQ(io.show_times(), (std::vector<long>{0, 4, 50, 56, 66, 76}));
+        EXPECT_EQ(io.shown[1].status.trail, "paused");
+        EXPECT_TRUE(io.shown[1].whole);
+        EXPECT_EQ(io.shown[2].status.trail, "");
+    }
+    {
+        FakePlayerIo io(script({"10", "10", "10"}));
+        io.arrivals = {at(4, key(PlayerKey::pause)), at(100, key(PlayerKey::step)),
+                       at(200, key(PlayerKey::pause)), at(500, key(PlayerKey::other))};
+        EXPECT_EQ(play(io), ExitStatus::script_written);
+        // shows: step 1, paused, step 2 by Right, resumed, step 3, final
+        EXPECT_EQ(io.show_times(), (std::vector<long>{0, 4, 100, 200, 210, 220}));
+        EXPECT_EQ(io.shown[2].colours, io.shown[3].colours);
+        EXPECT_NE(io.shown[1].colours, io.shown[2].colours);
+    }
+}
+
+TEST(PlayerKeys, ARedrawSetsTheStepAgainAndKeepsTheSchedule) {
+    FakePlayerIo io(script({"10", "10"}));
+    io.arrivals = {at(5, {PlayerEventKind::redraw, {}, 0}), at(100, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(io.show_times(), (std::vector<long>{0, 5, 10, 20}));
+    EXPECT_EQ(io.shown[0].colours, io.shown[1].colours);
+    EXPECT_TRUE(io.shown[1].whole);
+}
+
+// A resize comes as a redraw: the line is fitted to the new width.
+TEST(PlayerKeys, ARedrawFitsTheLineToTheTerminalAgain) {
+    FakePlayerIo io(script({"10", "10"}));
+    io.terminal_columns = 40;
+    io.columns_after_redraw = 80;
+    io.arrivals = {at(5, {PlayerEventKind::redraw, {}, 0}), at(100, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(io.shown[0].status.cell_width, 1);
+    EXPECT_EQ(io.shown[1].status.cell_width, 2);
+    EXPECT_EQ(io.shown[1].status.lead, "step 1/2 [----------------]");
+}
+
+// A stop from 5 to 100 ms: the step on show goes on at once, and the rest
+// keep their waits from there.
+TEST(PlayerKeys, AContinueAfterALongStopGoesOnFromThen) {
+    FakePlayerIo io(script({"10", "10", "10"}));
+    io.arrivals = {at(100, {PlayerEventKind::redraw, {}, 0}), at(500, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(io.show_times(), (std::vector<long>{0, 100, 100, 110, 120}));
+}
+
+TEST(PlayerShows, ColoursAreScaledAsThePreviewsScaleThemAndClamped) {
+    std::string text = colour_lines(0);
+    text.replace(text.find("set color 1 "), std::string("set color 1 1 0 62").size(),
+                 "set color 1 64 -1 21");
+    FakePlayerIo io(text);
+    io.arrivals = {at(1, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    ASSERT_EQ(io.shown.size(), 1u);
+    const services::Rgb colour = io.shown[0].colours[1];
+    EXPECT_EQ(colour.red, 255);
+    EXPECT_EQ(colour.green, 0);
+    EXPECT_EQ(colour.blue, 85);
+    EXPECT_EQ(io.shown[0].colours[15].blue, 194);  // 48 of 63
+}
+
+TEST(PlayerShows, TheStatusLineSaysTheStepWithABarAndTheFinalBlock) {
+    FakePlayerIo io(script({"10", "10", "10", "10"}));
+    io.arrivals = {at(100, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    ASSERT_EQ(io.shown.size(), 5u);
+    EXPECT_EQ(io.shown[0].status.lead, "step 1/4 [----------------]");
+    EXPECT_EQ(io.shown[2].status.lead, "step 3/4 [########--------]");
+    EXPECT_FALSE(io.shown[2].whole);
+    EXPECT_EQ(io.shown[4].status.lead, "final    [################]");
+    EXPECT_EQ(io.shown[4].status.trail, "any key ends");
+    EXPECT_TRUE(io.shown[4].whole);
+
+    // Narrower, the line never wraps: the cells narrow, then the bar goes.
+    struct Narrow {
+        int columns;
+        std::string lead;
+        int cell_width;
+    };
+    for (const Narrow& n : {Narrow{80, "step 1/1 [----------------]", 2},
+                            Narrow{60, "step 1/1 [---]", 2}, Narrow{50, "step 1/1 [---------]", 1},
+                            Narrow{40, "step 1/1", 1}, Narrow{30, "step 1/1 [------]", 0}}) {
+        FakePlayerIo narrow(script({"10"}));
+        narrow.terminal_columns = n.columns;
+        narrow.arrivals = {at(100, key(PlayerKey::other))};
+        EXPECT_EQ(play(narrow), ExitStatus::script_written);
+        EXPECT_EQ(narrow.shown[0].status.lead, n.lead) << n.columns;
+        EXPECT_EQ(narrow.shown[0].status.cell_width, n.cell_width) << n.columns;
+        const int width =
+            static_cast<int>(n.lead.size()) + (n.cell_width > 0 ? 1 + 16 * n.cell_width : 0) + 13;
+        EXPECT_LE(width, n.columns) << n.columns;
+    }
+}
+
+struct FaultCase {
+    std::string name;
+    std::string text;
+    bool opens;
+    bool terminal;
+    ExitStatus status;
+    std::string error;
+};
+
+// The script is checked whole before the terminal is taken.
+TEST(PlayerFaults, AScriptThatCannotPlayChangesNothingAndSaysWhy) {
+    const std::string good = script({"10"});
+    std::string longest;
+    for (int step = 0; step < 32767; ++step) longest += colour_lines(1) + "wait 1\r\n";
+    const std::vector<FaultCase> cases{
+        {"malformed", good.substr(0, good.size() - 25), true, true, ExitStatus::malformed,
+         "tarnvel: FADE.TXT:32: the final block has 15 colour lines, not 16\n"},
+        {"a wait text that is not a number", script({"10", "ten"}), true, true,
+         ExitStatus::malformed,
+         "tarnvel: FADE.TXT:34: wait text \"ten\" is not a whole number of milliseconds\n"},
+        {"a negative wait", script({"-10"}), true, true, ExitStatus::malformed,
+         "tarnvel: FADE.TXT:17: wait text \"-10\" is not a whole number of milliseconds\n"},
+        {"longer than any script", longest + colour_lines(1) + "wait 1\r\n" + colour_lines(1), true,
+         true, ExitStatus::malformed, "tarnvel: FADE.TXT: longer than any fade script\n"},
+        {"missing", good, false, true, ExitStatus::unreadable,
+         "tarnvel: FADE.TXT: No such file or directory\n"},
+        {"no terminal", good, true, false, ExitStatus::usage,
+         "tarnvel: --play: no terminal to play on (standard output and /dev/tty are none)\n"},
+    };
+    for (const FaultCase& c : cases) {
+        FakePlayerIo io(c.text);
+        io.opens = c.opens;
+        io.terminal = c.terminal;
+        EXPECT_EQ(play(io), c.status) << c.name;
+        EXPECT_EQ(io.errors, c.error) << c.name;
+        EXPECT_FALSE(io.taken) << c.name;
+        EXPECT_TRUE(io.shown.empty()) << c.name;
+    }
+}
+
+TEST(PlayerFaults, TheLongestScriptTarnvelWritesPlays) {
+    std::string longest;
+    for (int step = 0; step < 32767; ++step) longest += colour_lines(1) + "wait 0\r\n";
+    FakePlayerIo io(longest + colour_lines(2));
+    io.arrivals = {at(1, key(PlayerKey::other))};
+    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(io.shown.size(), 32768u);
+}
+
+// The table reads the command line; the player's rules read the values.
+TEST(PlayRequest, TheCommandLineGivesTheScriptTheUnitAndTheHold) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;  // empty: taken
+        fade::WaitUnit unit = fade::WaitUnit::milliseconds;
+        std::optional<long> hold = std::nullopt;
+    };
+    const std::string usage = " (usage: tarnvel " + std::string(fade::k_play_usage) + ")";
+    const std::vector<Case> cases{
+        {{"--play", "FADE.TXT"}, ""},
+        {{"--play", "-"}, ""},
+        {{"--play", "FADE.TXT", "--wait-unit", "ticks"}, "", fade::WaitUnit::ticks},
+        {{"--hold=1500", "--play=FADE.TXT", "--wait-unit=s"}, "", fade::WaitUnit::seconds, 1500},
+        {{"--play", "FADE.TXT", "--wait-unit", "frames", "--hold", "0"}, "",
+         fade::WaitUnit::frames, 0},
+        {{"--play", ""}, "--play needs a script: tarnvel " + std::string(fade::k_play_usage)},
+        {{"--play", "FADE.TXT", "--hold", "1.5"},
+         "--hold: \"1.5\" is not a whole number of milliseconds"},
+        {{"--play", "FADE.TXT", "--hold", " 5"},
+         "--hold: \" 5\" is not a whole number of milliseconds"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.arguments.back();
+        const fade::CommandLine line = fade::read_command_line(c.arguments);
+        ASSERT_EQ(line.refusal, "") << name;
+        const fade::ModeArguments& given = line.arguments;
+        const fade::PlayRequestParse parsed = fade::parse_play_request(
+            *given.value("--play"), given.value("--wait-unit"), given.value("--hold"));
+        EXPECT_EQ(parsed.error, c.error) << name;
+        if (!c.error.empty()) continue;
+        EXPECT_EQ(parsed.request.script, *given.value("--play")) << name;
+        EXPECT_EQ(parsed.request.unit, c.unit) << name;
+        EXPECT_EQ(parsed.request.hold.has_value(), c.hold.has_value()) << name;
+        if (c.hold) {
+            EXPECT_EQ(parsed.request.hold->count(), *c.hold) << name;
+        }
+    }
+}
+
+TEST(PlayRequest, AWaitTextIsAWholeNumberOfUnitsWithBlanksAround) {
+    EXPECT_EQ(fade::wait_time("\t 12 ", fade::WaitUnit::milliseconds), 12ms);
+    EXPECT_EQ(fade::wait_time("1", fade::WaitUnit::ticks), std::chrono::nanoseconds(54945055));
+    for (std::string_view text : {"", " ", "1 2", "+1", "0x10", "1e3", "99999999999999999999"})
+        EXPECT_FALSE(fade::wait_time(text, fade::WaitUnit::milliseconds)) << text;
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#pragma once
+// The player's machine side in memory: the script is a string, the clock is
+// a number that moves only when the player waits (or a show costs time), and
+// the keys and signals come at set times. Every step shown is recorded with
+// the time it was shown, so a test reads the schedule the player kept.
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/player_io.h"
+
+namespace testing_support {
+
+class FakePlayerIo : public services::PlayerIo {
+  public:
+    using Milliseconds = std::chrono::milliseconds;
+
+    explicit FakePlayerIo(std::string script) : script_(std::move(script)) {}
+
+    // What comes, and when (from the start of the play).
+    struct Arrival {
+        Milliseconds at;
+        services::PlayerEvent event;
+    };
+    bool opens = true;
+    bool terminal = true;
+    int terminal_columns = 80;
+    int columns_after_redraw = 0;  // set: the width a redraw comes with (a resize)
+    Milliseconds show_cost{0};     // how long each show takes on the clock
+    std::vector<Arrival> arrivals;
+
+    struct Shown {
+        Milliseconds at;
+        services::StepColours colours;
+        services::PlayerStatus status;
+        bool whole;
+    };
+    std::vector<Shown> shown;
+    std::string errors;
+    bool taken = false;
+    int given_back = 0;
+    bool shown_after_give_back = false;
+
+    bool open(const std::string& path) override;
+    bool open_standard_input() override;
+    services::LineRead next_line(std::string& line, std::size_t keep) override;
+    std::string error_text() const override { return "No such file or directory"; }
+    void write_error(std::string_view text) override { errors += text; }
+    bool find_terminal() override { return terminal; }
+    void take_terminal() override { taken = true; }
+    int columns() override { return terminal_columns; }
+    void show(const services::StepColours& colours, const services::PlayerStatus& status,
+              bool whole) override;
+    Clock::time_point now() override { return start_ + now_; }
+    services::PlayerEvent wait_until(Clock::time_point until) override;
+    void give_back() override { ++given_back; }
+
+    // The times of the shows, from the start.
+    std::vector<long> show_times() const;
+
+  private:
+    std::string script_;
+    std::size_t at_ = 0;
+    const Clock::time_point start_ = Clock::time_point{} + std::chrono::hours(1);
+    Clock::duration now_{};
+    std::size_t next_arrival_ = 0;
+};
+
+}  // namespace testing_support

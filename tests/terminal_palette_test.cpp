@@ -1,0 +1,134 @@
+#include "platform/terminal_palette.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::PaletteAnswerReader;
+using platform::ReportedColour;
+
+struct AnswerCase {
+    std::string name;
+    std::string bytes;
+    std::vector<std::pair<int, ReportedColour>> colours;  // the entries reported
+    bool fenced;
+    std::string other;  // what is handed on as keys
+};
+
+ReportedColour rgb(std::uint16_t r, std::uint16_t g, std::uint16_t b, std::uint8_t digits) {
+    return {{r, g, b}, digits};
+}
+
+const std::string k_fence = "\x1b[?62;22c";
+
+std::string fences(int count) {
+    std::string out;
+    for (int n = 0; n < count; ++n) out += k_fence;
+    return out;
+}
+
+const std::vector<AnswerCase> k_answers{
+    {"4 digits and ST, as xterm answers",
+     fences(1) + "\x1b]4;1;rgb:ffff/0000/8080\x1b\\" + fences(14) +
+         "\x1b]4;15;rgb:1234/abcd/ABCD\x1b\\" + k_fence,
+     {{1, rgb(0xffff, 0, 0x8080, 4)}, {15, rgb(0x1234, 0xabcd, 0xabcd, 4)}},
+     true,
+     ""},
+    {"2 digits and BEL, as tmux answers",
+     "\x1b]4;0;rgb:ff/00/80\a" + fences(16),
+     {{0, rgb(0xff, 0, 0x80, 2)}},
+     true,
+     ""},
+    {"no entry number, as tmux 3.3 answers: the fences say which",
+     fences(1) + "\x1b]4;rgb:1212/3434/5656\x1b\\" + fences(14) + "\x1b]4;rgb:ff/ff/ff\a" + k_fence,
+     {{1, rgb(0x1212, 0x3434, 0x5656, 4)}, {15, rgb(0xff, 0xff, 0xff, 2)}},
+     true,
+     ""},
+    {"a bare ESC ends an answer, as old rxvt ends it",
+     "\x1b]4;2;rgb:f/0/8\x1b\x1b]4;3;rgb:fff/000/888\x1b" + fences(16),
+     {{2, rgb(0xf, 0, 0x8, 1)}, {3, rgb(0xfff, 0, 0x888, 3)}},
+     true,
+     ""},
+    {"answers in any order",
+     "\x1b]4;9;rgb:01/02/03\a\x1b]4;4;rgb:04/05/06\a",
+     {{4, rgb(4, 5, 6, 2)}, {9, rgb(1, 2, 3, 2)}},
+     false,
+     ""},
+    {"the fences alone: no colours will come", fences(16), {}, true, ""},
+    {"fewer fences than questions: more may come", fences(15), {}, false, ""},
+    {"keys typed meanwhile are handed on in order",
+     "q\x1b]4;5;rgb:00/00/00\a \x1b[C" + fences(16),
+     {{5, rgb(0, 0, 0, 2)}},
+     true,
+     "q \x1b[C"},
+    {"a broken answer is no colour and no key",
+     "\x1b]4;1;rgb:ff/00\a\x1b]4;16;rgb:ff/00/00\a\x1b]4;2;rgb:ff/0/00\a\x1b]4;3;rgb:12345/0/"
+     "0\a\x1b]11;rgb:ff/ff/ff\a",
+     {},
+     false,
+     ""},
+    {"a lone ESC at the end is a key once the input stops", "\x1b", {}, false, "\x1b"},
+};
+
+// Fed whole, and fed a byte at a time (a slow link splits anything).
+TEST(PaletteAnswers, TheReaderTakesWhatTerminalsReallySend) {
+    for (const AnswerCase& c : k_answers) {
+        for (bool bytewise : {false, true}) {
+            PaletteAnswerReader reader;
+            std::string other;
+            if (bytewise) {
+                for (char byte : c.bytes) {
+                    reader.feed(std::string_view(&byte, 1));
+                    other += reader.take_other();
+                }
+            } else {
+                reader.feed(c.bytes);
+            }
+            reader.settle();
+            other += reader.take_other();
+            const std::string name = c.name + (bytewise ? ", a byte at a time" : "");
+            platform::ReportedPalette expected{};
+            for (const auto& [entry, colour] : c.colours)
+                expected[static_cast<std::size_t>(entry)] = colour;
+            EXPECT_EQ(reader.colours(), expected) << name;
+            EXPECT_EQ(reader.fenced(), c.fenced) << name;
+            EXPECT_EQ(other, c.other) << name;
+        }
+    }
+}
+
+TEST(PaletteAnswers, ComponentsScaleByTheirOwnDigits) {
+    EXPECT_EQ(rgb(0xffff, 0x8080, 0, 4).eight_bit(), (platform::Rgb{255, 128, 0}));
+    EXPECT_EQ(rgb(0xf, 0x8, 0x1, 1).eight_bit(), (platform::Rgb{255, 136, 17}));
+    EXPECT_EQ(rgb(0xff, 0x80, 0x01, 2).sixteen_bit(),
+              (std::array<std::uint16_t, 3>{0xffff, 0x8080, 0x0101}));
+}
+
+TEST(PaletteSequences, EachEntryIsOneSequenceEndedByST) {
+    std::string out;
+    platform::append_set_entry(out, 12, platform::Rgb{255, 0, 170});
+    EXPECT_EQ(out, "\x1b]4;12;rgb:ff/00/aa\x1b\\");
+    out.clear();
+    platform::append_console_set(out, 12, platform::Rgb{255, 0, 170});
+    EXPECT_EQ(out, "\x1b]Pcff00aa");
+
+    platform::ReportedPalette reported{};
+    reported[3] = rgb(0x1234, 0, 0xffff, 4);
+    reported[4] = rgb(0xab, 0xcd, 0xef, 2);
+    const std::string restore = platform::palette_restore(reported, false);
+    EXPECT_NE(restore.find("\x1b]4;3;rgb:1234/0000/ffff\x1b\\"), std::string::npos);
+    EXPECT_NE(restore.find("\x1b]4;4;rgb:ab/cd/ef\x1b\\"), std::string::npos);
+    EXPECT_NE(restore.find("\x1b]104;0\x1b\\"), std::string::npos);
+    EXPECT_NE(restore.find("\x1b]104;15\x1b\\"), std::string::npos);
+    EXPECT_EQ(restore.find("\x1b]104;3\x1b\\"), std::string::npos);
+    EXPECT_EQ(platform::palette_restore(reported, true), "\x1b]R");
+
+    const std::string query = platform::palette_query();
+    EXPECT_TRUE(query.starts_with("\x1b]4;0;?\x1b\\\x1b[c\x1b]4;1;?\x1b\\\x1b[c"));
+    EXPECT_TRUE(query.ends_with("\x1b]4;15;?\x1b\\\x1b[c"));
+}
+
+}  // namespace
