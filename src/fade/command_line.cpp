@@ -4,6 +4,7 @@
 #include <array>
 
 #include "fade/main_sequence.h"
+#include "fade/palette.h"
 #include "fade/palette_view.h"
 #include "fade/player.h"
 #include "fade/preview.h"
@@ -32,17 +33,22 @@ ExitStatus show_version(const ModeArguments&, services::PreviewIo& io) {
 
 constexpr std::array<OptionSpec, 0> k_dialogue_options{};
 
+// A palette may be the terminal's own colours, in place of a file.
+constexpr std::array k_palette_words{k_terminal_palette};
+
 constexpr std::array k_scripted_options{
     OptionSpec{.name = "--from",
                .shape = ValueShape::file,
                .value_name = "FILE",
-               .help = "the palette file to fade from",
-               .required = true},
+               .help = "the palette to fade from (terminal: the terminal's colours)",
+               .required = true,
+               .words = k_palette_words},
     OptionSpec{.name = "--to",
                .shape = ValueShape::file,
                .value_name = "FILE",
-               .help = "the palette file to fade to",
-               .group = "target"},
+               .help = "the palette to fade to (terminal: the terminal's colours)",
+               .group = "target",
+               .words = k_palette_words},
     OptionSpec{.name = "--white", .help = "fade to white", .group = "target"},
     OptionSpec{.name = "--steps",
                .shape = ValueShape::number,
@@ -75,7 +81,8 @@ constexpr std::array k_palette_options{
                .shape = ValueShape::file,
                .value_name = "FILE",
                .help = "show a palette's colours (status 65: malformed, 66: unreadable)",
-               .required = true},
+               .required = true,
+               .words = k_palette_words},
     OptionSpec{.name = "--out",
                .shape = ValueShape::file,
                .value_name = "NAME",

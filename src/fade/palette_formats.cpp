@@ -602,6 +602,8 @@ constexpr std::array k_formats{
     FormatRow{PaletteFormat::act, "Adobe colour table", claims_act, read_act, ColourOrder::pc},
 };
 
+}  // namespace
+
 Palette pc_order(const Palette& ansi) {
     Palette pc;
     for (std::size_t c = 0; c < k_colours; ++c) {
@@ -610,8 +612,6 @@ Palette pc_order(const Palette& ansi) {
     }
     return pc;
 }
-
-}  // namespace
 
 PaletteReading read_palette_formats(std::string_view bytes, std::string_view name) {
     const Source source{bytes, lines_of(bytes)};

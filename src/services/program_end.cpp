@@ -188,10 +188,10 @@ void end_at_input_end(CallSite where) {
     close_and_exit(where);
 }
 
-void end_malformed(std::string_view line, CallSite where) {
+void end_with_line(ExitStatus status, std::string_view line, CallSite where) {
     EndInProgress end;
     state.end_code = 0;
-    state.status = ExitStatus::malformed;
+    state.status = status;
     state.error_line = std::string(k_program_prefix) + std::string(line);
     close_and_exit(where);
 }
