@@ -3,8 +3,13 @@
 // from a format and from the file it converts to is the same script, a
 // format's fault is status 65 with its line for every mode that reads one,
 // and a file no format claims is the palette file it always was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,6 +18,7 @@
 
 #include "fade_files.h"
 #include "palette_fixtures.h"
+#include "process_checks.h"
 #include "process_runner.h"
 
 namespace {
@@ -138,6 +144,41 @@ TEST_F(PaletteFormatsRun, StandardInputIsReadWholeHoweverLong) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, palette_file_of("0000aa"));
+}
+
+// A conversion that waits for its palette (a pipe or a FIFO with no writer)
+// ends at Ctrl+C at once, writing nothing.
+TEST_F(PaletteFormatsRun, AnInterruptEndsAConversionWaitingForItsPalette) {
+    ASSERT_EQ(::mkfifo("WAITING.GPL", 0644), 0);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        long call;
+    };
+    const Case cases[] = {
+        {"standard input", {"--palette", "-", "--out", "new.pal"}, SYS_read},
+        {"a FIFO", {"--palette", "waiting.gpl", "--out", "new.pal"}, SYS_openat},
+        {"a FIFO to fade from",
+         {"--from", "waiting.gpl", "--white", "--steps", "2", "--wait", "1", "--out", "new.pal"},
+         SYS_openat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ProcessSpec spec;
+        spec.arguments = c.arguments;
+        spec.input = testing_support::Stream::of_descriptor(pipe_ends[0]);
+        testing_support::RunningProcess process(spec);
+        ASSERT_TRUE(testing_support::blocks_in(process.pid(), {c.call}));
+        process.send(SIGINT);
+        const testing_support::ProcessResult result = process.wait(std::chrono::seconds(20));
+        EXPECT_EQ(result.status, 130);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(ff::entries(dir.path()), std::vector<std::string>{"WAITING.GPL"});
+    }
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
 }
 
 struct Broken {

@@ -264,7 +264,8 @@ std::string terminal_view(std::string_view shown, std::string_view what,
 }
 
 // With --out NAME the palette becomes the palette file the dialogue reads:
-// the run reads and writes as a scripted run does, on the quiet host.
+// the run reads and writes as a scripted run does, on the quiet host;
+// standard input is read as --palette reads it.
 [[noreturn]] void convert_palette(std::string_view file, std::string_view out) {
     write_palette_file(out, load_any_palette(file));
     services::end_program();
@@ -277,9 +278,11 @@ struct ShownPalette {
     Palette palette;
 };
 
-// The palette of a file, or the status of what stopped its reading.
+// The palette of a file, or the status of what stopped its reading. On the
+// quiet host a signal that broke the read off ends the run as it asked.
 std::variant<ShownPalette, services::ExitStatus> read_shown_palette(std::string_view name,
-                                                                    services::PreviewIo& io) {
+                                                                    services::PreviewIo& io,
+                                                                    bool quiet_host) {
     if (name == k_terminal_palette) {
         const std::optional<services::TerminalColours> colours = io.terminal_colours();
         if (!colours) {
@@ -293,7 +296,10 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(std::string_
     if (!open_shown_file(io, file)) return services::ExitStatus::unreadable;
     // One byte more than any format takes, so a longer file is seen to be.
     std::string bytes;
-    if (!io.read_bytes(bytes, k_longest_palette_file + 1)) return report_unreadable(io, file);
+    if (!io.read_bytes(bytes, k_longest_palette_file + 1)) {
+        if (quiet_host) services::end_on_termination_signal();
+        return report_unreadable(io, file);
+    }
     PaletteReading reading = read_palette_formats(bytes, file.shown);
     if (reading.fault) {
         report(io, reading.message);
@@ -315,10 +321,15 @@ services::ExitStatus run_palette_mode(const ModeArguments& arguments, services::
         report(io, "--out: the same file as --palette");
         return services::ExitStatus::usage;
     }
-    if (out && *out != "-") convert_palette(name, *out);
-    const auto read = read_shown_palette(name, io);
+    const bool named_out = out && *out != "-";
+    if (named_out && name != "-") convert_palette(name, *out);
+    const auto read = read_shown_palette(name, io, named_out);
     if (const auto* status = std::get_if<services::ExitStatus>(&read)) return *status;
     const ShownPalette& shown = std::get<ShownPalette>(read);
+    if (named_out) {
+        write_palette_file(*out, shown.palette);
+        services::end_program();
+    }
     if (out) return print_text(io, palette_file_bytes(shown.palette));
     std::array<Colour, k_colours> colours = colours_of(shown.palette);
     services::OutputFacts facts = io.output_facts();

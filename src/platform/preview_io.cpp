@@ -170,7 +170,8 @@ bool LineFile::read_bytes(std::string& bytes, std::size_t most) {
             // never more than the buffer holds.
             ssize_t got =
                 ::read(fd_, buffer_.data(), std::min(buffer_.size(), most - bytes.size()));
-            if (got < 0 && errno == EINTR) continue;
+            // Once an end has been asked for, a read it broke off stays broken.
+            if (got < 0 && errno == EINTR && may_retry_interrupted_call()) continue;
             if (got < 0) {
                 fail(errno);
                 return false;
