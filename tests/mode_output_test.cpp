@@ -61,6 +61,7 @@ const std::vector<PrintingMode> k_printing_modes{
     {"version", {"-V"}, false},
     {"preview", {"--preview", "fade.txt"}, false},
     {"palette", {"--palette", "src.pal"}, false},
+    {"palette file", {"--palette", "src.pal", "--out", "-"}, false},
     {"scripted run", k_scripted, true},
 };
 
