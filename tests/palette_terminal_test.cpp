@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "fade_files.h"
@@ -25,7 +27,9 @@ namespace ff = fade_files;
 using testing_support::PtyOptions;
 using testing_support::PtySession;
 
-enum class Answers { four_digits, two_digits, silent };
+// `lagging` answers its first 4 questions at once and holds the rest back
+// until it is asked again after the time ran out, and then a moment more.
+enum class Answers { four_digits, two_digits, silent, lagging };
 
 std::string hex(unsigned value, int digits) {
     char text[8];
@@ -36,7 +40,7 @@ std::string hex(unsigned value, int digits) {
 // Entry n of the test terminal's theme: red n/15 of full, green the rest,
 // blue a half just above the middle, in the answer's own digits.
 std::string theme_colour(Answers kind, unsigned n) {
-    if (kind == Answers::four_digits)
+    if (kind == Answers::four_digits || kind == Answers::lagging)
         return hex(n * 0x1111, 4) + "/" + hex(0xffff - n * 0x1111, 4) + "/8080";
     return hex(n * 0x11, 2) + "/" + hex(0xff - n * 0x11, 2) + "/80";
 }
@@ -57,29 +61,41 @@ std::string theme_palette_file() {
 // Answers each question as it comes: OSC 4 entry questions with the theme,
 // the DA1 fences with a VT220's attributes; a silent terminal answers none.
 std::function<std::string(std::string_view)> test_terminal(Answers kind) {
-    auto seen = std::make_shared<std::string>();
-    auto at = std::make_shared<std::size_t>(0);
-    return [kind, seen, at](std::string_view bytes) {
-        *seen += bytes;
+    struct State {
+        std::string seen;
+        std::size_t at = 0;
+        int fences = 0;
+        std::string held;
+    };
+    auto state = std::make_shared<State>();
+    return [kind, state](std::string_view bytes) {
+        state->seen += bytes;
         std::string out;
         for (;;) {
-            const std::size_t question = seen->find('\x1b', *at);
+            const std::size_t question = state->seen.find('\x1b', state->at);
             if (question == std::string::npos) break;
-            const std::string_view rest = std::string_view(*seen).substr(question);
+            const std::string_view rest = std::string_view(state->seen).substr(question);
+            std::string& answer =
+                kind == Answers::lagging && state->fences >= 4 ? state->held : out;
             if (rest.starts_with("\x1b[c")) {
-                if (kind != Answers::silent) out += "\x1b[?62;22c";
-                *at = question + 3;
+                if (kind != Answers::silent) answer += "\x1b[?62;22c";
+                ++state->fences;
+                state->at = question + 3;
                 continue;
             }
             const std::size_t end = rest.find(";?\x1b\\");
             if (!rest.starts_with("\x1b]4;") || end == std::string_view::npos) break;
             const std::string entry(rest.substr(4, end - 4));
             const std::string colour = theme_colour(kind, static_cast<unsigned>(std::stoi(entry)));
-            if (kind == Answers::four_digits)
-                out += "\x1b]4;" + entry + ";rgb:" + colour + "\x1b\\";
-            else if (kind == Answers::two_digits)
-                out += "\x1b]4;" + entry + ";rgb:" + colour + "\a";
-            *at = question + end + 4;
+            if (kind == Answers::two_digits)
+                answer += "\x1b]4;" + entry + ";rgb:" + colour + "\a";
+            else if (kind != Answers::silent)
+                answer += "\x1b]4;" + entry + ";rgb:" + colour + "\x1b\\";
+            state->at = question + end + 4;
+        }
+        if (kind == Answers::lagging && state->fences > 16) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            out += std::exchange(state->held, {});
         }
         return out;
     };
@@ -146,6 +162,14 @@ TEST_F(TerminalPalette, TheColoursTheTerminalReportsAreThePaletteInPcOrder) {
         std::filesystem::remove(dir_.path() / "THEME.PAL");
         std::filesystem::remove(dir_.path() / "FADE.TXT");
     }
+}
+
+// Its late answers are awaited and taken, so none reaches the shell.
+TEST_F(TerminalPalette, ATerminalThatAnswersTooLateIsStatusSixtySixAndLeavesNothing) {
+    std::string output;
+    EXPECT_EQ(run({"--palette", "terminal"}, Answers::lagging, &output).code, 66);
+    EXPECT_TRUE(output.ends_with("tarnvel: terminal: the terminal did not report its colours\r\n"))
+        << output;
 }
 
 TEST_F(TerminalPalette, ATerminalThatDoesNotAnswerIsStatusSixtySixWithOneLine) {
