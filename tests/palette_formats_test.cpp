@@ -242,6 +242,8 @@ TEST(PaletteFormats, AFileNoFormatClaimsIsThePaletteFile) {
     } cases[] = {
         {"a 700-byte binary named as an Adobe table", std::string(700, '\x2a')},
         {"a palette file of 48 bytes", bytes_of(palette_of(k_pc_colours))},
+        {"a palette file of 48 bytes that spell console lines", repeated("1,2,3\n", 8)},
+        {"a palette file of 48 bytes that spell a hex list", repeated("000000\n", 6) + "333333"},
         {"a VGA dump of 256 colours on the 0-63 scale, 768 bytes",
          repeated(bytes_of(palette_of(k_pc_colours)), 16)},
         {"an empty file", ""},
