@@ -80,13 +80,13 @@ constexpr std::array k_palette_options{
     OptionSpec{.name = "--palette",
                .shape = ValueShape::file,
                .value_name = "FILE",
-               .help = "show a palette's colours (status 65: malformed, 66: unreadable)",
+               .help = "show a palette (status 65: malformed, 66: unreadable)",
                .required = true,
                .words = k_palette_words},
     OptionSpec{.name = "--out",
                .shape = ValueShape::file,
                .value_name = "NAME",
-               .help = "with --palette: write it as a palette file (-: standard output)",
+               .help = "with --palette: write its palette file (-: standard output)",
                .writes_named_file = true},
 };
 
@@ -149,9 +149,10 @@ constexpr std::string_view k_palette_help =
     "With --palette, shows the 16 colours of the palette FILE with their values,\n"
     "or prints them as a table when piped. FILE - is standard input. --from, --to\n"
     "and --palette also read GIMP, JASC-PAL, RIFF, Adobe .act, .hex and Paint.NET\n"
-    "palettes, Xresources, base16 schemes and the console's setvtrgb file;\n"
-    "--palette FILE --out NAME writes FILE as the 48-byte palette file the\n"
-    "dialogue reads. File names are found as the dialogue finds typed names.\n";
+    "palettes, Xresources, base16 schemes and the console's setvtrgb file, and\n"
+    "take terminal for the terminal's own 16 colours. --palette FILE --out NAME\n"
+    "writes FILE as the 48-byte palette file the dialogue reads. File names are\n"
+    "found as the dialogue finds typed names.\n";
 
 // The dialogue first: it is what no argument asks for.
 constexpr std::array k_modes{

@@ -315,13 +315,12 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(std::string_
 services::ExitStatus run_palette_mode(const ModeArguments& arguments, services::PreviewIo& io) {
     const std::string_view name = *arguments.value("--palette");
     const std::optional<std::string_view> out = arguments.value("--out");
+    const bool named_out = out && *out != "-";
     // The user would lose the palette being converted.
-    if (out && *out != "-" && name != "-" && name != k_terminal_palette &&
-        services::same_file(*out, name)) {
+    if (named_out && name != "-" && name != k_terminal_palette && services::same_file(*out, name)) {
         report(io, "--out: the same file as --palette");
         return services::ExitStatus::usage;
     }
-    const bool named_out = out && *out != "-";
     if (named_out && name != "-") convert_palette(name, *out);
     const auto read = read_shown_palette(name, io, named_out);
     if (const auto* status = std::get_if<services::ExitStatus>(&read)) return *status;
