@@ -2,9 +2,9 @@
 // crashes; no format means no fault and no colours; a fault names a line of
 // the file (none for the binary formats) and gives no colours; a palette is
 // all 0-63; a text format reads the same with CR LF line ends (unless they
-// make it a 48-byte palette file); and a palette
-// read, written again as a palette file, a GIMP palette, Xresources or a
-// console file, reads back as itself.
+// make it a 48-byte palette file); and a palette read, written again as a
+// palette file, a GIMP palette, Xresources or a console file, reads back as
+// itself.
 #include <algorithm>
 #include <array>
 #include <cstddef>
