@@ -28,6 +28,12 @@ _tarnvel() {
         while IFS= read -r name; do
             COMPREPLY+=("$joined$name")
         done < <(compgen -f -- "$cur")
+        # A palette may be the terminal's own colours.
+        if [[ $option == --palette || $option == --from || $option == --to ]]; then
+            while IFS= read -r name; do
+                COMPREPLY+=("$joined$name")
+            done < <(compgen -W "terminal" -- "$cur")
+        fi
         return 0
         ;;
     --steps | --wait | --hold)

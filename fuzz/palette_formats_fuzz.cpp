@@ -1,9 +1,10 @@
 // Any bytes through the one entry that reads every palette format: it never
 // crashes; no format means no fault and no colours; a fault names a line of
 // the file (none for the binary formats) and gives no colours; a palette is
-// all 0-63; a text format reads the same with CR LF line ends; and a palette
-// read, written again as a palette file, a GIMP palette, Xresources or a
-// console file, reads back as itself.
+// all 0-63; a text format reads the same with CR LF line ends (unless they
+// make it a 48-byte palette file); and a palette read, written again as a
+// palette file, a GIMP palette, Xresources or a console file, reads back as
+// itself.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -78,6 +79,11 @@ std::string with_cr_lf(std::string_view text) {
     return out;
 }
 
+bool palette_file_sized(std::string_view bytes) {
+    return bytes.size() == 48 &&
+           std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) <= 63; });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -104,8 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!std::ranges::all_of(reading.palette.components, fade::in_range)) std::abort();
 
+    // A 48-byte file of 0-63 values is the palette file, whatever it spells:
+    // the line ends that make a text that long or longer change what it is.
+    const std::string crlf = with_cr_lf(bytes);
     if (reading.format != PaletteFormat::none && !binary && !bytes.starts_with("RIFF") &&
-        !same(reading, fade::read_palette_formats(with_cr_lf(bytes), k_name)))
+        !palette_file_sized(crlf) && !same(reading, fade::read_palette_formats(crlf, k_name)))
         std::abort();
 
     if (reading.format != PaletteFormat::none && !reading.fault) {

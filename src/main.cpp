@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     platform::open_missing_standard_streams();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const fade::CommandLine line = fade::read_command_line(arguments);
-    const fade::Seam seam = line.refusal.empty() ? line.arguments.mode->seam : fade::Seam::streams;
+    const fade::Seam seam = fade::seam_of(line);
     if (output_closed && seam != fade::Seam::console) platform::refuse_writes_on_standard_output();
     services::RealPreviewIo io;
     services::RealPlayerIo player;

@@ -76,10 +76,10 @@ TEST(Completion, OffersOptionsAndFileNames) {
         {"every option after a value", {"tarnvel", "--from", "sunset.pal", "-"}, every_option},
         {"files after --from", {"tarnvel", "--from", "su"}, "sun rise.pal\nsunset.pal\n"},
         {"files after --from=", {"tarnvel", "--from", "=", "su"}, "sun rise.pal\nsunset.pal\n"},
-        {"every file after a bare --to=",
+        {"every file and the terminal after a bare --to=",
          {"tarnvel", "--to", "="},
          "complete.sh\npalettes\n"
-         "sun rise.pal\nsunset.pal\n"},
+         "sun rise.pal\nsunset.pal\nterminal\n"},
         {"files after --from= in one word",
          {"tarnvel", "--from=sun"},
          "--from=sun rise.pal\n--from=sunset.pal\n"},
@@ -114,6 +114,13 @@ TEST(Completion, OffersForEveryOptionWhatItsValueIs) {
                     EXPECT_EQ(offers({"tarnvel", std::string(option.name), "su"}), "sunset.pal\n");
                     EXPECT_EQ(offers({"tarnvel", std::string(option.name) + "=su"}),
                               std::string(option.name) + "=sunset.pal\n");
+                    // The words it takes besides file names, and only those.
+                    for (std::string_view word : option.words)
+                        EXPECT_EQ(offers({"tarnvel", std::string(option.name), std::string(word)}),
+                                  std::string(word) + "\n");
+                    if (option.words.empty()) {
+                        EXPECT_EQ(offers({"tarnvel", std::string(option.name), "termi"}), "");
+                    }
                     break;
                 case fade::ValueShape::number:
                 case fade::ValueShape::text:

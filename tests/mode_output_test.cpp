@@ -25,6 +25,7 @@ namespace {
 
 namespace ff = fade_files;
 namespace fs = std::filesystem;
+using testing_support::blocks_in;
 using testing_support::ProcessSpec;
 using testing_support::Stream;
 
@@ -60,6 +61,7 @@ const std::vector<PrintingMode> k_printing_modes{
     {"version", {"-V"}, false},
     {"preview", {"--preview", "fade.txt"}, false},
     {"palette", {"--palette", "src.pal"}, false},
+    {"palette file", {"--palette", "src.pal", "--out", "-"}, false},
     {"scripted run", k_scripted, true},
 };
 
@@ -128,20 +130,6 @@ TEST_F(ModeOutput, AStandardOutputClosedAtTheStartIsRefusedNotFilled) {
 // A scripted run long enough to fill any pipe or terminal it writes to.
 std::vector<std::string> long_run(const std::string& from, const std::string& out) {
     return {"--from", from, "--white", "--steps", "32767", "--wait", "1", "--out", out};
-}
-
-// Waits on /proc until the program sleeps in one of the calls.
-testing::AssertionResult blocks_in(pid_t pid, std::initializer_list<long> calls) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::istringstream syscall(testing_support::proc_file(pid, "syscall"));
-        long now = -1;
-        if (testing_support::process_state(pid) == 'S' && (syscall >> now))
-            for (long call : calls)
-                if (now == call) return testing::AssertionSuccess();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return testing::AssertionFailure() << "the program never blocked";
 }
 
 TEST_F(ModeOutput, AScriptedRunLeavesTheTerminalsModesAndEndsAtCtrlC) {

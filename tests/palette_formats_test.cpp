@@ -9,82 +9,33 @@
 #include <string_view>
 #include <vector>
 
+#include "palette_fixtures.h"
+
 namespace {
 
 using fade::PaletteFormat;
 
-// The PC's sixteen colours, in its order, as 8-bit RRGGBB.
-constexpr std::string_view k_pc_colours =
-    "000000 0000aa 00aa00 00aaaa aa0000 aa00aa aa5500 aaaaaa "
-    "555555 5555ff 55ff55 55ffff ff5555 ff55ff ffff55 ffffff";
-
-std::vector<std::uint32_t> packed_colours(std::string_view list) {
-    std::vector<std::uint32_t> colours;
-    for (std::size_t at = 0; at < list.size(); at += 7)
-        colours.push_back(
-            static_cast<std::uint32_t>(std::stoul(std::string(list.substr(at, 6)), nullptr, 16)));
-    return colours;
-}
+using palette_fixtures::act;
+using palette_fixtures::chunk;
+using palette_fixtures::k_pc_colours;
+using palette_fixtures::rgb_bytes;
+using palette_fixtures::riff;
+using palette_fixtures::riff_data;
 
 // The 0-63 palette of a list of 8-bit colours; those it lacks are 0.
 fade::Palette palette_of(std::string_view list) {
     fade::Palette palette;
-    const std::vector<std::uint32_t> colours = packed_colours(list);
+    const std::vector<std::uint32_t> colours = palette_fixtures::packed_colours(list);
     for (std::size_t c = 0; c < colours.size(); ++c)
         for (std::size_t k = 0; k < 3; ++k)
-            palette.components[3 * c + k] = static_cast<std::int16_t>(
-                std::lround((colours[c] >> (16 - 8 * k) & 255) * 63 / 255.0));
+            palette.components[3 * c + k] =
+                palette_fixtures::six_bit_of(colours[c] >> (16 - 8 * k) & 255);
     return palette;
 }
 
 std::string bytes_of(const fade::Palette& palette) {
     std::string bytes;
     for (std::int16_t component : palette.components) bytes += static_cast<char>(component);
-    return bytes;
-}
-
-std::string little_endian(std::uint32_t value, int width) {
-    std::string bytes;
-    for (int n = 0; n < width; ++n) bytes += static_cast<char>(value >> (8 * n) & 255);
-    return bytes;
-}
-
-// Each colour of a list as its three bytes and then `after`.
-std::string rgb_bytes(std::string_view list, std::string_view after = "") {
-    std::string bytes;
-    for (std::uint32_t colour : packed_colours(list)) {
-        for (int shift : {16, 8, 0}) bytes += static_cast<char>(colour >> shift & 255);
-        bytes += after;
-    }
-    return bytes;
-}
-
-std::string chunk(std::string_view id, std::string_view body, std::uint32_t size) {
-    return std::string(id) + little_endian(size, 4) + std::string(body) +
-           (body.size() % 2 ? std::string(1, '\0') : "");
-}
-
-std::string chunk(std::string_view id, std::string_view body) {
-    return chunk(id, body, static_cast<std::uint32_t>(body.size()));
-}
-
-std::string riff(std::string_view chunks) {
-    return "RIFF" + little_endian(static_cast<std::uint32_t>(4 + chunks.size()), 4) + "PAL " +
-           std::string(chunks);
-}
-
-std::string riff_data(std::string_view list, std::uint32_t count) {
-    return std::string("\0\3", 2) + little_endian(count, 2) + rgb_bytes(list, std::string(1, '\0'));
-}
-
-// An Adobe table: the listed colours, then grey to fill 256, and the count
-// of the longer form when one is given.
-std::string act(std::string_view list, int count = -1) {
-    std::string bytes = rgb_bytes(list);
-    bytes.resize(768, '\x11');
-    if (count >= 0)
-        bytes += std::string{static_cast<char>(count >> 8), static_cast<char>(count & 255), '\xff',
-                             '\xff'};
     return bytes;
 }
 
@@ -291,6 +242,8 @@ TEST(PaletteFormats, AFileNoFormatClaimsIsThePaletteFile) {
     } cases[] = {
         {"a 700-byte binary named as an Adobe table", std::string(700, '\x2a')},
         {"a palette file of 48 bytes", bytes_of(palette_of(k_pc_colours))},
+        {"a palette file of 48 bytes that spell console lines", repeated("1,2,3\n", 8)},
+        {"a palette file of 48 bytes that spell a hex list", repeated("000000\n", 6) + "333333"},
         {"a VGA dump of 256 colours on the 0-63 scale, 768 bytes",
          repeated(bytes_of(palette_of(k_pc_colours)), 16)},
         {"an empty file", ""},

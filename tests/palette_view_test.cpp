@@ -133,6 +133,21 @@ TEST(Palette, IndexedColoursAndANarrowTerminalTakeTwoStripsOfEight) {
         EXPECT_LE(line.size(), 40u) << line;
 }
 
+TEST(Palette, AFormatIsNamedInTheHeaderAndItsFaultIsMalformed) {
+    FakeIo io("GIMP Palette\n0 0 0\n255 128 0 orange\n");
+    io.facts = {true, 80, 24, false};
+    ASSERT_EQ(fade::run_palette({"SUNSET.GPL"}, io), 0);
+    std::vector<std::string> lines = lines_of(visible(io.output));
+    EXPECT_EQ(lines[0], "SUNSET.GPL: GIMP palette, 16 colours, shown as 256-colour swatches");
+    EXPECT_EQ(lines[5], "     1    63  32   0   255 130   0");
+
+    FakeIo broken("JASC-PAL\r\n0100\r\n2\r\n0 0 0\r\n");
+    broken.facts = io.facts;
+    EXPECT_EQ(fade::run_palette({"PSP.PAL"}, broken), 65);
+    EXPECT_EQ(broken.errors, "tarnvel: PSP.PAL:3: the count says 2 colours, the file has 1\n");
+    EXPECT_EQ(broken.output, "");
+}
+
 TEST(Palette, StandardInputIsTheFileNamedDash) {
     FakeIo io(counting(3));
     io.facts = {true, 80, 24, true};
@@ -154,7 +169,7 @@ TEST(Palette, FaultsAreReportedWithTheirStatus) {
         {"no file",
          {},
          2,
-         "tarnvel: --palette needs a file name: tarnvel --palette FILE\n",
+         "tarnvel: --palette needs a file name: tarnvel --palette FILE [--out NAME]\n",
          [](FakeIo&) {}},
         {"two files", {"a", "b"}, 2, "tarnvel: --palette takes one file name\n", [](FakeIo&) {}},
         {"an option",

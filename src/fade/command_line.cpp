@@ -4,6 +4,7 @@
 #include <array>
 
 #include "fade/main_sequence.h"
+#include "fade/palette.h"
 #include "fade/palette_view.h"
 #include "fade/player.h"
 #include "fade/preview.h"
@@ -32,17 +33,22 @@ ExitStatus show_version(const ModeArguments&, services::PreviewIo& io) {
 
 constexpr std::array<OptionSpec, 0> k_dialogue_options{};
 
+// A palette may be the terminal's own colours, in place of a file.
+constexpr std::array k_palette_words{k_terminal_palette};
+
 constexpr std::array k_scripted_options{
     OptionSpec{.name = "--from",
                .shape = ValueShape::file,
                .value_name = "FILE",
-               .help = "the palette file to fade from",
-               .required = true},
+               .help = "the palette to fade from (terminal: the terminal's colours)",
+               .required = true,
+               .words = k_palette_words},
     OptionSpec{.name = "--to",
                .shape = ValueShape::file,
                .value_name = "FILE",
-               .help = "the palette file to fade to",
-               .group = "target"},
+               .help = "the palette to fade to (terminal: the terminal's colours)",
+               .group = "target",
+               .words = k_palette_words},
     OptionSpec{.name = "--white", .help = "fade to white", .group = "target"},
     OptionSpec{.name = "--steps",
                .shape = ValueShape::number,
@@ -74,8 +80,14 @@ constexpr std::array k_palette_options{
     OptionSpec{.name = "--palette",
                .shape = ValueShape::file,
                .value_name = "FILE",
-               .help = "show a palette file's colours (status 66: unreadable)",
-               .required = true},
+               .help = "show a palette (status 65: malformed, 66: unreadable)",
+               .required = true,
+               .words = k_palette_words},
+    OptionSpec{.name = "--out",
+               .shape = ValueShape::file,
+               .value_name = "NAME",
+               .help = "with --palette: write its palette file (-: standard output)",
+               .writes_named_file = true},
 };
 
 constexpr std::array<std::string_view, 4> k_wait_units{"ms", "ticks", "frames", "s"};
@@ -134,9 +146,13 @@ constexpr std::string_view k_play_help =
     "back as they were at every end. SCRIPT - is standard input.\n";
 
 constexpr std::string_view k_palette_help =
-    "With --palette, shows the 16 colours of the palette file FILE with their\n"
-    "values, or prints them as a table when piped. FILE - is standard input.\n"
-    "File names are found as the dialogue finds typed names, in any case.\n";
+    "With --palette, shows the 16 colours of the palette FILE with their values,\n"
+    "or prints them as a table when piped. FILE - is standard input. --from, --to\n"
+    "and --palette also read GIMP, JASC-PAL, RIFF, Adobe .act, .hex and Paint.NET\n"
+    "palettes, Xresources, base16 schemes and the console's setvtrgb file, and\n"
+    "take terminal for the terminal's own 16 colours. --palette FILE --out NAME\n"
+    "writes FILE as the 48-byte palette file the dialogue reads. File names are\n"
+    "found as the dialogue finds typed names.\n";
 
 // The dialogue first: it is what no argument asks for.
 constexpr std::array k_modes{
@@ -149,8 +165,8 @@ constexpr std::array k_modes{
          run_scripted_mode},
     Mode{"--preview", k_preview_options, "--preview FILE [--all]", k_preview_help, Seam::streams,
          run_preview_mode},
-    Mode{"--palette", k_palette_options, "--palette FILE", k_palette_help, Seam::streams,
-         run_palette_mode},
+    Mode{"--palette", k_palette_options, "--palette FILE [--out NAME]", k_palette_help,
+         Seam::streams, run_palette_mode},
     Mode{"--play", k_play_options, k_play_usage, k_play_help, Seam::terminal, run_play_mode},
     Mode{"--help", k_help_options, "-h | --help", {}, Seam::streams, show_help},
     Mode{"--version", k_version_options, "-V | --version", {}, Seam::streams, show_version},
@@ -181,16 +197,38 @@ const OptionSpec* find_option(const Mode& mode, std::string_view argument) {
     return found == mode.options.end() ? nullptr : &*found;
 }
 
-// The mode whose naming option comes first; else the first mode that owns
-// the first argument.
-const Mode* find_mode(std::span<const std::string> arguments) {
+// Every option argument given is one of the mode's.
+bool owns_every_option(const Mode& mode, std::span<const std::string> arguments) {
+    return std::all_of(arguments.begin(), arguments.end(), [&](const std::string& argument) {
+        return !is_option(argument) || find_option(mode, argument) != nullptr;
+    });
+}
+
+// The modes the arguments may be for: the one whose naming option comes
+// first; else those that own every option given (more than one when only
+// options they share are given); else the first that owns the first argument.
+std::vector<const Mode*> find_modes(std::span<const std::string> arguments) {
     for (const std::string& argument : arguments)
         for (const Mode& mode : k_modes)
             if (!mode.option.empty() && find_option(mode, argument) == &mode.options.front())
-                return &mode;
+                return {&mode};
+    std::vector<const Mode*> owners;
     for (const Mode& mode : k_modes)
-        if (find_option(mode, arguments.front()) != nullptr) return &mode;
-    return nullptr;
+        if (find_option(mode, arguments.front()) != nullptr && owns_every_option(mode, arguments))
+            owners.push_back(&mode);
+    if (!owners.empty()) return owners;
+    for (const Mode& mode : k_modes)
+        if (find_option(mode, arguments.front()) != nullptr) return {&mode};
+    return {};
+}
+
+// Options two modes share (--out) name neither: each mode's first option is
+// what is missing.
+CommandLine undecided(const std::vector<const Mode*>& modes) {
+    std::string names;
+    for (const Mode* mode : modes)
+        names += (names.empty() ? "" : " or ") + std::string(mode->options.front().name);
+    return {{}, names + " is missing (try 'tarnvel --help')"};
 }
 
 // A mode named by an option with a file speaks of its file; the others
@@ -281,8 +319,10 @@ std::span<const Mode> modes() {
 
 CommandLine read_command_line(std::span<const std::string> arguments) {
     if (arguments.empty()) return {{&k_modes.front(), {}}, {}};
-    const Mode* mode = find_mode(arguments);
-    if (mode == nullptr) return refused(unknown_argument(arguments.front()));
+    const std::vector<const Mode*> candidates = find_modes(arguments);
+    if (candidates.empty()) return refused(unknown_argument(arguments.front()));
+    if (candidates.size() > 1) return undecided(candidates);
+    const Mode* mode = candidates.front();
     CommandLine line{{mode, {}}, {}};
     ModeArguments& taken = line.arguments;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
@@ -309,6 +349,16 @@ CommandLine read_command_line(std::span<const std::string> arguments) {
     }
     if (std::optional<CommandLine> missing = missing_option(taken)) return *missing;
     return line;
+}
+
+Seam seam_of(const CommandLine& line) {
+    if (!line.refusal.empty()) return Seam::streams;
+    const Mode& mode = *line.arguments.mode;
+    for (const OptionSpec& option : mode.options) {
+        const std::optional<std::string_view> value = line.arguments.value(option.name);
+        if (option.writes_named_file && value && *value != "-") return Seam::quiet_host;
+    }
+    return mode.seam;
 }
 
 ExitStatus run_command_line(const CommandLine& line, services::PreviewIo& io) {

@@ -36,6 +36,9 @@ struct OptionSpec {
     std::string_view group = {};
     // choice: the only values taken; file: words taken besides file names.
     std::span<const std::string_view> words = {};
+    // A file the mode writes by the dialogue's file rules when it is given a
+    // name ("-" is standard output): the run then needs the quiet host.
+    bool writes_named_file = false;
 };
 
 // What a mode's entry is given besides its arguments, made by main.cpp:
@@ -74,6 +77,10 @@ struct CommandLine {
 };
 
 std::span<const Mode> modes();
+
+// The seam a command line runs on: its row's, the quiet host where an option
+// that writes a named file is given a name, the streams for a refusal.
+Seam seam_of(const CommandLine& line);
 
 // Any order; "--opt VALUE" and "--opt=VALUE"; each option once.
 CommandLine read_command_line(std::span<const std::string> arguments);

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
+#include "fade/palette_formats.h"
+#include "fade/shown_file.h"
 #include "services/file_access.h"
+#include "services/program_end.h"
+#include "services/whole_file.h"
 
 namespace fade {
 
@@ -25,6 +30,36 @@ Palette load_palette_file(std::string_view name) {
     }
     services::close_file(1);
     return palette_from_bytes({bytes.data(), bytes.size()});
+}
+
+Palette palette_of_terminal(const services::TerminalColours& colours) {
+    Palette ansi;
+    for (std::size_t entry = 0; entry < colours.size(); ++entry)
+        for (std::size_t k = 0; k < 3; ++k)
+            ansi.colour(static_cast<int>(entry))[k] =
+                six_bit(colours[entry].value[k], colours[entry].most);
+    return pc_order(ansi);
+}
+
+Palette load_any_palette(std::string_view name) {
+    if (name == k_terminal_palette) {
+        const std::optional<services::TerminalColours> colours = services::terminal_colours();
+        // A signal that cut the question short ends the run as it asked.
+        services::end_on_termination_signal();
+        if (!colours) services::end_with_line(services::ExitStatus::unreadable, k_terminal_silent);
+        return palette_of_terminal(*colours);
+    }
+    // One byte more than any format takes, so a longer file is seen to be.
+    const std::string bytes = services::read_whole_file(name, 1, k_longest_palette_file + 1);
+    const PaletteReading reading = read_palette_formats(bytes, shown_name(name));
+    if (reading.fault) services::end_with_line(services::ExitStatus::malformed, reading.message);
+    return reading.format == PaletteFormat::none ? palette_from_bytes(bytes) : reading.palette;
+}
+
+void write_palette_file(std::string_view name, const Palette& palette) {
+    services::open_text_output(name, 1);
+    services::write_file_bytes(1, palette_file_bytes(palette));
+    services::close_file(1);
 }
 
 bool in_range(std::int16_t component) {

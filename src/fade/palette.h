@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "services/terminal_colours.h"
+
 namespace fade {
 
 constexpr int k_colour_count = 16;
@@ -39,6 +41,22 @@ std::int16_t six_bit(std::uint32_t value, std::uint32_t most = 255);
 Palette palette_from_bytes(std::string_view bytes);
 // Reads the palette through file number 1 and closes it again.
 Palette load_palette_file(std::string_view name);
+// The name that stands for the terminal's own colours, in place of a file.
+inline constexpr std::string_view k_terminal_palette = "terminal";
+// What standard error says when the terminal gave no colours.
+inline constexpr std::string_view k_terminal_silent =
+    "terminal: the terminal did not report its colours";
+
+// The same file read whole through file number 1, in any of the formats
+// palettes are kept in; one no format claims is read as load_palette_file
+// reads it. A format's fault ends the run with status 65 and its line.
+// The name "terminal" is the terminal's colours; none ends the run with 66.
+Palette load_any_palette(std::string_view name);
+// The terminal's colours on the 0-63 scale, in the PC's order.
+Palette palette_of_terminal(const services::TerminalColours& colours);
+// Writes the palette's 48-byte palette file through file number 1, the name
+// found or made as a script's name is, and closes it.
+void write_palette_file(std::string_view name, const Palette& palette);
 // 63 in every component.
 Palette white_palette();
 

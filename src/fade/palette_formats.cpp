@@ -602,6 +602,8 @@ constexpr std::array k_formats{
     FormatRow{PaletteFormat::act, "Adobe colour table", claims_act, read_act, ColourOrder::pc},
 };
 
+}  // namespace
+
 Palette pc_order(const Palette& ansi) {
     Palette pc;
     for (std::size_t c = 0; c < k_colours; ++c) {
@@ -611,11 +613,21 @@ Palette pc_order(const Palette& ansi) {
     return pc;
 }
 
+namespace {
+
+// A palette file of 48 bytes on the 0-63 scale is what the dialogue reads,
+// whatever its bytes spell ("1,2,3" and a line end are such bytes too).
+bool is_palette_file(std::string_view bytes) {
+    return bytes.size() == Palette{}.components.size() &&
+           std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) <= 63; });
+}
+
 }  // namespace
 
 PaletteReading read_palette_formats(std::string_view bytes, std::string_view name) {
-    const Source source{bytes, lines_of(bytes)};
     PaletteReading reading;
+    if (is_palette_file(bytes)) return reading;
+    const Source source{bytes, lines_of(bytes)};
     const auto row =
         std::ranges::find_if(k_formats, [&](const FormatRow& row) { return row.claims(source); });
     if (row == k_formats.end()) return reading;

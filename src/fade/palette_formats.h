@@ -46,6 +46,10 @@ inline constexpr std::size_t k_longest_palette_file = std::size_t{1} << 20;
 // reordered from ANSI to PC order; colours a file lacks are 0.
 PaletteReading read_palette_formats(std::string_view bytes, std::string_view name);
 
+// A terminal theme's colours, listed in the terminal's (ANSI) order, in the
+// PC's order.
+Palette pc_order(const Palette& ansi);
+
 // How messages and headers name a format: "GIMP palette", "base16 scheme"...
 std::string_view format_name(PaletteFormat format);
 

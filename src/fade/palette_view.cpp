@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <variant>
 
 #include "fade/palette.h"
+#include "fade/palette_formats.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
 #include "fade/view_text.h"
+#include "services/program_end.h"
 
 namespace fade {
 
@@ -74,17 +78,19 @@ std::string table(const std::array<Colour, k_colours>& colours) {
     return out;
 }
 
-// What the header says: how much of the file there was, and how its
-// colours are shown.
-std::string header(const ShownFile& file, std::size_t length, bool direct_colour) {
-    std::string text = file.shown + ": ";
-    if (length == 0)
-        text += "empty, every colour reads as 0";
-    else if (length < k_file_bytes)
-        text += number(static_cast<int>(length)) + " of 48 bytes, the rest reads as 0";
-    else
-        text += "16 colours";
-    return text + (direct_colour ? ", shown in 24-bit colour" : ", shown as 256-colour swatches");
+// What the header says of the palette, after its name.
+std::string description(PaletteFormat format, std::size_t length) {
+    if (format != PaletteFormat::none) return std::string(format_name(format)) + ", 16 colours";
+    if (length == 0) return "empty, every colour reads as 0";
+    if (length < k_file_bytes)
+        return number(static_cast<int>(length)) + " of 48 bytes, the rest reads as 0";
+    return "16 colours";
+}
+
+// The header: the palette's name, what it is, and how its colours are shown.
+std::string header(std::string_view shown, std::string_view what, bool direct_colour) {
+    return std::string(shown) + ": " + std::string(what) +
+           (direct_colour ? ", shown in 24-bit colour" : ", shown as 256-colour swatches");
 }
 
 // A line of the view and the cells it takes (its colour sequences take none).
@@ -231,10 +237,10 @@ std::size_t widest(const std::vector<ViewLine>& lines) {
 // The first layout that fits the terminal, leaving a row for the shell's
 // prompt after it; on a terminal too small for all, the shortest of those
 // that fit its width, else the narrowest.
-std::string terminal_view(const ShownFile& file, std::size_t length,
+std::string terminal_view(std::string_view shown, std::string_view what,
                           const std::array<Colour, k_colours>& colours,
                           const services::OutputFacts& facts) {
-    std::string header_text = header(file, length, facts.direct_colour);
+    std::string header_text = header(shown, what, facts.direct_colour);
     std::size_t width = static_cast<std::size_t>(std::max(facts.columns, 1));
     std::size_t height = static_cast<std::size_t>(std::max(facts.rows - 1, 1));
     std::vector<ViewLine> chosen;
@@ -257,18 +263,77 @@ std::string terminal_view(const ShownFile& file, std::size_t length,
     return out;
 }
 
+// With --out NAME the palette becomes the palette file the dialogue reads:
+// the run reads and writes as a scripted run does, on the quiet host;
+// standard input is read as --palette reads it.
+[[noreturn]] void convert_palette(std::string_view file, std::string_view out) {
+    write_palette_file(out, load_any_palette(file));
+    services::end_program();
+}
+
+// The palette shown, and what its header says it is.
+struct ShownPalette {
+    std::string shown;
+    std::string what;
+    Palette palette;
+};
+
+// The palette of a file, or the status of what stopped its reading. On the
+// quiet host a signal that broke the read off ends the run as it asked.
+std::variant<ShownPalette, services::ExitStatus> read_shown_palette(std::string_view name,
+                                                                    services::PreviewIo& io,
+                                                                    bool quiet_host) {
+    if (name == k_terminal_palette) {
+        const std::optional<services::TerminalColours> colours = io.terminal_colours();
+        if (!colours) {
+            report(io, k_terminal_silent);
+            return services::ExitStatus::unreadable;
+        }
+        return ShownPalette{std::string(name), "the terminal's own 16 colours",
+                            palette_of_terminal(*colours)};
+    }
+    const ShownFile file = shown_file(name);
+    if (!open_shown_file(io, file)) return services::ExitStatus::unreadable;
+    // One byte more than any format takes, so a longer file is seen to be.
+    std::string bytes;
+    if (!io.read_bytes(bytes, k_longest_palette_file + 1)) {
+        if (quiet_host) services::end_on_termination_signal();
+        return report_unreadable(io, file);
+    }
+    PaletteReading reading = read_palette_formats(bytes, file.shown);
+    if (reading.fault) {
+        report(io, reading.message);
+        return services::ExitStatus::malformed;
+    }
+    return ShownPalette{
+        file.shown, description(reading.format, bytes.size()),
+        reading.format == PaletteFormat::none ? palette_from_bytes(bytes) : reading.palette};
+}
+
 }  // namespace
 
 services::ExitStatus run_palette_mode(const ModeArguments& arguments, services::PreviewIo& io) {
-    const ShownFile file = shown_file(*arguments.value("--palette"));
-    if (!open_shown_file(io, file)) return services::ExitStatus::unreadable;
-    std::string bytes;
-    if (!io.read_bytes(bytes, k_file_bytes)) return report_unreadable(io, file);
-    std::array<Colour, k_colours> colours = colours_of(palette_from_bytes(bytes));
+    const std::string_view name = *arguments.value("--palette");
+    const std::optional<std::string_view> out = arguments.value("--out");
+    const bool named_out = out && *out != "-";
+    // The user would lose the palette being converted.
+    if (named_out && name != "-" && name != k_terminal_palette && services::same_file(*out, name)) {
+        report(io, "--out: the same file as --palette");
+        return services::ExitStatus::usage;
+    }
+    if (named_out && name != "-") convert_palette(name, *out);
+    const auto read = read_shown_palette(name, io, named_out);
+    if (const auto* status = std::get_if<services::ExitStatus>(&read)) return *status;
+    const ShownPalette& shown = std::get<ShownPalette>(read);
+    if (named_out) {
+        write_palette_file(*out, shown.palette);
+        services::end_program();
+    }
+    if (out) return print_text(io, palette_file_bytes(shown.palette));
+    std::array<Colour, k_colours> colours = colours_of(shown.palette);
     services::OutputFacts facts = io.output_facts();
-    std::string out =
-        facts.terminal ? terminal_view(file, bytes.size(), colours, facts) : table(colours);
-    return io.write_output(out) ? services::k_success : report_output_fault(io);
+    return print_text(io, facts.terminal ? terminal_view(shown.shown, shown.what, colours, facts)
+                                         : table(colours));
 }
 
 int run_palette(const std::vector<std::string>& args, services::PreviewIo& io) {

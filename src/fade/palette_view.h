@@ -1,7 +1,8 @@
 #pragma once
-// The palette mode: the 16 colours of a palette file, read as the dialogue
-// reads one. On a terminal a row of swatches with the colour numbers above
-// and the values below; piped, a tab-separated table.
+// The palette mode: the 16 colours of a palette (a palette file, any format
+// palettes are kept in, told by what the file holds, or the terminal's own).
+// On a terminal a row of swatches with the colour numbers above and the
+// values below; piped, a tab-separated table; with --out, its palette file.
 #include <string>
 #include <vector>
 
@@ -10,9 +11,12 @@
 
 namespace fade {
 
-// The mode's entry: --palette FILE, "-" for standard input. The exit status:
-// success; 66 for a file that cannot be read; 74 when standard output
-// refuses the table, 141 when its reader has gone.
+// The mode's entry: --palette FILE, "-" for standard input, "terminal" for
+// the terminal's colours. The exit status: success; 65 for a palette that
+// breaks its format; 66 for a file that cannot be read or a terminal that
+// does not report its colours; 74 when standard output refuses the table,
+// 141 when its reader has gone. With --out NAME it runs on the quiet host
+// and ends as a scripted run ends.
 services::ExitStatus run_palette_mode(const ModeArguments& arguments, services::PreviewIo& io);
 
 // The command line that follows "--palette", read by the table: 2 and its

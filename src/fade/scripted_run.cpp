@@ -77,9 +77,9 @@ void run_scripted(const ScriptedRun& run) {
     const FadeSettings& settings = run.settings;
     // The dialogue's order: both palettes are read before the step count is
     // looked at, and no script is made for a count of 0.
-    const Palette source_palette = load_palette_file(settings.source_name);
+    const Palette source_palette = load_any_palette(settings.source_name);
     const Palette target_palette =
-        settings.target_is_white ? white_palette() : load_palette_file(settings.target_name);
+        settings.target_is_white ? white_palette() : load_any_palette(settings.target_name);
     if (settings.step_count == 0) services::end_without_script("divide by 0");
     if (run.to_standard_output) {
         services::open_standard_output(1);

@@ -166,9 +166,12 @@ bool LineFile::read_bytes(std::string& bytes, std::size_t most) {
     while (bytes.size() < most) {
         if (begin_ == end_) {
             if (at_end_) return true;
-            // A few bytes are wanted: no more is read than they need.
-            ssize_t got = ::read(fd_, buffer_.data(), most - bytes.size());
-            if (got < 0 && errno == EINTR) continue;
+            // A few bytes are wanted: no more is read than they need, and
+            // never more than the buffer holds.
+            ssize_t got =
+                ::read(fd_, buffer_.data(), std::min(buffer_.size(), most - bytes.size()));
+            // Once an end has been asked for, a read it broke off stays broken.
+            if (got < 0 && errno == EINTR && may_retry_interrupted_call()) continue;
             if (got < 0) {
                 fail(errno);
                 return false;

@@ -532,4 +532,23 @@ void close_all_files(CallSite where) {
     for (int number = 1; number <= k_highest_file_number; ++number) close_file(number, where);
 }
 
+std::size_t read_file_bytes(int file_number, std::uint8_t* destination, std::size_t most,
+                            CallSite where) {
+    OpenFile* file = open_file(file_number);
+    if (file == nullptr) raise_error(Error::bad_file_name_or_number, where);
+    if (file->kind != FileKind::record) raise_error(Error::bad_file_mode, where);
+    platform::SysResult got = platform::file_system().read(file->handle, destination, most);
+    if (!got.ok()) fail(got.error, Call::transfer, where);
+    file->next_position += got.value;
+    return static_cast<std::size_t>(got.value);
+}
+
+void write_file_bytes(int file_number, std::string_view bytes, CallSite where) {
+    OpenFile* file = open_file(file_number);
+    if (file == nullptr) raise_error(Error::bad_file_name_or_number, where);
+    if (file->kind != FileKind::text_output) raise_error(Error::bad_file_mode, where);
+    put(*file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), where);
+    if (file->character_device) write_out_or_end(*file, where);
+}
+
 }  // namespace services

@@ -1,6 +1,7 @@
 #pragma once
 // Numbered files: record files read record by record, text output files
 // written line by line. Every failure is a numbered error end.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +20,13 @@ void open_text_output(std::string_view name, int file_number,
 void open_standard_output(int file_number, CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void write_text_line(int file_number, std::string_view text,
                      CallSite where = {__builtin_FILE(), __builtin_LINE()});
+// The next bytes of a record file, read in order from where it stands, up to
+// `most`; how many came, 0 only at its end.
+std::size_t read_file_bytes(int file_number, std::uint8_t* destination, std::size_t most,
+                            CallSite where = {__builtin_FILE(), __builtin_LINE()});
+// Bytes as they are, with no line end, to a text output file.
+void write_file_bytes(int file_number, std::string_view bytes,
+                      CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void close_file(int file_number, CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void close_all_files(CallSite where = {__builtin_FILE(), __builtin_LINE()});
 

@@ -6,9 +6,12 @@
 // the real side is in services/real_preview_io.h, for main.cpp alone.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "services/terminal_colours.h"
 
 namespace services {
 
@@ -53,6 +56,9 @@ class PreviewIo {
     // The last refusal was standard output's reader having gone.
     virtual bool output_reader_gone() const { return false; }
     virtual void write_error(std::string_view text) = 0;
+    // The terminal's own colours, asked for as terminal_colours asks; none
+    // when it does not report them.
+    virtual std::optional<TerminalColours> terminal_colours() { return std::nullopt; }
 };
 
 // A row of swatches `width` cells wide, a blank between two when `gaps`, in

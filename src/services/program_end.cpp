@@ -188,6 +188,14 @@ void end_at_input_end(CallSite where) {
     close_and_exit(where);
 }
 
+void end_with_line(ExitStatus status, std::string_view line, CallSite where) {
+    EndInProgress end;
+    state.end_code = 0;
+    state.status = status;
+    state.error_line = std::string(k_program_prefix) + std::string(line);
+    close_and_exit(where);
+}
+
 void break_program(CallSite where) {
     EndInProgress end;
     platform::host().discard_keys();

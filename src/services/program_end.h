@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "services/call_site.h"
+#include "services/exit_status.h"
 #include "services/messages.h"
 
 namespace services {
@@ -27,6 +28,11 @@ namespace services {
 // Redirected input ended where a key was awaited: status 62 and the line on
 // standard error, but no report.
 [[noreturn]] void end_at_input_end(CallSite where = {__builtin_FILE(), __builtin_LINE()});
+// A palette that breaks its format (status 65) or a terminal that does not
+// report its colours (66): the status, and "tarnvel: " with `line` on
+// standard error, but no report.
+[[noreturn]] void end_with_line(ExitStatus status, std::string_view line,
+                                CallSite where = {__builtin_FILE(), __builtin_LINE()});
 [[noreturn]] void break_program(CallSite where = {__builtin_FILE(), __builtin_LINE()});
 
 // Ends the run quietly when SIGTERM or SIGHUP has come: files closed, the

@@ -5,13 +5,11 @@
 
 #include "platform/keys.h"
 #include "platform/terminal_palette.h"
+#include "services/terminal_colours.h"
 
 namespace services {
 
 namespace {
-
-// The terminal's answers to the colour questions wait no longer than this.
-constexpr std::chrono::milliseconds k_answer_wait{1000};
 
 constexpr std::string_view k_ctrl_z = "\x1a";
 
@@ -49,7 +47,7 @@ void RealPlayerIo::write_error(std::string_view text) {
 }
 
 void RealPlayerIo::take_terminal() {
-    terminal_.take(k_answer_wait);
+    terminal_.take(k_colour_answer_wait);
 }
 
 void RealPlayerIo::show(const StepColours& colours, const PlayerStatus& status, bool whole) {

@@ -1,5 +1,7 @@
 #include "services/real_preview_io.h"
 
+#include "platform/signals.h"
+
 namespace services {
 
 RealPreviewIo::RealPreviewIo() {
@@ -39,6 +41,13 @@ bool RealPreviewIo::write_output(std::string_view bytes) {
 
 void RealPreviewIo::write_error(std::string_view text) {
     platform::write_standard_error(text);
+}
+
+std::optional<TerminalColours> RealPreviewIo::terminal_colours() {
+    // The terminal is raw while it answers: a signal that ends the run gives
+    // its mode back first.
+    platform::install_ending_handlers();
+    return services::terminal_colours();
 }
 
 }  // namespace services

@@ -4,6 +4,7 @@
 // standard error are strings. Each failure is a switch with its own errno
 // text, so a test reads which failure it caused.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ class FakePreviewIo : public services::PreviewIo {
     bool refuse_output = false;
     std::string refusal = "No space left on device";  // why output is refused
     services::OutputFacts facts;
+    std::optional<services::TerminalColours> terminal;  // what the terminal reports
 
     std::string opened;  // the name opened, or "standard input"
     std::string output;
@@ -37,6 +39,7 @@ class FakePreviewIo : public services::PreviewIo {
     services::OutputFacts output_facts() override { return facts; }
     bool write_output(std::string_view bytes) override;
     void write_error(std::string_view text) override { errors += text; }
+    std::optional<services::TerminalColours> terminal_colours() override { return terminal; }
 
   private:
     const std::string& text() const;

@@ -1,11 +1,15 @@
 #pragma once
 // What /proc says of a program under test: a test waits on it rather than on
 // the clock.
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace testing_support {
 
@@ -35,6 +39,20 @@ inline char process_state(pid_t pid) {
     // pid, then the name in parentheses (no blanks in ours), then the state
     stat >> skip >> skip >> state;
     return state;
+}
+
+// Waits on /proc until the program sleeps in one of the calls.
+inline testing::AssertionResult blocks_in(pid_t pid, std::initializer_list<long> calls) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::istringstream syscall(proc_file(pid, "syscall"));
+        long now = -1;
+        if (process_state(pid) == 'S' && (syscall >> now))
+            for (long call : calls)
+                if (now == call) return testing::AssertionSuccess();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return testing::AssertionFailure() << "the program never blocked";
 }
 
 }  // namespace testing_support

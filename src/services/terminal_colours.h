@@ -1,0 +1,29 @@
+#pragma once
+// The terminal's own 16 colours, as a palette a fade may start or end at.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace services {
+
+// How long the terminal's answers to the colour questions are awaited.
+inline constexpr std::chrono::milliseconds k_colour_answer_wait{1000};
+
+// A colour as the terminal reported it: each component of 0 to `most`
+// (15, 255, 4095 or 65535, for 1 to 4 hex digits).
+struct ReportedRgb {
+    std::array<std::uint32_t, 3> value{};
+    std::uint32_t most = 255;
+};
+
+// The terminal's entries, in its own order (ANSI: black, red, green, ...).
+using TerminalColours = std::array<ReportedRgb, 16>;
+
+// Asks the terminal (standard output when it is one, else /dev/tty) with
+// the player's question and its time limit; none when there is no terminal
+// or it did not report its colours. Nothing on it changes, and nothing of
+// the answers reaches the shell.
+std::optional<TerminalColours> terminal_colours();
+
+}  // namespace services

@@ -1,0 +1,194 @@
+// The terminal's own colours as a palette, on a pseudo-terminal whose test
+// terminal answers the colour questions as xterm does (4 hex digits, ST),
+// as tmux does (2 digits, BEL), or not at all: the colours read, in the PC's
+// order and on the 0-63 scale, and at every end the terminal's modes as they
+// were and nothing left on its input for the shell.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "fade_files.h"
+#include "process_runner.h"
+#include "pty_session.h"
+#include "terminal_modes.h"
+
+namespace {
+
+namespace ff = fade_files;
+using testing_support::PtyOptions;
+using testing_support::PtySession;
+
+// `lagging` answers its first 4 questions at once and holds the rest back
+// until it is asked again after the time ran out, and then a moment more.
+enum class Answers { four_digits, two_digits, silent, lagging };
+
+std::string hex(unsigned value, int digits) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%0*x", digits, value);
+    return text;
+}
+
+// Entry n of the test terminal's theme: red n/15 of full, green the rest,
+// blue a half just above the middle, in the answer's own digits.
+std::string theme_colour(Answers kind, unsigned n) {
+    if (kind == Answers::four_digits || kind == Answers::lagging)
+        return hex(n * 0x1111, 4) + "/" + hex(0xffff - n * 0x1111, 4) + "/8080";
+    return hex(n * 0x11, 2) + "/" + hex(0xff - n * 0x11, 2) + "/80";
+}
+
+// The palette file of that theme: PC colour c is the terminal's entry
+// 0,4,2,6,1,5,3,7,8,12,10,14,9,13,11,15 (c); n/15 of 63 is 4.2 n, rounded,
+// and 0x80 (or 0x8080) of 63 is 31.6, so 32.
+std::string theme_palette_file() {
+    constexpr unsigned entry_of_pc[] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    std::string bytes;
+    for (unsigned entry : entry_of_pc) {
+        const unsigned red = (entry * 42 + 5) / 10;
+        bytes += {static_cast<char>(red), static_cast<char>(63 - red), static_cast<char>(32)};
+    }
+    return bytes;
+}
+
+// Answers each question as it comes: OSC 4 entry questions with the theme,
+// the DA1 fences with a VT220's attributes; a silent terminal answers none.
+std::function<std::string(std::string_view)> test_terminal(Answers kind) {
+    struct State {
+        std::string seen;
+        std::size_t at = 0;
+        int fences = 0;
+        std::string held;
+    };
+    auto state = std::make_shared<State>();
+    return [kind, state](std::string_view bytes) {
+        state->seen += bytes;
+        std::string out;
+        for (;;) {
+            const std::size_t question = state->seen.find('\x1b', state->at);
+            if (question == std::string::npos) break;
+            const std::string_view rest = std::string_view(state->seen).substr(question);
+            std::string& answer =
+                kind == Answers::lagging && state->fences >= 4 ? state->held : out;
+            if (rest.starts_with("\x1b[c")) {
+                if (kind != Answers::silent) answer += "\x1b[?62;22c";
+                ++state->fences;
+                state->at = question + 3;
+                continue;
+            }
+            const std::size_t end = rest.find(";?\x1b\\");
+            if (!rest.starts_with("\x1b]4;") || end == std::string_view::npos) break;
+            const std::string entry(rest.substr(4, end - 4));
+            const std::string colour = theme_colour(kind, static_cast<unsigned>(std::stoi(entry)));
+            if (kind == Answers::two_digits)
+                answer += "\x1b]4;" + entry + ";rgb:" + colour + "\a";
+            else if (kind != Answers::silent)
+                answer += "\x1b]4;" + entry + ";rgb:" + colour + "\x1b\\";
+            state->at = question + end + 4;
+        }
+        if (kind == Answers::lagging && state->fences > 16) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            out += std::exchange(state->held, {});
+        }
+        return out;
+    };
+}
+
+// Bytes waiting in the terminal's input, for the shell to read.
+int waiting_input(const PtySession& session) {
+    const int device = ::open(session.device_name().c_str(), O_RDWR | O_NOCTTY);
+    int waiting = -1;
+    ::ioctl(device, FIONREAD, &waiting);
+    ::close(device);
+    return waiting;
+}
+
+class TerminalPalette : public testing::Test {
+  protected:
+    PtyOptions options(Answers kind) const {
+        PtyOptions o;
+        o.working_directory = dir_.path().string();
+        o.env = {"TERM=xterm"};
+        o.answer = test_terminal(kind);
+        return o;
+    }
+
+    // Runs on the terminal; its modes and input as the shell left them.
+    testing_support::ExitStatus run(const std::vector<std::string>& arguments, Answers kind,
+                                    std::string* output = nullptr) {
+        const termios before = testing_support::new_terminal_modes();
+        PtySession session(TARNVEL_BINARY, arguments, options(kind));
+        const testing_support::ExitStatus status = session.wait_exit();
+        EXPECT_TRUE(testing_support::same_modes(session.terminal_modes(), before));
+        EXPECT_EQ(waiting_input(session), 0) << "nothing is left for the shell";
+        if (output != nullptr) *output = session.output();
+        return status;
+    }
+
+    ff::ScratchDirectory dir_;
+};
+
+TEST_F(TerminalPalette, TheColoursTheTerminalReportsAreThePaletteInPcOrder) {
+    const std::vector<std::string> fade{"--white", "--steps", "3", "--wait", "1", "--out"};
+    for (Answers kind : {Answers::four_digits, Answers::two_digits}) {
+        SCOPED_TRACE(kind == Answers::four_digits ? "4 digits" : "2 digits");
+        EXPECT_EQ(run({"--palette", "terminal", "--out", "theme.pal"}, kind).code, 0);
+        EXPECT_EQ(ff::read_file(dir_.path() / "THEME.PAL"), theme_palette_file());
+
+        std::vector<std::string> from_terminal{"--from", "terminal"};
+        from_terminal.insert(from_terminal.end(), fade.begin(), fade.end());
+        from_terminal.emplace_back("fade.txt");
+        EXPECT_EQ(run(from_terminal, kind).code, 0);
+        testing_support::ProcessSpec from_file;
+        from_file.arguments = {"--from", "theme.pal"};
+        from_file.arguments.insert(from_file.arguments.end(), fade.begin(), fade.end());
+        from_file.arguments.emplace_back("-");
+        from_file.directory = dir_.path();
+        const testing_support::ProcessResult expected = testing_support::run_process(from_file);
+        ASSERT_EQ(expected.status, 0);
+        EXPECT_EQ(ff::read_file(dir_.path() / "FADE.TXT"), expected.out);
+
+        std::string shown;
+        EXPECT_EQ(run({"--palette", "terminal"}, kind, &shown).code, 0);
+        EXPECT_NE(shown.find("terminal: the terminal's own 16 colours, shown "), std::string::npos)
+            << shown;
+        std::filesystem::remove(dir_.path() / "THEME.PAL");
+        std::filesystem::remove(dir_.path() / "FADE.TXT");
+    }
+}
+
+// Its late answers are awaited and taken, so none reaches the shell.
+TEST_F(TerminalPalette, ATerminalThatAnswersTooLateIsStatusSixtySixAndLeavesNothing) {
+    std::string output;
+    EXPECT_EQ(run({"--palette", "terminal"}, Answers::lagging, &output).code, 66);
+    EXPECT_TRUE(output.ends_with("tarnvel: terminal: the terminal did not report its colours\r\n"))
+        << output;
+}
+
+TEST_F(TerminalPalette, ATerminalThatDoesNotAnswerIsStatusSixtySixWithOneLine) {
+    const std::vector<std::vector<std::string>> readers{
+        {"--from", "terminal", "--white", "--steps", "3", "--wait", "1", "--out", "fade.txt"},
+        {"--from", "theme.pal", "--to", "terminal", "--steps", "3", "--wait", "1", "--out", "-"},
+        {"--palette", "terminal"},
+        {"--palette", "terminal", "--out", "new.pal"},
+    };
+    ff::write_file(dir_.path() / "theme.pal", theme_palette_file());
+    for (const std::vector<std::string>& reader : readers) {
+        SCOPED_TRACE(reader.front() + " " + reader[1] + " " + reader.back());
+        std::string output;
+        EXPECT_EQ(run(reader, Answers::silent, &output).code, 66);
+        EXPECT_TRUE(
+            output.ends_with("tarnvel: terminal: the terminal did not report its colours\r\n"))
+            << output;
+        EXPECT_EQ(ff::entries(dir_.path()), std::vector<std::string>{"theme.pal"});
+    }
+}
+
+}  // namespace
