@@ -7,6 +7,7 @@
 #include "fade/script_writer.h"
 #include "fade/shown_file.h"
 #include "services/answer.h"
+#include "services/error_subject.h"
 #include "services/file_access.h"
 #include "services/messages.h"
 #include "services/program_end.h"
@@ -58,6 +59,7 @@ services::ExitStatus run_scripted_mode(const ModeArguments& arguments, services:
     if (!settings.target_is_white) settings.target_name = *arguments.value("--to");
     const services::IntegerAnswer steps =
         services::take_integer_answer(*arguments.value("--steps"));
+    services::note_integer_answer(*arguments.value("--steps"));
     if (steps.outcome != services::AnswerOutcome::accepted) {
         report(io, "--steps: " + std::string(redo_message(steps.outcome)));
         return services::ExitStatus::usage;
@@ -80,7 +82,7 @@ void run_scripted(const ScriptedRun& run) {
     const Palette source_palette = load_any_palette(settings.source_name);
     const Palette target_palette =
         settings.target_is_white ? white_palette() : load_any_palette(settings.target_name);
-    if (settings.step_count == 0) services::end_without_script("divide by 0");
+    if (settings.step_count == 0) services::end_at_zero_steps();
     if (run.to_standard_output) {
         services::open_standard_output(1);
         write_fade_lines(settings, source_palette, target_palette);
