@@ -23,8 +23,13 @@
 #include "fade_files.h"
 #include "process_checks.h"
 #include "pty_session.h"
+#include "terminal_modes.h"
 
 namespace {
+
+using testing_support::comes_to;
+using testing_support::new_terminal_modes;
+using testing_support::same_modes;
 
 using testing_support::proc_file;
 using testing_support::process_state;
@@ -80,34 +85,6 @@ testing::AssertionResult waiting_for_a_key(pid_t pid) {
         std::this_thread::sleep_for(1ms);
     }
     return testing::AssertionSuccess();
-}
-
-// The mode a shell leaves on a terminal it starts a program on.
-termios fresh_terminal_mode() {
-    int master = -1;
-    int slave = -1;
-    termios mode{};
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        ADD_FAILURE() << "openpty";
-        return mode;
-    }
-    ::tcgetattr(slave, &mode);
-    ::close(master);
-    ::close(slave);
-    return mode;
-}
-
-testing::AssertionResult same_mode(const termios& now, const termios& before) {
-    if (now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
-        now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
-        std::equal(now.c_cc, now.c_cc + NCCS, before.c_cc) &&
-        ::cfgetispeed(&now) == ::cfgetispeed(&before) &&
-        ::cfgetospeed(&now) == ::cfgetospeed(&before))
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << std::hex << "lflag " << now.c_lflag << " (was " << before.c_lflag << "), iflag "
-           << now.c_iflag << " (was " << before.c_iflag << "), oflag " << now.c_oflag << " (was "
-           << before.c_oflag << ")";
 }
 
 class EndsOnTerminal : public testing::Test {
@@ -279,7 +256,7 @@ class EveryEnd : public EndsOnTerminal, public testing::WithParamInterface<EndCa
 TEST_P(EveryEnd, LeavesTheTerminalAsAShellExpectsIt) {
     const EndCase& c = GetParam();
     const int rows = c.scroll ? 30 : 25;
-    const termios before = fresh_terminal_mode();
+    const termios before = new_terminal_modes();
     PtySession session(TARNVEL_BINARY, {}, options(rows));
     type_at_the_first_prompt(session, c.keys);
     if (c.scroll) scroll_the_text_area(session);
@@ -300,7 +277,7 @@ TEST_P(EveryEnd, LeavesTheTerminalAsAShellExpectsIt) {
     const testing_support::ExitStatus status = session.wait_exit();
     EXPECT_EQ(status.signal, 0);
     EXPECT_EQ(status.code, c.status);
-    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
 
     std::string output = session.output();
     if (!c.error_line.empty()) {
@@ -338,17 +315,6 @@ TEST_P(EveryEnd, LeavesTheTerminalAsAShellExpectsIt) {
 INSTANTIATE_TEST_SUITE_P(Ends, EveryEnd, testing::ValuesIn(end_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Waits until `done` holds of the program's state; false at the deadline.
-testing::AssertionResult comes_to(const std::function<bool()>& done, const char* what) {
-    const auto deadline = std::chrono::steady_clock::now() + testing_support::default_wait;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return testing::AssertionFailure() << "never came to " << what;
-        std::this_thread::sleep_for(1ms);
-    }
-    return testing::AssertionSuccess();
-}
-
 bool raw(const termios& mode) {
     return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (mode.c_iflag & ICRNL) == 0;
 }
@@ -377,7 +343,7 @@ TEST_P(NamedTerminal, IsGivenBackWhenASignalEndsTheRun) {
     const SignalEndCase& c = GetParam();
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
-    const termios before = fresh_terminal_mode();
+    const termios before = new_terminal_modes();
     fade_files::write_file("answers", "/dev/tty\r2");
     PtyOptions o = options();
     o.stdin_file = (scratch_.path() / "answers").string();
@@ -395,7 +361,7 @@ TEST_P(NamedTerminal, IsGivenBackWhenASignalEndsTheRun) {
     const testing_support::ExitStatus status = session.wait_exit();
     EXPECT_EQ(status.signal, c.status == 0 ? c.signal : 0);
     EXPECT_EQ(status.code, c.status == 0 ? -1 : c.status);
-    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, NamedTerminal, testing::ValuesIn(named_terminal_cases),
@@ -404,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, NamedTerminal, testing::ValuesIn(named_termina
 // After a stop the shell has put its own mode back; once continued, the
 // program takes the terminal again and draws the whole screen anew.
 TEST_F(EndsOnTerminal, ContinuedAfterAStopTakesTheTerminalBackAndRepaints) {
-    const termios before = fresh_terminal_mode();
+    const termios before = new_terminal_modes();
     PtySession session(TARNVEL_BINARY, {}, options());
     type_at_the_first_prompt(session, "SRC.PAL");
     ASSERT_TRUE(session.wait_for_text(k_from + "SRC.PAL"));
@@ -425,7 +391,7 @@ TEST_F(EndsOnTerminal, ContinuedAfterAStopTakesTheTerminalBackAndRepaints) {
     session.send("2\r10\rOUT.TXT\r");
     EXPECT_EQ(session.wait_exit().code, 0);
     EXPECT_EQ(fade_files::read_file((scratch_.path() / "OUT.TXT").string()).empty(), false);
-    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
 }
 
 // What the program is blocked in, from /proc: the call's number and its
@@ -464,7 +430,7 @@ class ScreenThatStopsReading : public EndsOnTerminal {};
 // come after the Ctrl+Break: the break ends the run at the prompt, and the
 // answers that would have written a script are thrown away.
 TEST_F(ScreenThatStopsReading, SigintBeforeTheKeysTypedAfterItBreaksAtThePrompt) {
-    const termios before = fresh_terminal_mode();
+    const termios before = new_terminal_modes();
     PtySession session(TARNVEL_BINARY, {}, options());
     type_at_the_first_prompt(session, "SRC.PAL");
     ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
@@ -477,7 +443,7 @@ TEST_F(ScreenThatStopsReading, SigintBeforeTheKeysTypedAfterItBreaksAtThePrompt)
     EXPECT_TRUE(session.screen().contains(k_from + "SRC.PAL*Break*")) << session.screen().text();
     session.send("x");
     EXPECT_EQ(session.wait_exit().code, 130);
-    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
     EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "OUT.TXT"));
 }
 
@@ -497,7 +463,7 @@ TEST_P(EndWhileTheScreenStopsReading, EndsAtOnceAndGivesTheModesBack) {
     const SignalEndCase& c = GetParam();
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
-    const termios before = fresh_terminal_mode();
+    const termios before = new_terminal_modes();
     PtySession session(TARNVEL_BINARY, {}, options());
     type_at_the_first_prompt(session, "SRC.PAL");
     ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
@@ -509,7 +475,7 @@ TEST_P(EndWhileTheScreenStopsReading, EndsAtOnceAndGivesTheModesBack) {
         if (std::chrono::steady_clock::now() >= deadline) FAIL() << "the end waits for the screen";
         std::this_thread::sleep_for(1ms);
     }
-    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
     const testing_support::ExitStatus status = session.wait_exit();
     EXPECT_EQ(status.signal, c.status == 0 ? c.signal : 0);
     EXPECT_EQ(status.code, c.status == 0 ? -1 : c.status);
@@ -529,7 +495,7 @@ long peak_resident_kib(pid_t pid) {
 // A megabyte typed at once at a prompt: the keys wait in the terminal, not
 // in the program, and the Ctrl+C behind them still breaks the run.
 TEST_F(EndsOnTerminal, AFloodOfKeysTakesBoundedMemory) {
-    const termios before = fresh_terminal_mode();
+    const termios before = new_terminal_modes();
     PtyOptions o = options();
     // Memory the sanitizer keeps back from reuse would show as growth.
     const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
@@ -551,7 +517,7 @@ TEST_F(EndsOnTerminal, AFloodOfKeysTakesBoundedMemory) {
     EXPECT_TRUE(session.screen().contains("xxxxx*Break*"));
     session.send("x");
     EXPECT_EQ(session.wait_exit().code, 130);
-    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
 }
 
 // The one program `pid` has started.
@@ -565,7 +531,7 @@ pid_t only_child(pid_t pid) {
 // Stopped from outside as a foreground job, the program gives the terminal
 // back as it was; continued, it takes it again and draws the screen anew.
 TEST_F(EndsOnTerminal, StoppedAsAJobGivesTheTerminalBackAndTakesItAgainWhenContinued) {
-    const termios before = fresh_terminal_mode();
+    const termios before = new_terminal_modes();
     PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job", {TARNVEL_BINARY}, options());
     type_at_the_first_prompt(session, "SRC.PAL");
     ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
@@ -580,7 +546,7 @@ TEST_F(EndsOnTerminal, StoppedAsAJobGivesTheTerminalBackAndTakesItAgainWhenConti
                    blocked_call(session.pid()).first == SYS_rt_sigtimedwait;
         },
         "a stopped job"));
-    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
     ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
         return std::regex_search(session.output(), k_farewell);
     })) << "the farewell is written before the stop";
@@ -598,7 +564,7 @@ TEST_F(EndsOnTerminal, StoppedAsAJobGivesTheTerminalBackAndTakesItAgainWhenConti
     session.send("2\r10\rOUT.TXT\r");
     EXPECT_EQ(session.wait_exit().code, 0);
     EXPECT_FALSE(fade_files::read_file((scratch_.path() / "OUT.TXT").string()).empty());
-    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
 }
 
 // A second signal that would end the process, sent while the first one's
@@ -607,7 +573,7 @@ TEST_F(EndsOnTerminal, StoppedAsAJobGivesTheTerminalBackAndTakesItAgainWhenConti
 TEST_F(ScreenThatStopsReading, ASecondSignalWaitsUntilTheFarewellIsDone) {
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
-    const termios before = fresh_terminal_mode();
+    const termios before = new_terminal_modes();
     PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job", {TARNVEL_BINARY}, options());
     type_at_the_first_prompt(session, "SRC.PAL");
     ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
@@ -624,7 +590,7 @@ TEST_F(ScreenThatStopsReading, ASecondSignalWaitsUntilTheFarewellIsDone) {
     }
     ::kill(job, SIGUSR1);
     EXPECT_EQ(session.wait_exit(10s).code, 128 + SIGQUIT) << "125: left non-blocking";
-    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
 }
 
 }  // namespace

@@ -23,8 +23,13 @@
 #include "process_checks.h"
 #include "process_runner.h"
 #include "pty_session.h"
+#include "terminal_modes.h"
 
 namespace {
+
+using testing_support::comes_to;
+using testing_support::new_terminal_modes;
+using testing_support::same_modes;
 
 using namespace std::chrono_literals;
 using testing_support::process_state;
@@ -151,22 +156,6 @@ std::string step_sets(int j) {
     return out;
 }
 
-termios fresh_terminal_mode() {
-    int master = -1;
-    int slave = -1;
-    termios mode{};
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) ::tcgetattr(slave, &mode);
-    ::close(master);
-    ::close(slave);
-    return mode;
-}
-
-bool same_mode(const termios& now, const termios& before) {
-    return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
-           now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
-           std::equal(now.c_cc, now.c_cc + NCCS, before.c_cc);
-}
-
 bool raw(const termios& mode) {
     return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0;
 }
@@ -176,16 +165,6 @@ int waiting_input(int device) {
     int waiting = -1;
     ::ioctl(device, FIONREAD, &waiting);
     return waiting;
-}
-
-testing::AssertionResult comes_to(const std::function<bool()>& done, const char* what) {
-    const auto deadline = std::chrono::steady_clock::now() + testing_support::default_wait;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return testing::AssertionFailure() << "never came to " << what;
-        std::this_thread::sleep_for(1ms);
-    }
-    return testing::AssertionSuccess();
 }
 
 class PlayerOnTerminal : public testing::Test {
@@ -252,7 +231,7 @@ class PlayerAnswers : public PlayerOnTerminal, public testing::WithParamInterfac
 // reported, its own defaults where it reported none.
 TEST_P(PlayerAnswers, QGivesBackTheColoursTheTerminalReported) {
     const TerminalCase& c = GetParam();
-    const termios before = fresh_terminal_mode();
+    const termios before = new_terminal_modes();
     PtySession session(TARNVEL_BINARY, {"--play", "FADE.TXT"}, options(c.answers));
     const int device = ::open(session.device_name().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_TRUE(steps_shown(session, 1, 0));
@@ -262,7 +241,7 @@ TEST_P(PlayerAnswers, QGivesBackTheColoursTheTerminalReported) {
     EXPECT_EQ(session.wait_exit().code, 1);
     EXPECT_TRUE(session.output().ends_with(restore_bytes(c.answers) + k_leave_line));
     EXPECT_TRUE(session.screen().cursor_visible());
-    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
     EXPECT_EQ(waiting_input(device), 0);
     ::close(device);
 }
@@ -289,7 +268,7 @@ TEST_P(PlayerEnds, EveryEndGivesTheColoursAndTheModesBack) {
     const EndCase& c = GetParam();
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
-    const termios before = fresh_terminal_mode();
+    const termios before = new_terminal_modes();
     PtySession session(TARNVEL_BINARY, {"--play", "FADE.TXT"}, options(Answers::xterm));
     const int device = ::open(session.device_name().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_TRUE(steps_shown(session, 1, 0));
@@ -303,7 +282,7 @@ TEST_P(PlayerEnds, EveryEndGivesTheColoursAndTheModesBack) {
     else
         EXPECT_EQ(status.signal, c.signal);
     EXPECT_TRUE(session.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line));
-    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
     EXPECT_EQ(waiting_input(device), 0);
     ::close(device);
 }
@@ -371,7 +350,7 @@ pid_t only_child(pid_t pid) {
 // Stopped, the job gives the colours and the modes back; continued, it sets
 // its step again.
 TEST_F(PlayerOnTerminal, AStopGivesTheColoursBackAndAContinueSetsTheStepAgain) {
-    const termios before = fresh_terminal_mode();
+    const termios before = new_terminal_modes();
     PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job",
                        {TARNVEL_BINARY, "--play", "FADE.TXT"}, options(Answers::xterm));
     ASSERT_TRUE(steps_shown(session, 1));
@@ -382,7 +361,7 @@ TEST_F(PlayerOnTerminal, AStopGivesTheColoursBackAndAContinueSetsTheStepAgain) {
     ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
         return session.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line);
     })) << "the colours come back before the stop";
-    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
 
     const std::size_t sent_before = session.output().size();
     ::kill(session.pid(), SIGUSR1);
@@ -393,7 +372,7 @@ TEST_F(PlayerOnTerminal, AStopGivesTheColoursBackAndAContinueSetsTheStepAgain) {
     session.send("q");
     EXPECT_EQ(session.wait_exit().code, 1);
     EXPECT_TRUE(session.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line));
-    EXPECT_TRUE(same_mode(session.terminal_modes(), before));
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
 }
 
 struct FaultCase {

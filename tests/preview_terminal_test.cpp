@@ -19,8 +19,11 @@
 
 #include "process_runner.h"
 #include "pty_session.h"
+#include "terminal_modes.h"
 
 namespace {
+
+using testing_support::same_modes;
 
 namespace fs = std::filesystem;
 
@@ -94,11 +97,6 @@ fs::path script_from_real_run(const fs::path& dir, std::string_view palette, int
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(fs::exists(dir / "OUT.TXT"));
     return dir / "OUT.TXT";
-}
-
-bool same_mode(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 struct PtyRun {
@@ -282,7 +280,7 @@ TEST_P(RealScript, PreviewsWithItsRowsAndColoursAndLeavesTheTerminalAsFound) {
         EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&gap)) << swatch.row << "/" << swatch.colour;
     }
 
-    EXPECT_TRUE(same_mode(run.before, run.after));
+    EXPECT_TRUE(same_modes(run.before, run.after));
     EXPECT_TRUE(screen.pen_is_default());
     EXPECT_TRUE(only_colour_sequences(run.bytes));
 }
@@ -355,7 +353,7 @@ TEST(PreviewTerminal, InterruptedMidRowTheTerminalGetsItsColoursBack) {
         EXPECT_TRUE(run.bytes.ends_with("\x1b[0m")) << signal_number;
         Screen screen(run.bytes);
         EXPECT_TRUE(screen.pen_is_default()) << signal_number;
-        EXPECT_TRUE(same_mode(run.before, run.after)) << signal_number;
+        EXPECT_TRUE(same_modes(run.before, run.after)) << signal_number;
     }
 }
 
@@ -367,7 +365,7 @@ TEST(PreviewTerminal, MalformedScriptDrawsNothing) {
     PtyRun run = run_on_pty({"BAD.TXT"}, dir.path, "truecolor");
     EXPECT_EQ(run.status, 65);
     EXPECT_EQ(run.bytes, "tarnvel: BAD.TXT:526: colour number 16 is outside 0-15\r\n");
-    EXPECT_TRUE(same_mode(run.before, run.after));
+    EXPECT_TRUE(same_modes(run.before, run.after));
 }
 
 // The worked example: 2 steps, wait text 10, as the program writes it.
@@ -521,7 +519,7 @@ TEST(PaletteTerminal, SwatchesWithTheirNumbersAndValuesForAFullAShortAndAnEmptyF
         EXPECT_EQ(screen.cursor().col, 0) << file.name;
         EXPECT_TRUE(screen.pen_is_default()) << file.name;
         EXPECT_TRUE(only_colour_sequences(run.bytes)) << file.name;
-        EXPECT_TRUE(same_mode(run.before, run.after)) << file.name;
+        EXPECT_TRUE(same_modes(run.before, run.after)) << file.name;
     }
 }
 

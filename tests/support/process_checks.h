@@ -6,12 +6,16 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
 
 namespace testing_support {
+
+// How long a test waits for the program before it fails.
+constexpr std::chrono::milliseconds default_wait{5000};
 
 inline std::string proc_file(pid_t pid, const std::string& name) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
@@ -53,6 +57,17 @@ inline testing::AssertionResult blocks_in(pid_t pid, std::initializer_list<long>
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return testing::AssertionFailure() << "the program never blocked";
+}
+
+// Waits until `done` holds of the program's state; a failure at the deadline.
+inline testing::AssertionResult comes_to(const std::function<bool()>& done, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + default_wait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return testing::AssertionFailure() << "never came to " << what;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return testing::AssertionSuccess();
 }
 
 }  // namespace testing_support

@@ -12,11 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "process_checks.h"
 #include "vterm_screen.h"
 
 namespace testing_support {
-
-constexpr std::chrono::milliseconds default_wait{5000};
 
 struct PtyOptions {
     int rows = 25;

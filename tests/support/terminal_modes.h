@@ -1,6 +1,7 @@
 #pragma once
 // The modes a shell leaves on a new terminal, to compare a session's
 // terminal with after the program has ended.
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,9 +24,18 @@ inline termios new_terminal_modes() {
     return modes;
 }
 
-inline bool same_modes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+// Every flag, control character and speed as it was; what differs, when not.
+inline testing::AssertionResult same_modes(const termios& now, const termios& before) {
+    if (now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
+        now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
+        std::equal(now.c_cc, now.c_cc + NCCS, before.c_cc) &&
+        ::cfgetispeed(&now) == ::cfgetispeed(&before) &&
+        ::cfgetospeed(&now) == ::cfgetospeed(&before))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << std::hex << "lflag " << now.c_lflag << " (was " << before.c_lflag << "), iflag "
+           << now.c_iflag << " (was " << before.c_iflag << "), oflag " << now.c_oflag << " (was "
+           << before.c_oflag << ")";
 }
 
 }  // namespace testing_support
