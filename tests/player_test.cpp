@@ -1,4 +1,3 @@
-#include "fade/command_line.h"
 #include "fade/player.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fade/command_line.h"
 #include "fake_player_io.h"
 
 namespace {
@@ -321,8 +321,10 @@ TEST(PlayRequest, TheCommandLineGivesTheScriptTheUnitAndTheHold) {
         {{"--play", "-"}, ""},
         {{"--play", "FADE.TXT", "--wait-unit", "ticks"}, "", fade::WaitUnit::ticks},
         {{"--hold=1500", "--play=FADE.TXT", "--wait-unit=s"}, "", fade::WaitUnit::seconds, 1500},
-        {{"--play", "FADE.TXT", "--wait-unit", "frames", "--hold", "0"}, "",
-         fade::WaitUnit::frames, 0},
+        {{"--play", "FADE.TXT", "--wait-unit", "frames", "--hold", "0"},
+         "",
+         fade::WaitUnit::frames,
+         0},
         {{"--play", ""}, "--play needs a script: tarnvel " + std::string(fade::k_play_usage)},
         {{"--play", "FADE.TXT", "--hold", "1.5"},
          "--hold: \"1.5\" is not a whole number of milliseconds"},

@@ -5,6 +5,7 @@
 
 #include "platform/keys.h"
 #include "platform/terminal_palette.h"
+#include "services/real_preview_io.h"
 #include "services/terminal_colours.h"
 
 namespace services {
@@ -31,15 +32,7 @@ std::array<platform::Rgb, 16> platform_colours(const StepColours& colours) {
 }  // namespace
 
 LineRead RealPlayerIo::next_line(std::string& line, std::size_t keep) {
-    switch (file_.next_line(line, keep)) {
-        case platform::LineRead::line:
-            return LineRead::line;
-        case platform::LineRead::end:
-            return LineRead::end;
-        case platform::LineRead::failed:
-            break;
-    }
-    return LineRead::failed;
+    return line_read_of(file_.next_line(line, keep));
 }
 
 void RealPlayerIo::write_error(std::string_view text) {

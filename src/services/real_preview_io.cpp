@@ -12,8 +12,8 @@ RealPreviewIo::~RealPreviewIo() {
     if (guarding_) platform::clear_colour_guard();
 }
 
-LineRead RealPreviewIo::next_line(std::string& line, std::size_t keep) {
-    switch (file_.next_line(line, keep)) {
+LineRead line_read_of(platform::LineRead read) {
+    switch (read) {
         case platform::LineRead::line:
             return LineRead::line;
         case platform::LineRead::end:
@@ -22,6 +22,10 @@ LineRead RealPreviewIo::next_line(std::string& line, std::size_t keep) {
             break;
     }
     return LineRead::failed;
+}
+
+LineRead RealPreviewIo::next_line(std::string& line, std::size_t keep) {
+    return line_read_of(file_.next_line(line, keep));
 }
 
 OutputFacts RealPreviewIo::output_facts() {

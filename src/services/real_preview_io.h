@@ -9,6 +9,9 @@
 
 namespace services {
 
+// A line file's read in the services' own words.
+LineRead line_read_of(platform::LineRead read);
+
 class RealPreviewIo : public PreviewIo {
   public:
     RealPreviewIo();
