@@ -37,6 +37,15 @@ void cleared_screen(platform::Grid& grid, int frame) {
     platform::place_cursor(grid, 21, 5);
 }
 
+
+// What a frame costs, on average over the counted frames.
+void report_per_frame(benchmark::State& bench, std::size_t bytes, std::size_t allocated) {
+    bench.counters["bytes_per_frame"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    bench.counters["allocations_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
+}
+
 template <void (*change)(platform::Grid&, int)>
 void render_frames(benchmark::State& bench) {
     platform::Grid grid;
@@ -60,10 +69,7 @@ void render_frames(benchmark::State& bench) {
         bytes += frame_bytes.size();
         benchmark::DoNotOptimize(frame_bytes.data());
     }
-    bench.counters["bytes_per_frame"] =
-        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
-    bench.counters["allocations_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
+    report_per_frame(bench, bytes, allocated);
 }
 
 // On a terminal of 12 rows the window follows the cursor: a line printed
@@ -111,10 +117,7 @@ void window_moves_a_row(benchmark::State& bench) {
         bytes += frame_bytes.size();
         benchmark::DoNotOptimize(frame_bytes.data());
     }
-    bench.counters["bytes_per_frame"] =
-        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
-    bench.counters["allocations_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
+    report_per_frame(bench, bytes, allocated);
 }
 
 BENCHMARK(render_frames<printed_line>)->Name("render/printed_line");
