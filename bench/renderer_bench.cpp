@@ -37,7 +37,6 @@ void cleared_screen(platform::Grid& grid, int frame) {
     platform::place_cursor(grid, 21, 5);
 }
 
-
 // What a frame costs, on average over the counted frames.
 void report_per_frame(benchmark::State& bench, std::size_t bytes, std::size_t allocated) {
     bench.counters["bytes_per_frame"] =
