@@ -21,12 +21,12 @@
 namespace {
 
 namespace ff = fade_files;
-using testing_support::new_terminal_modes;
-using testing_support::same_modes;
 using testing_support::CursorStyle;
+using testing_support::new_terminal_modes;
 using testing_support::printable;
 using testing_support::PtyOptions;
 using testing_support::PtySession;
+using testing_support::same_modes;
 using testing_support::screen_row;
 using testing_support::shows;
 using testing_support::VtermScreen;
