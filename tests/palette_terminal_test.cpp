@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -164,11 +165,14 @@ TEST_F(TerminalPalette, TheColoursTheTerminalReportsAreThePaletteInPcOrder) {
     }
 }
 
-// Its late answers are awaited and taken, so none reaches the shell.
+// Its late answers are awaited and taken, so none reaches the shell; the
+// line says how many came in time, however many that was on a busy machine.
 TEST_F(TerminalPalette, ATerminalThatAnswersTooLateIsStatusSixtySixAndLeavesNothing) {
     std::string output;
     EXPECT_EQ(run({"--palette", "terminal"}, Answers::lagging, &output).code, 66);
-    EXPECT_TRUE(output.ends_with("tarnvel: terminal: the terminal did not report its colours\r\n"))
+    EXPECT_TRUE(std::regex_search(
+        output, std::regex("tarnvel: terminal: the terminal (did not report its colours|reported "
+                           "([1-9]|1[0-5]) of its 16 colours)\r\n$")))
         << output;
 }
 

@@ -41,13 +41,20 @@ Palette palette_of_terminal(const services::TerminalColours& colours) {
     return pc_order(ansi);
 }
 
+std::string terminal_refusal(const services::TerminalAnswer& answer) {
+    if (answer.reported == 0) return "terminal: the terminal did not report its colours";
+    return "terminal: the terminal reported " + std::to_string(answer.reported) + " of its " +
+           std::to_string(k_colour_count) + " colours";
+}
+
 Palette load_any_palette(std::string_view name) {
     if (name == k_terminal_palette) {
-        const std::optional<services::TerminalColours> colours = services::terminal_colours();
+        const services::TerminalAnswer answer = services::terminal_colours();
         // A signal that cut the question short ends the run as it asked.
         services::end_on_termination_signal();
-        if (!colours) services::end_with_line(services::ExitStatus::unreadable, k_terminal_silent);
-        return palette_of_terminal(*colours);
+        if (!answer.colours)
+            services::end_with_line(services::ExitStatus::unreadable, terminal_refusal(answer));
+        return palette_of_terminal(*answer.colours);
     }
     // One byte more than any format takes, so a longer file is seen to be.
     const std::string bytes = services::read_whole_file(name, 1, k_longest_palette_file + 1);

@@ -43,9 +43,9 @@ Palette palette_from_bytes(std::string_view bytes);
 Palette load_palette_file(std::string_view name);
 // The name that stands for the terminal's own colours, in place of a file.
 inline constexpr std::string_view k_terminal_palette = "terminal";
-// What standard error says when the terminal gave no colours.
-inline constexpr std::string_view k_terminal_silent =
-    "terminal: the terminal did not report its colours";
+// What standard error says when the terminal gave not all of its colours:
+// none, or only some (tmux, for one, may answer for the first eight alone).
+std::string terminal_refusal(const services::TerminalAnswer& answer);
 
 // The same file read whole through file number 1, in any of the formats
 // palettes are kept in; one no format claims is read as load_palette_file

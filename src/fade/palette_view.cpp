@@ -284,13 +284,13 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(std::string_
                                                                     services::PreviewIo& io,
                                                                     bool quiet_host) {
     if (name == k_terminal_palette) {
-        const std::optional<services::TerminalColours> colours = io.terminal_colours();
-        if (!colours) {
-            report(io, k_terminal_silent);
+        const services::TerminalAnswer answer = io.terminal_colours();
+        if (!answer.colours) {
+            report(io, terminal_refusal(answer));
             return services::ExitStatus::unreadable;
         }
         return ShownPalette{std::string(name), "the terminal's own 16 colours",
-                            palette_of_terminal(*colours)};
+                            palette_of_terminal(*answer.colours)};
     }
     const ShownFile file = shown_file(name);
     if (!open_shown_file(io, file)) return services::ExitStatus::unreadable;

@@ -98,9 +98,6 @@ std::optional<ReportedPalette> ask_terminal_colours(std::chrono::milliseconds ti
             await_late_answers(asked, k_palette_entries - report.fences);
         ::tcflush(asked.in, TCIFLUSH);
     }
-    if (std::any_of(report.colours.begin(), report.colours.end(),
-                    [](const auto& c) { return !c.has_value(); }))
-        return std::nullopt;
     return report.colours;
 }
 

@@ -13,9 +13,9 @@ namespace platform {
 // mode for the question alone, waiting at most `timeout` (less once SIGTERM,
 // SIGHUP or a SIGINT taken as one has come). Answers still on their way then
 // are awaited a moment, and whatever else the terminal sent is discarded.
-// The entries are the terminal's, in its order; none when there is no
-// terminal, it is the Linux console (which has no question), or it did not
-// report all 16.
+// The entries are the terminal's, in its order, each as it was reported or
+// none; none at all when there is no terminal or it is the Linux console
+// (which has no question).
 std::optional<ReportedPalette> ask_terminal_colours(std::chrono::milliseconds timeout);
 
 }  // namespace platform

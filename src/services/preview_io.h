@@ -56,9 +56,8 @@ class PreviewIo {
     // The last refusal was standard output's reader having gone.
     virtual bool output_reader_gone() const { return false; }
     virtual void write_error(std::string_view text) = 0;
-    // The terminal's own colours, asked for as terminal_colours asks; none
-    // when it does not report them.
-    virtual std::optional<TerminalColours> terminal_colours() { return std::nullopt; }
+    // The terminal's own colours, asked for as terminal_colours asks.
+    virtual TerminalAnswer terminal_colours() { return {}; }
 };
 
 // A row of swatches `width` cells wide, a blank between two when `gaps`, in

@@ -47,7 +47,7 @@ void RealPreviewIo::write_error(std::string_view text) {
     platform::write_standard_error(text);
 }
 
-std::optional<TerminalColours> RealPreviewIo::terminal_colours() {
+TerminalAnswer RealPreviewIo::terminal_colours() {
     // The terminal is raw while it answers: a signal that ends the run gives
     // its mode back first.
     platform::install_ending_handlers();

@@ -32,7 +32,7 @@ class RealPreviewIo : public PreviewIo {
     bool write_output(std::string_view bytes) override;
     bool output_reader_gone() const override { return reader_gone_; }
     void write_error(std::string_view text) override;
-    std::optional<TerminalColours> terminal_colours() override;
+    TerminalAnswer terminal_colours() override;
 
   private:
     platform::LineFile file_;

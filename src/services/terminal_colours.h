@@ -20,10 +20,16 @@ struct ReportedRgb {
 // The terminal's entries, in its own order (ANSI: black, red, green, ...).
 using TerminalColours = std::array<ReportedRgb, 16>;
 
+// What the terminal said when asked: its colours when it reported every
+// entry, else how many of them it did report (none, with no terminal).
+struct TerminalAnswer {
+    std::optional<TerminalColours> colours;
+    int reported = 0;
+};
+
 // Asks the terminal (standard output when it is one, else /dev/tty) with
-// the player's question and its time limit; none when there is no terminal
-// or it did not report its colours. Nothing on it changes, and nothing of
-// the answers reaches the shell.
-std::optional<TerminalColours> terminal_colours();
+// the player's question and its time limit. Nothing on it changes, and
+// nothing of the answers reaches the shell.
+TerminalAnswer terminal_colours();
 
 }  // namespace services

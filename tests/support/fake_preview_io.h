@@ -23,7 +23,7 @@ class FakePreviewIo : public services::PreviewIo {
     bool refuse_output = false;
     std::string refusal = "No space left on device";  // why output is refused
     services::OutputFacts facts;
-    std::optional<services::TerminalColours> terminal;  // what the terminal reports
+    services::TerminalAnswer terminal;  // what the terminal reports
 
     std::string opened;  // the name opened, or "standard input"
     std::string output;
@@ -39,7 +39,7 @@ class FakePreviewIo : public services::PreviewIo {
     services::OutputFacts output_facts() override { return facts; }
     bool write_output(std::string_view bytes) override;
     void write_error(std::string_view text) override { errors += text; }
-    std::optional<services::TerminalColours> terminal_colours() override { return terminal; }
+    services::TerminalAnswer terminal_colours() override { return terminal; }
 
   private:
     const std::string& text() const;
