@@ -12,7 +12,7 @@
 namespace {
 
 // A value each shape takes.
-std::string value_for(const fade::OptionSpec& option) {
+std::string value_for(const fade::ModeOption& option) {
     switch (option.shape) {
         case fade::ValueShape::choice:
             return std::string(option.words.front());
@@ -30,10 +30,10 @@ std::string value_for(const fade::OptionSpec& option) {
 
 // Every option a whole command line of the mode gives: the first of each
 // group of alternatives, and every other option.
-std::vector<const fade::OptionSpec*> whole(const fade::Mode& mode) {
-    std::vector<const fade::OptionSpec*> chosen;
+std::vector<const fade::ModeOption*> whole(const fade::Mode& mode) {
+    std::vector<const fade::ModeOption*> chosen;
     std::vector<std::string_view> groups;
-    for (const fade::OptionSpec& option : mode.options) {
+    for (const fade::ModeOption& option : mode.options) {
         if (!option.group.empty()) {
             if (std::find(groups.begin(), groups.end(), option.group) != groups.end()) continue;
             groups.push_back(option.group);
@@ -43,9 +43,9 @@ std::vector<const fade::OptionSpec*> whole(const fade::Mode& mode) {
     return chosen;
 }
 
-std::vector<std::string> spelled(const std::vector<const fade::OptionSpec*>& options, bool joined) {
+std::vector<std::string> spelled(const std::vector<const fade::ModeOption*>& options, bool joined) {
     std::vector<std::string> arguments;
-    for (const fade::OptionSpec* option : options) {
+    for (const fade::ModeOption* option : options) {
         std::string name(option->name);
         if (option->shape == fade::ValueShape::flag) {
             arguments.push_back(name);
@@ -63,14 +63,14 @@ TEST(CommandLineTable, EveryModeTakesItsOptionsInEitherOrderAndForm) {
     for (const fade::Mode& mode : fade::modes()) {
         if (mode.options.empty()) continue;  // the dialogue: no argument at all
         SCOPED_TRACE(mode.usage);
-        std::vector<const fade::OptionSpec*> options = whole(mode);
+        std::vector<const fade::ModeOption*> options = whole(mode);
         for (bool reversed : {false, true}) {
             if (reversed) std::reverse(options.begin(), options.end());
             for (bool joined : {false, true}) {
                 const fade::CommandLine line = fade::read_command_line(spelled(options, joined));
                 ASSERT_EQ(line.refusal, "");
                 EXPECT_EQ(line.arguments.mode, &mode);
-                for (const fade::OptionSpec* option : options)
+                for (const fade::ModeOption* option : options)
                     EXPECT_EQ(line.arguments.value(option->name), value_for(*option))
                         << option->name;
             }
@@ -80,9 +80,9 @@ TEST(CommandLineTable, EveryModeTakesItsOptionsInEitherOrderAndForm) {
 
 TEST(CommandLineTable, EveryOptionTwiceIsRefusedByName) {
     for (const fade::Mode& mode : fade::modes()) {
-        for (const fade::OptionSpec* option : whole(mode)) {
+        for (const fade::ModeOption* option : whole(mode)) {
             SCOPED_TRACE(option->name);
-            std::vector<const fade::OptionSpec*> options = whole(mode);
+            std::vector<const fade::ModeOption*> options = whole(mode);
             options.push_back(option);
             const fade::CommandLine line = fade::read_command_line(spelled(options, false));
             EXPECT_TRUE(line.refusal.starts_with(std::string(option->name) + " is given twice"))
@@ -93,9 +93,9 @@ TEST(CommandLineTable, EveryOptionTwiceIsRefusedByName) {
 
 TEST(CommandLineTable, EveryRequiredOptionLeftOutIsNamed) {
     for (const fade::Mode& mode : fade::modes()) {
-        for (const fade::OptionSpec* option : whole(mode)) {
+        for (const fade::ModeOption* option : whole(mode)) {
             if (!option->required && option->group.empty()) continue;
-            std::vector<const fade::OptionSpec*> options = whole(mode);
+            std::vector<const fade::ModeOption*> options = whole(mode);
             std::erase(options, option);
             if (options.empty()) continue;  // nothing left to name the mode
             SCOPED_TRACE(option->name);
@@ -118,10 +118,10 @@ TEST(CommandLineTable, AnUnknownOptionIsRefusedByName) {
 
 TEST(CommandLineTable, AChoiceTakesOnlyItsWords) {
     for (const fade::Mode& mode : fade::modes())
-        for (const fade::OptionSpec& option : mode.options) {
+        for (const fade::ModeOption& option : mode.options) {
             if (option.shape != fade::ValueShape::choice) continue;
             SCOPED_TRACE(option.name);
-            std::vector<const fade::OptionSpec*> options = whole(mode);
+            std::vector<const fade::ModeOption*> options = whole(mode);
             std::erase(options, &option);
             std::vector<std::string> arguments = spelled(options, false);
             arguments.push_back(std::string(option.name) + "=not-a-word");

@@ -23,10 +23,10 @@ struct Ran {
 
 // Standard input from `input`, standard output and error captured.
 Ran run_program(const std::vector<std::string>& args, const std::string& input = "") {
-    testing_support::ProcessSpec spec;
-    spec.arguments = args;
-    spec.input = testing_support::Stream::of_bytes(input);
-    testing_support::ProcessResult result = testing_support::run_process(spec);
+    testing_support::ProcessSetup setup;
+    setup.arguments = args;
+    setup.input = testing_support::Stream::of_bytes(input);
+    testing_support::ProcessResult result = testing_support::run_process(setup);
     return {result.status, std::move(result.out), std::move(result.err)};
 }
 

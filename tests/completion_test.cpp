@@ -49,7 +49,7 @@ std::string offers(const std::vector<std::string>& words) {
 std::string table_options() {
     std::set<std::string> names;
     for (const fade::Mode& mode : fade::modes())
-        for (const fade::OptionSpec& option : mode.options) {
+        for (const fade::ModeOption& option : mode.options) {
             names.emplace(option.name);
             if (!option.alias.empty()) names.emplace(option.alias);
         }
@@ -102,7 +102,7 @@ TEST(Completion, OffersForEveryOptionWhatItsValueIs) {
     fade_files::ScratchDirectory scratch;
     fade_files::write_file("sunset.pal", "");
     for (const fade::Mode& mode : fade::modes())
-        for (const fade::OptionSpec& option : mode.options) {
+        for (const fade::ModeOption& option : mode.options) {
             SCOPED_TRACE(option.name);
             // The offers come sorted, as the shell lists them.
             std::vector<std::string> sorted(option.words.begin(), option.words.end());

@@ -64,12 +64,12 @@ class FileErrors : public ::testing::Test, public testing_support::UnprivilegedS
     // may grow; arguments, when given, follow the program's name.
     Outcome run(const std::string& input, const fs::path& directory,
                 std::optional<rlim_t> file_size = {}, std::vector<std::string> arguments = {}) {
-        testing_support::ProcessSpec spec = program(input);
-        spec.arguments = std::move(arguments);
-        spec.directory = directory;
-        spec.descend = descend;
-        spec.file_size_limit = file_size;
-        testing_support::ProcessResult result = testing_support::run_process(spec);
+        testing_support::ProcessSetup setup = program(input);
+        setup.arguments = std::move(arguments);
+        setup.directory = directory;
+        setup.descend = descend;
+        setup.file_size_limit = file_size;
+        testing_support::ProcessResult result = testing_support::run_process(setup);
         EXPECT_EQ(result.signal, 0) << "ended by signal " << result.signal;
         return {result.status, result.out, result.err};
     }

@@ -26,7 +26,7 @@ namespace {
 namespace ff = fade_files;
 namespace fs = std::filesystem;
 using testing_support::blocks_in;
-using testing_support::ProcessSpec;
+using testing_support::ProcessSetup;
 using testing_support::Stream;
 
 const std::vector<std::string> k_scripted{"--from", "SRC.PAL", "--white", "--steps", "3",
@@ -39,11 +39,11 @@ class ModeOutput : public testing::Test {
         ff::write_file(dir_.path() / "SRC.PAL", ff::worked_example_source());
         ff::write_file(dir_.path() / "FADE.TXT", ff::worked_example_script());
     }
-    ProcessSpec spec(std::vector<std::string> arguments) const {
-        ProcessSpec spec;
-        spec.arguments = std::move(arguments);
-        spec.directory = dir_.path();
-        return spec;
+    ProcessSetup run_of(std::vector<std::string> arguments) const {
+        ProcessSetup run;
+        run.arguments = std::move(arguments);
+        run.directory = dir_.path();
+        return run;
     }
     ff::ScratchDirectory dir_;
 };
@@ -71,7 +71,7 @@ TEST_F(ModeOutput, AReaderThatHasGoneEndsEveryModeQuietly) {
         int pipe_ends[2];
         ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
         ::close(pipe_ends[0]);
-        ProcessSpec run = spec(mode.arguments);
+        ProcessSetup run = run_of(mode.arguments);
         run.output = Stream::of_descriptor(pipe_ends[1]);
         const testing_support::ProcessResult result = testing_support::run_process(run);
         ::close(pipe_ends[1]);
@@ -85,7 +85,7 @@ TEST_F(ModeOutput, AFullDeviceIsReportedInOneLine) {
         SCOPED_TRACE(mode.name);
         const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
         ASSERT_GE(full, 0);
-        ProcessSpec run = spec(mode.arguments);
+        ProcessSetup run = run_of(mode.arguments);
         run.output = Stream::of_descriptor(full);
         const testing_support::ProcessResult result = testing_support::run_process(run);
         ::close(full);
@@ -100,8 +100,8 @@ TEST_F(ModeOutput, AFullDeviceIsReportedInOneLine) {
 }
 
 TEST_F(ModeOutput, AScriptOnAFullDiskIsDiskFull) {
-    ProcessSpec run =
-        spec({"--from", "SRC.PAL", "--white", "--steps", "300", "--wait", "1", "--out", "-"});
+    ProcessSetup run =
+        run_of({"--from", "SRC.PAL", "--white", "--steps", "300", "--wait", "1", "--out", "-"});
     const int file = ::open((dir_.path() / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     run.output = Stream::of_descriptor(file);
     run.file_size_limit = 1024;
@@ -114,7 +114,7 @@ TEST_F(ModeOutput, AScriptOnAFullDiskIsDiskFull) {
 TEST_F(ModeOutput, AStandardOutputClosedAtTheStartIsRefusedNotFilled) {
     for (const PrintingMode& mode : k_printing_modes) {
         SCOPED_TRACE(mode.name);
-        ProcessSpec run = spec(mode.arguments);
+        ProcessSetup run = run_of(mode.arguments);
         run.output = Stream::closed();
         const testing_support::ProcessResult result = testing_support::run_process(run);
         if (mode.script) {
@@ -171,7 +171,7 @@ TEST_F(ModeOutput, AnInterruptEndsAScriptedRunBlockedInACall) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProcessSpec run = spec(c.arguments);
+        ProcessSetup run = run_of(c.arguments);
         if (c.piped) run.output = Stream::of_descriptor(pipe_ends[1]);
         testing_support::RunningProcess process(run);
         ASSERT_TRUE(blocks_in(process.pid(), {c.call}));
@@ -191,7 +191,7 @@ TEST_F(ModeOutput, AFifoWhoseReaderGoesIsADeviceError) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    testing_support::RunningProcess process(spec(long_run("SRC.PAL", "OUT.TXT")));
+    testing_support::RunningProcess process(run_of(long_run("SRC.PAL", "OUT.TXT")));
     ASSERT_TRUE(blocks_in(process.pid(), {SYS_write}));
     ::close(reader);
     const testing_support::ProcessResult result = process.wait();
@@ -210,7 +210,7 @@ std::string longest_block() {
 TEST_F(ModeOutput, APipedScriptLongerThanAnyTarnvelWritesIsRefused) {
     int pipe_ends[2];
     ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
-    ProcessSpec run = spec({"--preview", "-"});
+    ProcessSetup run = run_of({"--preview", "-"});
     run.input = Stream::of_descriptor(pipe_ends[0]);
     run.output = Stream::captured();
     testing_support::RunningProcess process(run);

@@ -33,9 +33,9 @@ struct Ran {
 };
 
 Ran run(const std::vector<std::string>& arguments) {
-    testing_support::ProcessSpec spec;
-    spec.arguments = arguments;
-    testing_support::ProcessResult result = testing_support::run_process(spec);
+    testing_support::ProcessSetup setup;
+    setup.arguments = arguments;
+    testing_support::ProcessResult result = testing_support::run_process(setup);
     return {result.status, std::move(result.out), std::move(result.err)};
 }
 
@@ -66,7 +66,7 @@ const std::vector<Fixture> k_fixtures{
      "000000 0000aa 00aa00"},
     {"RIFF palette", "riff.pal", riff_palette(), k_pc_colours},
     {"Adobe colour table", "night.act", pf::act(k_pc_colours), k_pc_colours},
-    {"hex list", "lospec.hex", "000000\r\n0000AA\r\n00aa00\r\n", "000000 0000aa 00aa00"},
+    {"hex list", "sunset.hex", "000000\r\n0000AA\r\n00aa00\r\n", "000000 0000aa 00aa00"},
     {"Paint.NET", "paint.txt", "; paint.net palette\nFF000000\nFF0000AA\nff00aa00\n",
      "000000 0000aa 00aa00"},
     {"Xresources", "theme.xres",
@@ -136,10 +136,10 @@ TEST_F(PaletteFormatsRun, StandardInputIsReadWholeHoweverLong) {
     std::string gimp = "GIMP Palette\n";
     for (int n = 0; n < 5000; ++n) gimp += "# a comment line that makes the file long\n";
     gimp += "0 0 170 blue\n";
-    testing_support::ProcessSpec spec;
-    spec.arguments = {"--palette", "-", "--out", "-"};
-    spec.input = testing_support::Stream::of_bytes(gimp);
-    const testing_support::ProcessResult result = testing_support::run_process(spec);
+    testing_support::ProcessSetup setup;
+    setup.arguments = {"--palette", "-", "--out", "-"};
+    setup.input = testing_support::Stream::of_bytes(gimp);
+    const testing_support::ProcessResult result = testing_support::run_process(setup);
     EXPECT_GT(gimp.size(), std::size_t{150000});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
@@ -166,10 +166,10 @@ TEST_F(PaletteFormatsRun, AnInterruptEndsAConversionWaitingForItsPalette) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing_support::ProcessSpec spec;
-        spec.arguments = c.arguments;
-        spec.input = testing_support::Stream::of_descriptor(pipe_ends[0]);
-        testing_support::RunningProcess process(spec);
+        testing_support::ProcessSetup setup;
+        setup.arguments = c.arguments;
+        setup.input = testing_support::Stream::of_descriptor(pipe_ends[0]);
+        testing_support::RunningProcess process(setup);
         ASSERT_TRUE(testing_support::blocks_in(process.pid(), {c.call}));
         process.send(SIGINT);
         const testing_support::ProcessResult result = process.wait(std::chrono::seconds(20));

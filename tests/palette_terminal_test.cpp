@@ -147,7 +147,7 @@ TEST_F(TerminalPalette, TheColoursTheTerminalReportsAreThePaletteInPcOrder) {
         from_terminal.insert(from_terminal.end(), fade.begin(), fade.end());
         from_terminal.emplace_back("fade.txt");
         EXPECT_EQ(run(from_terminal, kind).code, 0);
-        testing_support::ProcessSpec from_file;
+        testing_support::ProcessSetup from_file;
         from_file.arguments = {"--from", "theme.pal"};
         from_file.arguments.insert(from_file.arguments.end(), fade.begin(), fade.end());
         from_file.arguments.emplace_back("-");

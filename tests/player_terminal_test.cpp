@@ -405,10 +405,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, PlayerFaults, testing::ValuesIn(k_faults),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlayerWithoutTerminal, SaysSoOnOneLine) {
-    testing_support::ProcessSpec spec;
-    spec.arguments = {"--play", "FADE.TXT"};
-    spec.new_session = true;
-    const testing_support::ProcessResult result = testing_support::run_process(spec);
+    testing_support::ProcessSetup setup;
+    setup.arguments = {"--play", "FADE.TXT"};
+    setup.new_session = true;
+    const testing_support::ProcessResult result = testing_support::run_process(setup);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,

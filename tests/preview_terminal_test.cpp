@@ -59,21 +59,21 @@ int shell_status(int code, int signal) {
 // the file `input`, or the bytes `piped` through a pipe.
 Ran run_redirected(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& input,
                    const std::string* piped = nullptr) {
-    testing_support::ProcessSpec spec;
-    spec.program = argv.front();
-    spec.arguments.assign(argv.begin() + 1, argv.end());
-    spec.directory = dir;
+    testing_support::ProcessSetup setup;
+    setup.program = argv.front();
+    setup.arguments.assign(argv.begin() + 1, argv.end());
+    setup.directory = dir;
     int pipe_ends[2] = {-1, -1};
     if (piped != nullptr) {
         // The program must hold no write end, or it never sees the end.
         if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return {};
-        spec.input = testing_support::Stream::of_descriptor(pipe_ends[0]);
+        setup.input = testing_support::Stream::of_descriptor(pipe_ends[0]);
     } else {
-        spec.input =
+        setup.input =
             testing_support::Stream::of_descriptor(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
     }
-    testing_support::RunningProcess process(spec);
-    ::close(spec.input.fd);
+    testing_support::RunningProcess process(setup);
+    ::close(setup.input.fd);
     if (piped != nullptr) {
         std::string_view rest = *piped;
         while (!rest.empty()) {

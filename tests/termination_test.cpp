@@ -38,11 +38,11 @@ const std::string k_longest_fade = std::string("SRC.PAL\r") + "2" + "32767\r" + 
 // The program in the current directory with its answers on standard input
 // and its standard output on `output`, with the signals as a shell leaves
 // them for a program it starts.
-testing_support::ProcessSpec program(const std::string& answers, int output) {
-    testing_support::ProcessSpec spec;
-    spec.input = testing_support::Stream::of_bytes(answers);
-    spec.output = testing_support::Stream::of_descriptor(output);
-    return spec;
+testing_support::ProcessSetup program(const std::string& answers, int output) {
+    testing_support::ProcessSetup setup;
+    setup.input = testing_support::Stream::of_bytes(answers);
+    setup.output = testing_support::Stream::of_descriptor(output);
+    return setup;
 }
 
 // Runs it to its end: the status it exited with, -1 when a signal ended it.
@@ -258,13 +258,13 @@ class ClosedStandardDescriptor : public Termination,
 // with /dev/null there, and never waits.
 TEST_P(ClosedStandardDescriptor, ReadsAsEmptyOrTakesNothing) {
     const ClosedCase& c = GetParam();
-    testing_support::ProcessSpec spec;
-    spec.input = testing_support::Stream::of_bytes(c.answers);
-    testing_support::Stream& closed = c.closed == STDIN_FILENO
-                                          ? spec.input
-                                          : (c.closed == STDOUT_FILENO ? spec.output : spec.error);
+    testing_support::ProcessSetup setup;
+    setup.input = testing_support::Stream::of_bytes(c.answers);
+    testing_support::Stream& closed =
+        c.closed == STDIN_FILENO ? setup.input
+                                 : (c.closed == STDOUT_FILENO ? setup.output : setup.error);
     closed = testing_support::Stream::closed();
-    const testing_support::ProcessResult result = testing_support::run_process(spec);
+    const testing_support::ProcessResult result = testing_support::run_process(setup);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(fs::exists(scratch_.path() / "OUT.TXT"), c.script_written);
     if (c.closed != STDOUT_FILENO) {

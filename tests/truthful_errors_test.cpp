@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::ProcessResult;
-using testing_support::ProcessSpec;
+using testing_support::ProcessSetup;
 using testing_support::Stream;
 
 constexpr auto k_deadline = 10s;
@@ -122,10 +122,10 @@ class TruthfulErrors : public ::testing::Test, public testing_support::Unprivile
         const fs::path reference = root / "reference";
         fs::create_directories(reference);
         put_file(reference / "REF.PAL", palette);
-        ProcessSpec spec = program(answers("ref.pal", "3", "ref.txt"));
-        spec.directory = reference;
-        spec.as_nobody = false;
-        EXPECT_EQ(testing_support::run_process(spec).status, 0);
+        ProcessSetup setup = program(answers("ref.pal", "3", "ref.txt"));
+        setup.directory = reference;
+        setup.as_nobody = false;
+        EXPECT_EQ(testing_support::run_process(setup).status, 0);
         return file_text(reference / "REF.TXT");
     }
 
@@ -137,7 +137,7 @@ class TruthfulErrors : public ::testing::Test, public testing_support::Unprivile
 struct TruthCase {
     const char* name;
     std::string input;
-    std::function<void(TruthfulErrors&, ProcessSpec&)> prepare;
+    std::function<void(TruthfulErrors&, ProcessSetup&)> prepare;
     int status;
     std::string error_line;  // all of standard error
     std::function<void(TruthfulErrors&, const ProcessResult&)> check;
@@ -147,9 +147,9 @@ class TruthTable : public TruthfulErrors {
   protected:
     void run_case(const TruthCase& c) {
         SCOPED_TRACE(c.name);
-        ProcessSpec spec = program(c.input);
-        if (c.prepare) c.prepare(*this, spec);
-        ProcessResult result = testing_support::run_process(spec);
+        ProcessSetup setup = program(c.input);
+        if (c.prepare) c.prepare(*this, setup);
+        ProcessResult result = testing_support::run_process(setup);
         if (helper.joinable()) helper.join();
         EXPECT_EQ(result.status, c.status) << result.out;
         EXPECT_EQ(result.err, c.error_line);
@@ -163,7 +163,7 @@ TEST_F(TruthTable, NamesWhatFailedAsTheUserWouldWriteIt) {
         {"enter at the first prompt names the empty name", "\r2", nullptr, 52,
          "tarnvel: '': Bad file name or number\n", nullptr},
         {"a name that climbs above the root says so", answers("..\\X.TXT", "3", "out.txt"),
-         [](TruthfulErrors&, ProcessSpec& spec) { spec.directory = "/"; }, 64,
+         [](TruthfulErrors&, ProcessSetup& setup) { setup.directory = "/"; }, 64,
          "tarnvel: ..\\X.TXT: Bad file name (the name climbs above the root directory)\n", nullptr},
         {"a path past the limit says so", answers(long_name, "3", "out.txt"), nullptr, 64,
          "tarnvel: " + long_name +
@@ -207,9 +207,9 @@ TEST_F(TruthTable, StandardOutputThatFillsUpIsWhatFailedNotTheScript) {
     ASSERT_GE(out, 0);
     TruthCase c{"standard output fills up just before done.",
                 input,
-                [&](TruthfulErrors&, ProcessSpec& spec) {
-                    spec.output = Stream::of_descriptor(out);
-                    spec.file_size_limit = limit;
+                [&](TruthfulErrors&, ProcessSetup& setup) {
+                    setup.output = Stream::of_descriptor(out);
+                    setup.file_size_limit = limit;
                 },
                 57,
                 "tarnvel: standard output: Device I/O error\n",
@@ -227,15 +227,15 @@ TEST_F(TruthTable, StandardOutputOnAFullDiskIsWhatFailedNotTheScript) {
     const fs::path mount_point = root / "small";
     fs::create_directory(mount_point);
     const auto in_small_disk = [&](const std::string& command) {
-        ProcessSpec spec = program("");
-        spec.as_nobody = false;  // mounting takes root; the program then runs as root
-        spec.program = "/usr/bin/unshare";
-        spec.arguments = {"-m",           "--propagation",
-                          "private",      "/bin/sh",
-                          "-c",           "mount -t tmpfs -o size=4k tmpfs \"$1\" && " + command,
-                          "sh",           mount_point.string(),
-                          binary.string()};
-        return spec;
+        ProcessSetup setup = program("");
+        setup.as_nobody = false;  // mounting takes root; the program then runs as root
+        setup.program = "/usr/bin/unshare";
+        setup.arguments = {"-m",           "--propagation",
+                           "private",      "/bin/sh",
+                           "-c",           "mount -t tmpfs -o size=4k tmpfs \"$1\" && " + command,
+                           "sh",           mount_point.string(),
+                           binary.string()};
+        return setup;
     };
     if (::geteuid() != 0 || !fs::exists("/usr/bin/unshare"))
         GTEST_SKIP() << "a tmpfs in a mount namespace needs root and unshare";
@@ -243,7 +243,7 @@ TEST_F(TruthTable, StandardOutputOnAFullDiskIsWhatFailedNotTheScript) {
         GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
 
     const std::string input = answers("src.pal", "1", "err.txt");
-    ProcessSpec measure = program(input);
+    ProcessSetup measure = program(input);
     measure.as_nobody = false;
     ProcessResult whole = testing_support::run_process(measure);
     ASSERT_EQ(whole.status, 0);
@@ -254,14 +254,14 @@ TEST_F(TruthTable, StandardOutputOnAFullDiskIsWhatFailedNotTheScript) {
     ASSERT_LT(before_done, disk);
 
     // The disk already holds so much that everything up to "done." fits.
-    ProcessSpec spec =
+    ProcessSetup setup =
         in_small_disk("head -c " + std::to_string(disk - before_done - 1) +
                       " /dev/zero > \"$1/out\" && cd \"$3\" && exec \"$2\" >> \"$1/out\"");
-    spec.arguments.push_back(work.string());
-    spec.input = Stream::of_bytes(input);
+    setup.arguments.push_back(work.string());
+    setup.input = Stream::of_bytes(input);
     TruthCase c{"standard output on a full tmpfs",
                 input,
-                [&](TruthfulErrors&, ProcessSpec& run) { run = spec; },
+                [&](TruthfulErrors&, ProcessSetup& run) { run = setup; },
                 57,
                 "tarnvel: standard output: Device I/O error\n",
                 [&](TruthfulErrors& t, const ProcessResult&) {
@@ -277,7 +277,7 @@ TEST_F(TruthTable, DevicesPipesAndUnlistableDirectoriesAreWhatTheyAre) {
     const TruthCase cases[] = {
         {"an existing file in a directory that cannot be listed is replaced",
          answers("src.pal", "3", "WX\\old.txt"),
-         [](TruthfulErrors& t, ProcessSpec&) {
+         [](TruthfulErrors& t, ProcessSetup&) {
              make_directory(t.work / "WX");
              put_file(t.work / "WX" / "OLD.TXT", "old");
              give_to_nobody(t.work / "WX" / "OLD.TXT");
@@ -297,7 +297,7 @@ TEST_F(TruthTable, DevicesPipesAndUnlistableDirectoriesAreWhatTheyAre) {
          }},
         {"a palette in a directory that may only be searched opens",
          answers("xonly\\x.pal", "3", "out.txt"),
-         [](TruthfulErrors& t, ProcessSpec&) {
+         [](TruthfulErrors& t, ProcessSetup&) {
              fs::create_directory(t.work / "xonly");
              put_file(t.work / "xonly" / "X.PAL", k_palette_of_16);
              fs::permissions(t.work / "xonly", fs::perms(0111));
@@ -310,7 +310,7 @@ TEST_F(TruthTable, DevicesPipesAndUnlistableDirectoriesAreWhatTheyAre) {
         {"/dev/urandom takes a script", answers("src.pal", "3", "/dev/urandom"), nullptr, 0, "",
          nullptr},
         {"a FIFO palette is read in order", answers("sunset.pal", "3", "out.txt"),
-         [](TruthfulErrors& t, ProcessSpec&) {
+         [](TruthfulErrors& t, ProcessSetup&) {
              ASSERT_EQ(::mkfifo((t.work / "SUNSET.PAL").c_str(), 0666), 0);
              fs::permissions(t.work / "SUNSET.PAL", fs::perms(0666));
              t.helper = std::thread(
@@ -319,7 +319,7 @@ TEST_F(TruthTable, DevicesPipesAndUnlistableDirectoriesAreWhatTheyAre) {
          0, "", script_of_16},
         {"a FIFO palette shorter than a palette ends where its writer stops",
          answers("short.pal", "3", "out.txt"),
-         [](TruthfulErrors& t, ProcessSpec&) {
+         [](TruthfulErrors& t, ProcessSetup&) {
              ASSERT_EQ(::mkfifo((t.work / "SHORT.PAL").c_str(), 0666), 0);
              fs::permissions(t.work / "SHORT.PAL", fs::perms(0666));
              t.helper = std::thread([fifo = t.work / "SHORT.PAL"] {
@@ -349,7 +349,7 @@ TEST_F(TruthTable, APipeNamedAsThePaletteIsReadInOrder) {
     // The pipe is the test's, which only its own user may open again.
     TruthCase c{"a pipe as the palette",
                 answers("/dev/fd/" + std::to_string(ends[0]), "3", "out.txt"),
-                [](TruthfulErrors&, ProcessSpec& spec) { spec.as_nobody = false; },
+                [](TruthfulErrors&, ProcessSetup& setup) { setup.as_nobody = false; },
                 0,
                 "",
                 [](TruthfulErrors& t, const ProcessResult&) {

@@ -33,12 +33,12 @@ class WholeRun : public ::testing::Test {
     Ended run(const std::string& answers) {
         const fs::path answers_file = scratch_.path() / "answers";
         write_file(answers_file, answers);
-        testing_support::ProcessSpec spec;
-        spec.input = testing_support::Stream::of_descriptor(
+        testing_support::ProcessSetup setup;
+        setup.input = testing_support::Stream::of_descriptor(
             ::open(answers_file.c_str(), O_RDONLY | O_CLOEXEC));
-        spec.directory = work_;
-        const testing_support::ProcessResult result = testing_support::run_process(spec);
-        ::close(spec.input.fd);
+        setup.directory = work_;
+        const testing_support::ProcessResult result = testing_support::run_process(setup);
+        ::close(setup.input.fd);
         EXPECT_EQ(result.signal, 0) << "ended by signal " << result.signal;
         return {result.status, result.out};
     }

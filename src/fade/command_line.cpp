@@ -31,36 +31,36 @@ ExitStatus show_version(const ModeArguments&, services::PreviewIo& io) {
     return print_text(io, "tarnvel " TARNVEL_VERSION "\n");
 }
 
-constexpr std::array<OptionSpec, 0> k_dialogue_options{};
+constexpr std::array<ModeOption, 0> k_dialogue_options{};
 
 // A palette may be the terminal's own colours, in place of a file.
 constexpr std::array k_palette_words{k_terminal_palette};
 
 constexpr std::array k_scripted_options{
-    OptionSpec{.name = "--from",
+    ModeOption{.name = "--from",
                .shape = ValueShape::file,
                .value_name = "FILE",
                .help = "the palette to fade from (terminal: the terminal's colours)",
                .required = true,
                .words = k_palette_words},
-    OptionSpec{.name = "--to",
+    ModeOption{.name = "--to",
                .shape = ValueShape::file,
                .value_name = "FILE",
                .help = "the palette to fade to (terminal: the terminal's colours)",
                .group = "target",
                .words = k_palette_words},
-    OptionSpec{.name = "--white", .help = "fade to white", .group = "target"},
-    OptionSpec{.name = "--steps",
+    ModeOption{.name = "--white", .help = "fade to white", .group = "target"},
+    ModeOption{.name = "--steps",
                .shape = ValueShape::number,
                .value_name = "N",
                .help = "the number of steps",
                .required = true},
-    OptionSpec{.name = "--wait",
+    ModeOption{.name = "--wait",
                .shape = ValueShape::text,
                .value_name = "TEXT",
                .help = "the wait text of every step",
                .required = true},
-    OptionSpec{.name = "--out",
+    ModeOption{.name = "--out",
                .shape = ValueShape::file,
                .value_name = "FILE",
                .help = "the script to write (-: standard output)",
@@ -68,22 +68,22 @@ constexpr std::array k_scripted_options{
 };
 
 constexpr std::array k_preview_options{
-    OptionSpec{.name = "--preview",
+    ModeOption{.name = "--preview",
                .shape = ValueShape::file,
                .value_name = "FILE",
                .help = "show a fade script (status 65: malformed, 66: unreadable)",
                .required = true},
-    OptionSpec{.name = "--all", .help = "with --preview: every step, letting the terminal scroll"},
+    ModeOption{.name = "--all", .help = "with --preview: every step, letting the terminal scroll"},
 };
 
 constexpr std::array k_palette_options{
-    OptionSpec{.name = "--palette",
+    ModeOption{.name = "--palette",
                .shape = ValueShape::file,
                .value_name = "FILE",
                .help = "show a palette (status 65: malformed, 66: unreadable)",
                .required = true,
                .words = k_palette_words},
-    OptionSpec{.name = "--out",
+    ModeOption{.name = "--out",
                .shape = ValueShape::file,
                .value_name = "NAME",
                .help = "with --palette: write its palette file (-: standard output)",
@@ -93,31 +93,31 @@ constexpr std::array k_palette_options{
 constexpr std::array<std::string_view, 4> k_wait_units{"ms", "ticks", "frames", "s"};
 
 constexpr std::array k_play_options{
-    OptionSpec{.name = "--play",
+    ModeOption{.name = "--play",
                .shape = ValueShape::file,
                .value_name = "SCRIPT",
                .help = "play a fade script on this terminal's 16 colours, then give\n"
                        "them back; Space pauses, Right steps, q or Esc stops (1)",
                .required = true},
-    OptionSpec{.name = "--wait-unit",
+    ModeOption{.name = "--wait-unit",
                .shape = ValueShape::choice,
                .value_name = "U",
                .help = "with --play: a wait's unit, ms (default), ticks (1/18.2 s),\n"
                        "frames (1/70 s) or s",
                .words = k_wait_units},
-    OptionSpec{.name = "--hold",
+    ModeOption{.name = "--hold",
                .shape = ValueShape::number,
                .value_name = "MS",
                .help = "with --play: the final colours stay MS ms, not until a key"},
 };
 
 constexpr std::array k_help_options{
-    OptionSpec{
+    ModeOption{
         .name = "--help", .alias = "-h", .help = "show this text and exit", .required = true},
 };
 
 constexpr std::array k_version_options{
-    OptionSpec{
+    ModeOption{
         .name = "--version", .alias = "-V", .help = "show the version and exit", .required = true},
 };
 
@@ -188,10 +188,10 @@ bool is_option(std::string_view argument) {
     return argument.size() > 1 && argument[0] == '-';
 }
 
-const OptionSpec* find_option(const Mode& mode, std::string_view argument) {
+const ModeOption* find_option(const Mode& mode, std::string_view argument) {
     if (!is_option(argument)) return nullptr;
     const std::string_view name = option_name(argument);
-    auto found = std::find_if(mode.options.begin(), mode.options.end(), [&](const OptionSpec& o) {
+    auto found = std::find_if(mode.options.begin(), mode.options.end(), [&](const ModeOption& o) {
         return o.name == name || (!o.alias.empty() && o.alias == name);
     });
     return found == mode.options.end() ? nullptr : &*found;
@@ -255,7 +255,7 @@ CommandLine unknown(const Mode& mode, std::string_view argument) {
     return refused(std::string(mode.option) + ": unknown option " + quoted(argument));
 }
 
-CommandLine missing_value(const Mode& mode, const OptionSpec& option) {
+CommandLine missing_value(const Mode& mode, const ModeOption& option) {
     if (names_a_file(mode) && &option == &mode.options.front())
         return refused(std::string(option.name) + " needs a file name: " + usage_of(mode));
     return with_usage(mode, std::string(option.name) + " needs a value");
@@ -263,7 +263,7 @@ CommandLine missing_value(const Mode& mode, const OptionSpec& option) {
 
 std::string group_names(const Mode& mode, std::string_view group, std::string_view joint) {
     std::string names;
-    for (const OptionSpec& option : mode.options) {
+    for (const ModeOption& option : mode.options) {
         if (option.group != group) continue;
         if (!names.empty()) names += joint;
         names += option.name;
@@ -273,26 +273,26 @@ std::string group_names(const Mode& mode, std::string_view group, std::string_vi
 
 // How many options of the group are given.
 std::ptrdiff_t given_of(const ModeArguments& taken, std::string_view group) {
-    const std::span<const OptionSpec> options = taken.mode->options;
-    return std::count_if(options.begin(), options.end(), [&](const OptionSpec& o) {
+    const std::span<const ModeOption> options = taken.mode->options;
+    return std::count_if(options.begin(), options.end(), [&](const ModeOption& o) {
         return o.group == group && taken.has(o.name);
     });
 }
 
 // A group is spoken of once, at its first option.
-bool first_of_group(const Mode& mode, const OptionSpec& option) {
+bool first_of_group(const Mode& mode, const ModeOption& option) {
     return &option == &*std::find_if(mode.options.begin(), mode.options.end(),
-                                     [&](const OptionSpec& o) { return o.group == option.group; });
+                                     [&](const ModeOption& o) { return o.group == option.group; });
 }
 
 // Every required option and one of each group given, or what is missing.
 std::optional<CommandLine> missing_option(const ModeArguments& taken) {
     const Mode& mode = *taken.mode;
-    for (const OptionSpec& option : mode.options)
+    for (const ModeOption& option : mode.options)
         if (!option.group.empty() && given_of(taken, option.group) > 1)
             return with_usage(mode,
                               group_names(mode, option.group, " and ") + " exclude each other");
-    for (const OptionSpec& option : mode.options) {
+    for (const ModeOption& option : mode.options) {
         if (!option.group.empty()) {
             if (first_of_group(mode, option) && given_of(taken, option.group) == 0)
                 return with_usage(mode, group_names(mode, option.group, " or ") + " is missing");
@@ -327,7 +327,7 @@ CommandLine read_command_line(std::span<const std::string> arguments) {
     ModeArguments& taken = line.arguments;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
-        const OptionSpec* option = find_option(*mode, argument);
+        const ModeOption* option = find_option(*mode, argument);
         if (option == nullptr) return unknown(*mode, argument);
         const std::string name(option->name);
         if (taken.has(option->name)) return with_usage(*mode, name + " is given twice");
@@ -354,7 +354,7 @@ CommandLine read_command_line(std::span<const std::string> arguments) {
 Seam seam_of(const CommandLine& line) {
     if (!line.refusal.empty()) return Seam::streams;
     const Mode& mode = *line.arguments.mode;
-    for (const OptionSpec& option : mode.options) {
+    for (const ModeOption& option : mode.options) {
         const std::optional<std::string_view> value = line.arguments.value(option.name);
         if (option.writes_named_file && value && *value != "-") return Seam::quiet_host;
     }
@@ -385,7 +385,7 @@ std::string help_text() {
     for (const Mode& mode : k_modes)
         if (!mode.help.empty()) text += "\n" + std::string(mode.help);
     text += "\nOptions:\n";
-    auto left_of = [](const OptionSpec& option) {
+    auto left_of = [](const ModeOption& option) {
         std::string left(option.alias);
         if (!left.empty()) left += ", ";
         left += option.name;
@@ -394,10 +394,10 @@ std::string help_text() {
     };
     std::size_t width = 0;
     for (const Mode& mode : k_modes)
-        for (const OptionSpec& option : mode.options)
+        for (const ModeOption& option : mode.options)
             width = std::max(width, left_of(option).size());
     for (const Mode& mode : k_modes)
-        for (const OptionSpec& option : mode.options) {
+        for (const ModeOption& option : mode.options) {
             const std::string left = left_of(option);
             text += "  " + left + std::string(width - left.size() + 2, ' ');
             // A help text of several lines goes on under its own first line.

@@ -25,7 +25,7 @@ enum class ValueShape : std::uint8_t {
     choice,  // one of `words`
 };
 
-struct OptionSpec {
+struct ModeOption {
     std::string_view name = {};   // "--steps"
     std::string_view alias = {};  // "-h", or none
     ValueShape shape = ValueShape::flag;
@@ -53,7 +53,7 @@ struct Mode {
     // The option that names the mode, its first option; empty for the
     // dialogue and for the scripted run, which any of its options starts.
     std::string_view option;
-    std::span<const OptionSpec> options;
+    std::span<const ModeOption> options;
     std::string_view usage;  // after "tarnvel "
     std::string_view help;   // its paragraph in --help
     Seam seam;

@@ -401,8 +401,8 @@ std::optional<Rgb8> x_hash_colour(std::string_view digits) {
 
 // "rgb:r/g/b" of 1 to 4 digits each: a component is its value over the
 // largest value of its width, so "rgb:f/f/f" is white.
-bool x_rgb_colour(std::string_view spec, std::size_t index, Palette& palette) {
-    const std::vector<std::string_view> parts = split(spec, "/");
+bool x_rgb_colour(std::string_view value, std::size_t index, Palette& palette) {
+    const std::vector<std::string_view> parts = split(value, "/");
     if (parts.size() != 3) return false;
     for (std::size_t k = 0; k < 3; ++k) {
         if (parts[k].size() > 4 || !all_hex(parts[k])) return false;

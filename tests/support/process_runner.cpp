@@ -58,24 +58,24 @@ int prepare(const Stream& stream, const fs::path& file, bool reading) {
 
 }  // namespace
 
-RunningProcess::RunningProcess(const ProcessSpec& spec) : spool_(new_spool()) {
-    const std::array<int, 3> fds{prepare(spec.input, spool_ / "in", true),
-                                 prepare(spec.output, spool_ / "out", false),
-                                 prepare(spec.error, spool_ / "err", false)};
-    std::vector<std::string> arguments{spec.program};
-    arguments.insert(arguments.end(), spec.arguments.begin(), spec.arguments.end());
+RunningProcess::RunningProcess(const ProcessSetup& setup) : spool_(new_spool()) {
+    const std::array<int, 3> fds{prepare(setup.input, spool_ / "in", true),
+                                 prepare(setup.output, spool_ / "out", false),
+                                 prepare(setup.error, spool_ / "err", false)};
+    std::vector<std::string> arguments{setup.program};
+    arguments.insert(arguments.end(), setup.arguments.begin(), setup.arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-    environment.insert(environment.end(), spec.environment.begin(), spec.environment.end());
+    environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    const std::string directory = spec.directory.string();
-    const std::vector<std::string>& descend = spec.descend;
-    const bool drop = spec.as_nobody && ::geteuid() == 0;
+    const std::string directory = setup.directory.string();
+    const std::vector<std::string>& descend = setup.descend;
+    const bool drop = setup.as_nobody && ::geteuid() == 0;
 
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -96,10 +96,10 @@ RunningProcess::RunningProcess(const ProcessSpec& spec) : spool_(new_spool()) {
         if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
         for (const std::string& step : descend)
             if (::chdir(step.c_str()) != 0) ::_exit(126);
-        if (spec.new_session && ::setsid() < 0) ::_exit(126);
-        if (spec.file_size_limit) {
+        if (setup.new_session && ::setsid() < 0) ::_exit(126);
+        if (setup.file_size_limit) {
             ::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{*spec.file_size_limit, *spec.file_size_limit};
+            rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
         }
         if (drop &&
@@ -147,8 +147,8 @@ ProcessResult RunningProcess::wait(std::chrono::milliseconds limit) {
     return result;
 }
 
-ProcessResult run_process(const ProcessSpec& spec) {
-    RunningProcess process(spec);
+ProcessResult run_process(const ProcessSetup& setup) {
+    RunningProcess process(setup);
     return process.wait();
 }
 

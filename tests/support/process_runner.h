@@ -28,7 +28,7 @@ struct Stream {
     static Stream closed() { return {Kind::closed, {}, -1}; }
 };
 
-struct ProcessSpec {
+struct ProcessSetup {
     std::vector<std::string> arguments;  // after the program's name
     std::string program = TARNVEL_BINARY;
     Stream input = Stream::of_bytes("");
@@ -54,7 +54,7 @@ struct ProcessResult {
 // A started program, waited for at destruction if nobody waited.
 class RunningProcess {
   public:
-    explicit RunningProcess(const ProcessSpec& spec);
+    explicit RunningProcess(const ProcessSetup& setup);
     ~RunningProcess();
     RunningProcess(const RunningProcess&) = delete;
     RunningProcess& operator=(const RunningProcess&) = delete;
@@ -71,6 +71,6 @@ class RunningProcess {
 };
 
 // Starts it and waits for it.
-ProcessResult run_process(const ProcessSpec& spec);
+ProcessResult run_process(const ProcessSetup& setup);
 
 }  // namespace testing_support

@@ -53,13 +53,13 @@ class UnprivilegedScene {
     }
 
     // The program as that user, in the working folder, answering from `input`.
-    ProcessSpec program(const std::string& input) const {
-        ProcessSpec spec;
-        spec.program = binary.string();
-        spec.input = Stream::of_bytes(input);
-        spec.directory = work;
-        spec.as_nobody = true;
-        return spec;
+    ProcessSetup program(const std::string& input) const {
+        ProcessSetup setup;
+        setup.program = binary.string();
+        setup.input = Stream::of_bytes(input);
+        setup.directory = work;
+        setup.as_nobody = true;
+        return setup;
     }
 
     std::filesystem::path root;
