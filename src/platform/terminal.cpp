@@ -82,30 +82,35 @@ ModeSlot* next_set(unsigned after) {
     return found;
 }
 
-struct OutputFarewell {
+// Bytes the ends write to a descriptor whose mode the program never set.
+// They change with `set` at 0, so a handler never writes half of them.
+template <std::size_t Size>
+struct Farewell {
     int fd = -1;
-    std::array<char, 64> bytes{};
+    std::array<char, Size> bytes{};
     std::size_t length = 0;
     volatile std::sig_atomic_t set = 0;
-};
-OutputFarewell output_farewell;
 
-// 16 colours sent back exactly, each as long as an entry's sequence can be.
-struct PaletteFarewell {
-    int fd = -1;
-    std::array<char, 1024> bytes{};
-    std::size_t length = 0;
-    volatile std::sig_atomic_t set = 0;
+    void keep(int to, std::string_view text) {
+        set = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        // Better none than one cut inside an escape sequence.
+        length = text.size() <= bytes.size() ? text.size() : 0;
+        if (length > 0) std::memcpy(bytes.data(), text.data(), length);
+        fd = to;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        set = length > 0 ? 1 : 0;
+    }
+    std::string_view text() const { return {bytes.data(), length}; }
 };
-PaletteFarewell palette_farewell;
+Farewell<64> output_farewell;
+// 16 colours sent back exactly, each as long as an entry's sequence can be.
+Farewell<1024> palette_farewell;
 
 void write_farewells() {
-    if (output_farewell.set)
-        write_without_waiting(output_farewell.fd,
-                              {output_farewell.bytes.data(), output_farewell.length});
+    if (output_farewell.set) write_without_waiting(output_farewell.fd, output_farewell.text());
     if (palette_farewell.set) {
-        write_without_waiting(palette_farewell.fd,
-                              {palette_farewell.bytes.data(), palette_farewell.length});
+        write_without_waiting(palette_farewell.fd, palette_farewell.text());
         ::tcflush(palette_farewell.fd, TCIFLUSH);
     }
     for (ModeSlot& slot : slots) {
@@ -291,26 +296,11 @@ void RawMode::set_farewell(std::string_view bytes) {
 }
 
 void set_output_farewell(int fd, std::string_view bytes) {
-    output_farewell.set = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    // Better none than one cut inside an escape sequence.
-    output_farewell.length = bytes.size() <= output_farewell.bytes.size() ? bytes.size() : 0;
-    if (output_farewell.length > 0)
-        std::memcpy(output_farewell.bytes.data(), bytes.data(), output_farewell.length);
-    output_farewell.fd = fd;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    output_farewell.set = output_farewell.length > 0 ? 1 : 0;
+    output_farewell.keep(fd, bytes);
 }
 
 void set_palette_farewell(int fd, std::string_view bytes) {
-    palette_farewell.set = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    palette_farewell.length = bytes.size() <= palette_farewell.bytes.size() ? bytes.size() : 0;
-    if (palette_farewell.length > 0)
-        std::memcpy(palette_farewell.bytes.data(), bytes.data(), palette_farewell.length);
-    palette_farewell.fd = fd;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    palette_farewell.set = palette_farewell.length > 0 ? 1 : 0;
+    palette_farewell.keep(fd, bytes);
 }
 
 void RawMode::restore_after_fault() {
