@@ -1,6 +1,5 @@
 #include "platform/player_terminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,16 +25,6 @@ constexpr std::string_view k_leave_line = "\x1b[0m\x1b[?25h\r\n";
 // answer on its way), but no longer than the whole drain.
 constexpr std::chrono::milliseconds k_quiet_input{30};
 constexpr std::chrono::milliseconds k_longest_drain{200};
-// A terminal that answered some questions but not all in time is asked once
-// more at the end, and its answers awaited this long, so they never reach
-// the shell.
-constexpr std::chrono::milliseconds k_late_answer_wait{1000};
-
-bool readable(int fd) {
-    int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
-}
-
 timespec until_now(PlayerTerminal::Clock::time_point until, PlayerTerminal::Clock::time_point now) {
     auto left = std::max(until - now, PlayerTerminal::Clock::duration::zero());
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
@@ -47,27 +36,12 @@ timespec until_now(PlayerTerminal::Clock::time_point until, PlayerTerminal::Cloc
 
 PlayerTerminal::~PlayerTerminal() {
     give_back();
-    if (key_owned_) ::close(key_fd_);
-    if (owned_) ::close(fd_);
 }
 
 bool PlayerTerminal::open() {
-    if (::isatty(STDOUT_FILENO) == 1) {
-        fd_ = STDOUT_FILENO;
-    } else {
-        fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) return false;
-        owned_ = true;
-    }
-    key_fd_ = fd_;
-    if (!readable(fd_)) {
-        // Standard output opened for writing alone: the keys come from the
-        // same terminal, opened again to be read.
-        const char* name = ::ttyname(fd_);
-        key_fd_ = name != nullptr ? ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC) : -1;
-        if (key_fd_ < 0) return false;
-        key_owned_ = true;
-    }
+    if (!terminal_.open()) return false;
+    fd_ = terminal_.fd();
+    key_fd_ = terminal_.in();
     const char* term = std::getenv("TERM");
     console_ = term != nullptr && std::strcmp(term, "linux") == 0;
     return true;
@@ -193,25 +167,10 @@ void PlayerTerminal::give_back() {
     write(restore_);
     write(k_leave_line);
     set_palette_farewell(-1, {});
-    if (ask_again) wait_for_late_answers();
+    if (ask_again) await_fences(key_fd_, answers_, k_palette_entries + 1 - query_fences_);
     if (!ending) drain_input();
     ::tcflush(key_fd_, TCIFLUSH);
     mode_.reset();
-}
-
-void PlayerTerminal::wait_for_late_answers() {
-    const int awaited = k_palette_entries + 1;
-    const auto stop = Clock::now() + k_late_answer_wait;
-    std::array<char, 4096> bytes;
-    for (auto now = Clock::now(); fences_answered() < awaited && now < stop; now = Clock::now()) {
-        timespec left = until_now(stop, now);
-        pollfd ready{key_fd_, POLLIN, 0};
-        if (::ppoll(&ready, 1, &left, nullptr) <= 0 || (ready.revents & POLLIN) == 0) return;
-        ssize_t got = ::read(key_fd_, bytes.data(), bytes.size());
-        if (got <= 0) return;
-        answers_.feed({bytes.data(), static_cast<std::size_t>(got)});
-        answers_.take_other();
-    }
 }
 
 // What is still on its way (the rest of a key) is read and dropped; what is

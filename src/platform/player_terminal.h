@@ -66,14 +66,12 @@ class PlayerTerminal {
   private:
     void take_input(Clock::time_point now);
     int fences_answered() const { return query_fences_ + answers_.fences(); }
-    void wait_for_late_answers();
     void drain_input();
     void hand_on(std::string_view bytes, Clock::time_point when);
 
-    int fd_ = -1;
-    bool owned_ = false;
-    int key_fd_ = -1;
-    bool key_owned_ = false;
+    UserTerminal terminal_;
+    int fd_ = -1;      // the terminal's, drawn on
+    int key_fd_ = -1;  // the same terminal's, read
     bool console_ = false;
     bool taken_ = false;
     bool hung_up_ = false;

@@ -167,6 +167,28 @@ int open_screen_terminal(bool input_is_terminal, bool output_is_terminal) {
     return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
+UserTerminal::~UserTerminal() {
+    if (in_owned_) ::close(in_);
+    if (fd_owned_) ::close(fd_);
+}
+
+bool UserTerminal::open() {
+    if (::isatty(STDOUT_FILENO) == 1) {
+        fd_ = STDOUT_FILENO;
+    } else {
+        fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) return false;
+        fd_owned_ = true;
+    }
+    in_ = fd_;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_WRONLY) return true;
+    const char* name = ::ttyname(fd_);
+    in_ = name != nullptr ? ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC) : -1;
+    in_owned_ = in_ >= 0;
+    return in_owned_;
+}
+
 std::optional<TerminalSize> terminal_size(int fd) {
     winsize size{};
     if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)

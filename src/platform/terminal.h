@@ -11,6 +11,29 @@ namespace platform {
 // redirected); -1 when there is none.
 int open_screen_terminal(bool input_is_terminal, bool output_is_terminal);
 
+// The terminal the user sees, for a mode whose output may be redirected:
+// standard output when it is a terminal, else /dev/tty. `in` reads the same
+// terminal, opened again when standard output is open for writing alone.
+// What it opened it closes.
+class UserTerminal {
+  public:
+    UserTerminal() = default;
+    ~UserTerminal();
+    UserTerminal(const UserTerminal&) = delete;
+    UserTerminal& operator=(const UserTerminal&) = delete;
+
+    // False when there is none.
+    bool open();
+    int fd() const { return fd_; }
+    int in() const { return in_; }
+
+  private:
+    int fd_ = -1;
+    int in_ = -1;
+    bool fd_owned_ = false;
+    bool in_owned_ = false;
+};
+
 struct TerminalSize {
     int rows;
     int columns;

@@ -276,6 +276,23 @@ void PaletteAnswerReader::scan(bool at_end) {
     pending_.erase(0, at);
 }
 
+void await_fences(int in, PaletteAnswerReader& reader, int fences) {
+    using Clock = std::chrono::steady_clock;
+    const auto stop = Clock::now() + k_late_answer_wait;
+    std::array<char, 4096> bytes;
+    while (reader.fences() < fences && termination_signal_number() == 0) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(stop - Clock::now());
+        if (left.count() <= 0) return;
+        pollfd ready{in, POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0 || (ready.revents & POLLIN) == 0)
+            return;
+        ssize_t got = ::read(in, bytes.data(), bytes.size());
+        if (got <= 0) return;
+        reader.feed({bytes.data(), static_cast<std::size_t>(got)});
+        reader.take_other();
+    }
+}
+
 PaletteReport query_palette(int fd, std::chrono::milliseconds timeout, int answer_fd) {
     const int in = answer_fd >= 0 ? answer_fd : fd;
     using Clock = std::chrono::steady_clock;

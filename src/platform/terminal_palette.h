@@ -122,4 +122,11 @@ std::string palette_restore(const ReportedPalette& reported, bool console);
 // terminal opened for reading, when `fd` is open for writing only.
 PaletteReport query_palette(int fd, std::chrono::milliseconds timeout, int answer_fd = -1);
 
+// A terminal that answered some questions but not all in time answers the
+// rest late: after one more fence is sent, its answers are read from `in`
+// into `reader` until it holds `fences` fences (every answer before the last
+// has come then), for at most this long, and dropped.
+inline constexpr std::chrono::milliseconds k_late_answer_wait{1000};
+void await_fences(int in, PaletteAnswerReader& reader, int fences);
+
 }  // namespace platform
