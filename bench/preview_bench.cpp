@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fade/preview.h"
+#include "mode_runs.h"
 #include "services/real_preview_io.h"
 
 namespace {
@@ -101,7 +102,7 @@ void run(benchmark::State& state, bool terminal, bool all) {
         BenchIo io(terminal);
         std::vector<std::string> args{file};
         if (all) args.push_back("--all");
-        if (fade::run_preview(args, io) != 0) state.SkipWithError("the preview failed");
+        if (testing_support::run_preview(args, io) != 0) state.SkipWithError("the preview failed");
         written = io.written;
         peak = std::max(peak, heap_peak - before);
     }

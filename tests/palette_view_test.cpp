@@ -7,6 +7,7 @@
 
 #include "fade/palette.h"
 #include "fake_preview_io.h"
+#include "mode_runs.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(PaletteBytes, AreTheComponentsAndAShortFileReadsAsZero) {
 
 TEST(Palette, PipedIsATableOfTheValuesAndTheirEightBitColours) {
     FakeIo io(counting(10) + "\x40");
-    ASSERT_EQ(fade::run_palette({"SRC.PAL"}, io), 0);
+    ASSERT_EQ(testing_support::run_palette({"SRC.PAL"}, io), 0);
     EXPECT_EQ(io.opened, "SRC.PAL");
     std::vector<std::string> lines = lines_of(io.output);
     ASSERT_EQ(lines.size(), 17u);
@@ -76,7 +77,7 @@ TEST(Palette, PipedIsATableOfTheValuesAndTheirEightBitColours) {
 TEST(Palette, OnATerminalSwatchesStandUnderTheirNumbersWithTheValuesBelow) {
     FakeIo io(counting(48));
     io.facts = {true, 80, 24, true};
-    ASSERT_EQ(fade::run_palette({"SRC.PAL"}, io), 0);
+    ASSERT_EQ(testing_support::run_palette({"SRC.PAL"}, io), 0);
     std::vector<std::string> lines = lines_of(io.output);
     ASSERT_EQ(lines.size(), 20u);
     EXPECT_EQ(lines[0], "SRC.PAL: 16 colours, shown in 24-bit colour");
@@ -110,7 +111,7 @@ TEST(Palette, TheHeaderSaysHowMuchOfTheFileThereWasAndOutOfRangeIsMarked) {
     for (const Case& c : cases) {
         FakeIo io(c.file);
         io.facts = {true, 80, 24, c.direct};
-        ASSERT_EQ(fade::run_palette({"S.PAL"}, io), 0) << c.name;
+        ASSERT_EQ(testing_support::run_palette({"S.PAL"}, io), 0) << c.name;
         std::vector<std::string> lines = lines_of(visible(io.output));
         EXPECT_EQ(lines[0], c.header) << c.name;
         EXPECT_EQ(lines[7], c.colour_3) << c.name;
@@ -121,7 +122,7 @@ TEST(Palette, TheHeaderSaysHowMuchOfTheFileThereWasAndOutOfRangeIsMarked) {
 TEST(Palette, IndexedColoursAndANarrowTerminalTakeTwoStripsOfEight) {
     FakeIo io(counting(48));
     io.facts = {true, 40, 24, false};
-    ASSERT_EQ(fade::run_palette({"S.PAL"}, io), 0);
+    ASSERT_EQ(testing_support::run_palette({"S.PAL"}, io), 0);
     std::vector<std::string> lines = lines_of(io.output);
     // The header wraps at a word.
     EXPECT_EQ(lines[0], "S.PAL: 16 colours, shown as 256-colour");
@@ -136,14 +137,14 @@ TEST(Palette, IndexedColoursAndANarrowTerminalTakeTwoStripsOfEight) {
 TEST(Palette, AFormatIsNamedInTheHeaderAndItsFaultIsMalformed) {
     FakeIo io("GIMP Palette\n0 0 0\n255 128 0 orange\n");
     io.facts = {true, 80, 24, false};
-    ASSERT_EQ(fade::run_palette({"SUNSET.GPL"}, io), 0);
+    ASSERT_EQ(testing_support::run_palette({"SUNSET.GPL"}, io), 0);
     std::vector<std::string> lines = lines_of(visible(io.output));
     EXPECT_EQ(lines[0], "SUNSET.GPL: GIMP palette, 16 colours, shown as 256-colour swatches");
     EXPECT_EQ(lines[5], "     1    63  32   0   255 130   0");
 
     FakeIo broken("JASC-PAL\r\n0100\r\n2\r\n0 0 0\r\n");
     broken.facts = io.facts;
-    EXPECT_EQ(fade::run_palette({"PSP.PAL"}, broken), 65);
+    EXPECT_EQ(testing_support::run_palette({"PSP.PAL"}, broken), 65);
     EXPECT_EQ(broken.errors, "tarnvel: PSP.PAL:3: the count says 2 colours, the file has 1\n");
     EXPECT_EQ(broken.output, "");
 }
@@ -151,7 +152,7 @@ TEST(Palette, AFormatIsNamedInTheHeaderAndItsFaultIsMalformed) {
 TEST(Palette, StandardInputIsTheFileNamedDash) {
     FakeIo io(counting(3));
     io.facts = {true, 80, 24, true};
-    ASSERT_EQ(fade::run_palette({"-"}, io), 0);
+    ASSERT_EQ(testing_support::run_palette({"-"}, io), 0);
     EXPECT_EQ(io.opened, "standard input");
     EXPECT_EQ(lines_of(io.output)[0],
               "standard input: 3 of 48 bytes, the rest reads as 0, shown in 24-bit colour");
@@ -199,7 +200,7 @@ TEST(Palette, FaultsAreReportedWithTheirStatus) {
     for (const Case& c : cases) {
         FakeIo io(counting(48));
         c.setup(io);
-        EXPECT_EQ(fade::run_palette(c.args, io), c.status) << c.name;
+        EXPECT_EQ(testing_support::run_palette(c.args, io), c.status) << c.name;
         EXPECT_EQ(io.errors, c.errors) << c.name;
         EXPECT_EQ(io.output, "") << c.name;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_preview_io.h"
+#include "mode_runs.h"
 #include "platform/colour_sequences.h"
 #include "platform/preview_io.h"
 
@@ -276,7 +277,7 @@ TEST(Preview, EveryLineFitsTheTerminalAndTheRowsFitItsHeight) {
                    Case{60, 24, 100, 23}, Case{45, 24, 100, 23}, Case{40, 24, 100, 23},
                    Case{30, 24, 100, 23}, Case{20, 16, 100, 15}, Case{80, 4, 100, 6}}) {
         FakeIo io = terminal_io(script(c.steps, "WAIT 10"), c.columns, c.rows);
-        ASSERT_EQ(fade::run_preview({"fade.txt"}, io), 0);
+        ASSERT_EQ(testing_support::run_preview({"fade.txt"}, io), 0);
         std::vector<std::string> lines = visible_lines(io.output);
         EXPECT_EQ(lines.size(), c.lines) << c.columns << "x" << c.rows;
         for (const std::string& line : lines)
@@ -288,7 +289,7 @@ TEST(Preview, EveryLineFitsTheTerminalAndTheRowsFitItsHeight) {
 
 TEST(Preview, LongFadeShowsEvenlySpacedStepsAndSaysSo) {
     FakeIo io = terminal_io(script(100));
-    ASSERT_EQ(fade::run_preview({"fade.txt"}, io), 0);
+    ASSERT_EQ(testing_support::run_preview({"fade.txt"}, io), 0);
     std::vector<std::string> lines = visible_lines(io.output);
     ASSERT_EQ(lines.size(), 23u);
     EXPECT_EQ(lines[0], "fade.txt: 19 rows stand for 100 steps (--all shows each), 24-bit colour");
@@ -304,7 +305,7 @@ TEST(Preview, AllShowsEveryStepInEitherOrder) {
     for (std::vector<std::string> args : {std::vector<std::string>{"--all", "fade.txt"},
                                           std::vector<std::string>{"fade.txt", "--all"}}) {
         FakeIo io = terminal_io(script(100));
-        ASSERT_EQ(fade::run_preview(args, io), 0);
+        ASSERT_EQ(testing_support::run_preview(args, io), 0);
         std::vector<std::string> lines = visible_lines(io.output);
         ASSERT_EQ(lines.size(), 104u);
         EXPECT_EQ(lines[0], "fade.txt: 100 steps and the final block, 24-bit colour");
@@ -315,7 +316,7 @@ TEST(Preview, AllShowsEveryStepInEitherOrder) {
 TEST(Preview, RowsAreSwatchesOfBackgroundColourEndingInAReset) {
     std::string text = with_line(script(1, "10"), 3, "set color 2 64 31 0");
     FakeIo direct = terminal_io(text);
-    ASSERT_EQ(fade::run_preview({"fade.txt"}, direct), 0);
+    ASSERT_EQ(testing_support::run_preview({"fade.txt"}, direct), 0);
     std::vector<std::string> rows = split_lines(direct.output);
     // Colour 0 of step 1 is (0, 1, 63); colour 2 is clamped to (255, 125, 0).
     EXPECT_TRUE(
@@ -329,7 +330,7 @@ TEST(Preview, RowsAreSwatchesOfBackgroundColourEndingInAReset) {
               "! component outside 0-63 (clamped)  final: colours after the last wait line");
 
     FakeIo indexed = terminal_io(text, 80, 24, false);
-    ASSERT_EQ(fade::run_preview({"fade.txt"}, indexed), 0);
+    ASSERT_EQ(testing_support::run_preview({"fade.txt"}, indexed), 0);
     EXPECT_EQ(split_lines(indexed.output)[0], "fade.txt: 1 step and the final block, 256 colours");
     EXPECT_TRUE(split_lines(indexed.output)[2].starts_with(
         "    1 ! \x1b[48;5;21m   \x1b[0m \x1b[48;5;21m   \x1b[0m \x1b[48;5;208m   "));
@@ -337,18 +338,18 @@ TEST(Preview, RowsAreSwatchesOfBackgroundColourEndingInAReset) {
 
 TEST(Preview, WaitTextShowsAsPcCharactersAndNeverAsControlBytes) {
     FakeIo io = terminal_io(script(1, "\x1b[31m\x82t\x01"));
-    ASSERT_EQ(fade::run_preview({"fade.txt"}, io), 0);
+    ASSERT_EQ(testing_support::run_preview({"fade.txt"}, io), 0);
     std::string row = split_lines(io.output)[2];
     EXPECT_TRUE(row.ends_with("\x1b[0m \u2190[31m\u00e9t\u263a")) << row;
 }
 
 TEST(Preview, NarrowTerminalCutsTheWaitTextThenTheColoursAndSaysSo) {
     FakeIo cut = terminal_io(script(2, "WAIT 10"), 60);
-    ASSERT_EQ(fade::run_preview({"f"}, cut), 0);
+    ASSERT_EQ(testing_support::run_preview({"f"}, cut), 0);
     EXPECT_EQ(visible_lines(cut.output)[2].substr(55), " WAI\u2026");
 
     FakeIo fewer = terminal_io(script(2, "WAIT 10"), 30);
-    ASSERT_EQ(fade::run_preview({"f"}, fewer), 0);
+    ASSERT_EQ(testing_support::run_preview({"f"}, fewer), 0);
     std::vector<std::string> lines = visible_lines(fewer.output);
     EXPECT_EQ(lines[0], "f: 2 steps and the final");
     EXPECT_EQ(lines[1], "block, 24-bit colour; colours");
@@ -360,7 +361,7 @@ TEST(Preview, NarrowTerminalCutsTheWaitTextThenTheColoursAndSaysSo) {
 TEST(Preview, PipedOutputIsATableOfEveryStep) {
     std::string text = with_line(script(2, "a\tb"), 3, "set color 2 64 31 0");
     FakeIo io(text);
-    ASSERT_EQ(fade::run_preview({"fade.txt"}, io), 0);
+    ASSERT_EQ(testing_support::run_preview({"fade.txt"}, io), 0);
     std::vector<std::string> lines = split_lines(io.output);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "step\tmark\t0\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\t15\twait");
@@ -374,7 +375,7 @@ TEST(Preview, PipedOutputIsATableOfEveryStep) {
 
 TEST(Preview, LongPipedOutputGoesOutInBatches) {
     FakeIo io(script(2000));
-    ASSERT_EQ(fade::run_preview({"fade.txt"}, io), 0);
+    ASSERT_EQ(testing_support::run_preview({"fade.txt"}, io), 0);
     EXPECT_EQ(split_lines(io.output).size(), 2002u);
     EXPECT_GT(io.writes, 1);
 }
@@ -401,7 +402,7 @@ TEST(Preview, WrongArgumentsAreAUsageError) {
     };
     for (const EndCase& c : cases) {
         FakeIo io = terminal_io(script(1));
-        EXPECT_EQ(fade::run_preview(c.args, io), c.status) << c.name;
+        EXPECT_EQ(testing_support::run_preview(c.args, io), c.status) << c.name;
         EXPECT_EQ(io.errors, c.errors) << c.name;
         EXPECT_EQ(io.output, "") << c.name;
     }
@@ -438,7 +439,7 @@ TEST(Preview, FaultsAreReportedAndNothingIsDrawn) {
     cases.push_back(
         {"piped and malformed", piped_malformed, 65, "tarnvel: f?.txt:500: no blue component\n"});
     for (Case& c : cases) {
-        EXPECT_EQ(fade::run_preview({"f\x1b.txt"}, c.io), c.status) << c.name;
+        EXPECT_EQ(testing_support::run_preview({"f\x1b.txt"}, c.io), c.status) << c.name;
         EXPECT_EQ(c.io.errors, c.errors) << c.name;
         EXPECT_EQ(c.io.output, "") << c.name;
     }
@@ -447,7 +448,7 @@ TEST(Preview, FaultsAreReportedAndNothingIsDrawn) {
 TEST(Preview, RefusedOutputIsReported) {
     FakeIo io(script(3));
     io.refuse_output = true;
-    EXPECT_EQ(fade::run_preview({"fade.txt"}, io), 74);
+    EXPECT_EQ(testing_support::run_preview({"fade.txt"}, io), 74);
     EXPECT_EQ(io.errors, "tarnvel: standard output: No space left on device\n");
 }
 
@@ -526,7 +527,7 @@ TEST(Preview, WritesTheSameBytesInEachOutputMode) {
     cases.push_back({"256 colours", terminal_io(pinned_script(), 80, 24, false), k_pinned_indexed});
     cases.push_back({"piped", FakeIo(pinned_script()), k_pinned_table});
     for (Case& c : cases) {
-        ASSERT_EQ(fade::run_preview({"fade.txt"}, c.io), 0) << c.name;
+        ASSERT_EQ(testing_support::run_preview({"fade.txt"}, c.io), 0) << c.name;
         EXPECT_EQ(c.io.output, c.bytes) << c.name;
     }
 }

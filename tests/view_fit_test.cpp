@@ -11,6 +11,7 @@
 #include "fade/palette_view.h"
 #include "fade/preview.h"
 #include "fake_preview_io.h"
+#include "mode_runs.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(ViewFit, PaletteShowsEveryColourAndItsValuesWithinTheTerminal) {
         for (Size size : k_sizes) {
             FakeIo io(palette_bytes(beyond_63));
             io.facts = {true, size.cols, size.rows, false};
-            ASSERT_EQ(fade::run_palette({"VGA.PAL"}, io), 0);
+            ASSERT_EQ(testing_support::run_palette({"VGA.PAL"}, io), 0);
             std::vector<std::string> lines = shown_lines(io.output);
             std::string where = std::to_string(size.cols) + "x" + std::to_string(size.rows) +
                                 (beyond_63 ? ", values beyond 63" : "");
@@ -133,7 +134,7 @@ TEST(ViewFit, PaletteShowsEveryColourAndItsValuesWithinTheTerminal) {
 TEST(ViewFit, PaletteHeaderWrapsAtAWord) {
     FakeIo io(std::string(10, '\x01'));
     io.facts = {true, 40, 15, false};
-    ASSERT_EQ(fade::run_palette({"SUNSET.PAL"}, io), 0);
+    ASSERT_EQ(testing_support::run_palette({"SUNSET.PAL"}, io), 0);
     std::vector<std::string> lines = shown_lines(io.output);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "SUNSET.PAL: 10 of 48 bytes, the rest");
@@ -160,7 +161,7 @@ TEST(ViewFit, PreviewShowsTheRowsItPromisesWithinTheTerminal) {
     for (Size size : k_sizes) {
         FakeIo io(script(40));
         io.facts = {true, size.cols, size.rows, false};
-        ASSERT_EQ(fade::run_preview({"FADE.TXT"}, io), 0);
+        ASSERT_EQ(testing_support::run_preview({"FADE.TXT"}, io), 0);
         std::vector<std::string> lines = shown_lines(io.output);
         std::string where = std::to_string(size.cols) + "x" + std::to_string(size.rows);
         EXPECT_TRUE(fits(lines, size)) << where;

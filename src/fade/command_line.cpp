@@ -369,15 +369,6 @@ ExitStatus run_command_line(const CommandLine& line, services::PreviewIo& io) {
     return line.arguments.mode->run(line.arguments, io);
 }
 
-std::vector<std::string> with_mode_option(std::string_view option,
-                                          const std::vector<std::string>& rest) {
-    std::vector<std::string> arguments = rest;
-    auto file = std::find_if(arguments.begin(), arguments.end(),
-                             [](const std::string& a) { return !is_option(a); });
-    arguments.insert(file, std::string(option));
-    return arguments;
-}
-
 std::string help_text() {
     std::string text = "Usage: tarnvel\n";
     for (const Mode& mode : k_modes)

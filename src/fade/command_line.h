@@ -89,11 +89,6 @@ CommandLine read_command_line(std::span<const std::string> arguments);
 // stream of errors.
 services::ExitStatus run_command_line(const CommandLine& line, services::PreviewIo& io);
 
-// The arguments that follow the option naming a mode, as a user may give
-// them with the option put before the first file name.
-std::vector<std::string> with_mode_option(std::string_view option,
-                                          const std::vector<std::string>& rest);
-
 // The text --help prints, from the table.
 std::string help_text();
 

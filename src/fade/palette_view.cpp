@@ -336,9 +336,4 @@ services::ExitStatus run_palette_mode(const ModeArguments& arguments, services::
                                          : table(colours));
 }
 
-int run_palette(const std::vector<std::string>& args, services::PreviewIo& io) {
-    return services::status_code(
-        run_command_line(read_command_line(with_mode_option("--palette", args)), io));
-}
-
 }  // namespace fade

@@ -19,8 +19,4 @@ namespace fade {
 // and ends as a scripted run ends.
 services::ExitStatus run_palette_mode(const ModeArguments& arguments, services::PreviewIo& io);
 
-// The command line that follows "--palette", read by the table: 2 and its
-// line for wrong arguments.
-int run_palette(const std::vector<std::string>& args, services::PreviewIo& io);
-
 }  // namespace fade

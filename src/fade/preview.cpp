@@ -373,9 +373,4 @@ services::ExitStatus run_preview_mode(const ModeArguments& arguments, services::
     return output.flush() ? services::k_success : report_output_fault(io);
 }
 
-int run_preview(const std::vector<std::string>& args, services::PreviewIo& io) {
-    return services::status_code(
-        run_command_line(read_command_line(with_mode_option("--preview", args)), io));
-}
-
 }  // namespace fade

@@ -20,10 +20,6 @@ namespace fade {
 // preview, 141 when its reader has gone. FILE "-" is standard input.
 services::ExitStatus run_preview_mode(const ModeArguments& arguments, services::PreviewIo& io);
 
-// The command line that follows "--preview" (the file name and "--all", in
-// either order), read by the table: 2 and its line for wrong arguments.
-int run_preview(const std::vector<std::string>& args, services::PreviewIo& io);
-
 // Step i (from 0) of `rows` steps spread evenly over 1 to step_count, with
 // the first and the last step among them.
 std::int64_t shown_step(std::int64_t i, std::int64_t rows, std::int64_t step_count);

@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "fade/preview.h"
+#include "mode_runs.h"
 #include "services/real_preview_io.h"
 
 int main(int argc, char** argv) {
     services::RealPreviewIo io;
-    return fade::run_preview(std::vector<std::string>(argv + 1, argv + argc), io);
+    return testing_support::run_preview(std::vector<std::string>(argv + 1, argv + argc), io);
 }
