@@ -6,16 +6,17 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all run test deps configure install clean
+.PHONY: all run test deps build-deps configure install clean
 
-all: configure
+all: build-deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The program alone: no test or benchmark is built, and none of their
-# packages is needed. ARGS go to the program; its own exit status is its
-# answer, not a failed build, so make does not report it as an error.
+# packages is needed; the libraries the program links are installed first.
+# ARGS go to the program; its own exit status is its answer, not a failed
+# build, so make does not report it as an error.
 ARGS ?=
-run: configure
+run: build-deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target tarnvel
 	@./$(BUILD)/tarnvel $(ARGS); status=$$?; \
 	if [ $$status -ne 0 ]; then echo "tarnvel ended with status $$status" >&2; fi
@@ -28,7 +29,10 @@ test: deps
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 deps:
-	@scripts/test-deps
+	@scripts/packages test
+
+build-deps:
+	@scripts/packages build
 
 # AUTO again, so a build folder that make test once configured still builds
 # the program after the test packages have gone.
@@ -36,7 +40,7 @@ configure:
 	@cmake -S . -B $(BUILD) -DTARNVEL_TESTS=AUTO $(CMAKE_FLAGS) >/dev/null
 
 # A release build of its own, stripped on the way in, whatever $(BUILD) holds.
-install:
+install: build-deps
 	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNVEL_TESTS=OFF \
 	       -DTARNVEL_BENCH=OFF >/dev/null
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target tarnvel
