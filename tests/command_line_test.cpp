@@ -171,7 +171,8 @@ struct Refusal {
 };
 
 const std::string k_usage =
-    " (usage: tarnvel --from SOURCE (--to TARGET | --white) --steps N --wait TEXT --out FILE)\n";
+    " (usage: tarnvel --from SOURCE (--to TARGET | --white) --steps N --wait TEXT --out FILE "
+    "[--scheme NAME])\n";
 
 TEST_F(ScriptedRun, RefusesABadCommandLineWithOneLineAndTouchesNoFile) {
     const std::vector<std::string> rest{"--wait", "1", "--out", "out.txt"};
@@ -324,7 +325,8 @@ TEST_F(ScriptedRun, RefusesAnUnknownMissingOrDoubledOptionOfAnyMode) {
         {{"--palette", "a", "--all"}, 2, "tarnvel: --palette: unknown option \"--all\"\n"},
         {{"--palette"},
          2,
-         "tarnvel: --palette needs a file name: tarnvel --palette FILE [--out NAME]\n"},
+         "tarnvel: --palette needs a file name: tarnvel --palette FILE [--scheme NAME] [--out "
+         "NAME]\n"},
         {{"--help", "--version"},
          2,
          "tarnvel: unknown argument '--version' (try 'tarnvel --help')\n"},

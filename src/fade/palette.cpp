@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "fade/palette_formats.h"
+#include "fade/palette_writers.h"
 #include "fade/shown_file.h"
 #include "services/file_access.h"
 #include "services/program_end.h"
@@ -19,17 +20,22 @@ Palette palette_from_bytes(std::string_view bytes) {
     return palette;
 }
 
+namespace {
+
+// A file read whole: one byte more than any format takes, so a longer file
+// is seen to be.
+Palette palette_of_file(std::string_view name, UnclaimedFile unclaimed,
+                        std::optional<std::string_view> scheme) {
+    const std::string bytes = services::read_whole_file(name, 1, k_longest_palette_file + 1);
+    const PaletteReading reading = read_palette(bytes, {shown_name(name), unclaimed, scheme});
+    if (reading.fault) services::end_with_line(services::ExitStatus::malformed, reading.message);
+    return reading.palette;
+}
+
+}  // namespace
+
 Palette load_palette_file(std::string_view name) {
-    // One record at a time: a record beyond the end of the file reads as 0.
-    std::array<char, 48> bytes{};
-    services::open_record_file(name, 1, 1);
-    for (std::int32_t record = 1; record <= 48; ++record) {
-        std::uint8_t byte = 0;
-        services::read_record(1, record, &byte, 1);
-        bytes[static_cast<std::size_t>(record - 1)] = static_cast<char>(byte);
-    }
-    services::close_file(1);
-    return palette_from_bytes({bytes.data(), bytes.size()});
+    return palette_of_file(name, UnclaimedFile::palette_file, std::nullopt);
 }
 
 Palette palette_of_terminal(const services::TerminalColours& colours) {
@@ -47,7 +53,7 @@ std::string terminal_refusal(const services::TerminalAnswer& answer) {
            std::to_string(k_colour_count) + " colours";
 }
 
-Palette load_any_palette(std::string_view name) {
+Palette load_any_palette(std::string_view name, std::optional<std::string_view> scheme) {
     if (name == k_terminal_palette) {
         const services::TerminalAnswer answer = services::terminal_colours();
         // A signal that cut the question short ends the run as it asked.
@@ -56,16 +62,16 @@ Palette load_any_palette(std::string_view name) {
             services::end_with_line(services::ExitStatus::unreadable, terminal_refusal(answer));
         return palette_of_terminal(*answer.colours);
     }
-    // One byte more than any format takes, so a longer file is seen to be.
-    const std::string bytes = services::read_whole_file(name, 1, k_longest_palette_file + 1);
-    const PaletteReading reading = read_palette_formats(bytes, shown_name(name));
-    if (reading.fault) services::end_with_line(services::ExitStatus::malformed, reading.message);
-    return reading.format == PaletteFormat::none ? palette_from_bytes(bytes) : reading.palette;
+    return palette_of_file(name, UnclaimedFile::palette_file_if_it_is_one, scheme);
 }
 
 void write_palette_file(std::string_view name, const Palette& palette) {
+    const WrittenPalette written = written_palette(name, palette);
+    if (!written.refusal.empty())
+        services::end_with_line(services::ExitStatus::malformed,
+                                shown_name(name) + ": " + written.refusal);
     services::open_text_output(name, 1);
-    services::write_file_bytes(1, palette_file_bytes(palette));
+    services::write_file_bytes(1, written.bytes);
     services::close_file(1);
 }
 
