@@ -27,8 +27,8 @@ constexpr std::string_view k_name = "pal";
 
 // One name for each writer, and one that has none.
 constexpr std::array<std::string_view, 9> k_written_names{
-    "a.pal",         "a.gpl",  "a.hex",  "theme.Xresources", "kitty.conf",
-    "alacritty.toml", "wt.json", "a.itermcolors", "a.bin"};
+    "a.pal",   "a.gpl",         "a.hex", "theme.Xresources", "kitty.conf", "alacritty.toml",
+    "wt.json", "a.itermcolors", "a.bin"};
 
 bool same(const fade::PaletteReading& a, const fade::PaletteReading& b) {
     return a.format == b.format && a.palette.components == b.palette.components &&
@@ -44,10 +44,10 @@ bool is_binary(PaletteFormat format) {
 }
 
 bool is_parsed(PaletteFormat format) {
-    constexpr std::array parsed{PaletteFormat::base16,         PaletteFormat::alacritty_toml,
-                                PaletteFormat::alacritty_yaml, PaletteFormat::wezterm,
-                                PaletteFormat::windows_terminal, PaletteFormat::iterm2,
-                                PaletteFormat::gogh};
+    constexpr std::array parsed{
+        PaletteFormat::base16,  PaletteFormat::alacritty_toml,   PaletteFormat::alacritty_yaml,
+        PaletteFormat::wezterm, PaletteFormat::windows_terminal, PaletteFormat::iterm2,
+        PaletteFormat::gogh};
     return std::ranges::find(parsed, format) != parsed.end();
 }
 
@@ -55,7 +55,7 @@ void reads_back(const fade::Palette& palette) {
     for (std::string_view name : k_written_names) {
         const fade::WrittenPalette written = fade::written_palette(name, palette);
         if (!written.refusal.empty()) std::abort();
-        const fade::PaletteReading again = fade::read_palette(written.bytes, {k_name});
+        const fade::PaletteReading again = fade::read_palette(written.bytes, {.name = k_name});
         if (again.format != written.format || again.fault ||
             again.palette.components != palette.components)
             std::abort();
@@ -81,9 +81,9 @@ bool palette_file_sized(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const fade::PaletteReading reading =
-        fade::read_palette(bytes, {k_name, UnclaimedFile::palette_file});
-    const fade::PaletteReading strict =
-        fade::read_palette(bytes, {k_name, UnclaimedFile::palette_file_if_it_is_one});
+        fade::read_palette(bytes, {.name = k_name, .unclaimed = UnclaimedFile::palette_file});
+    const fade::PaletteReading strict = fade::read_palette(
+        bytes, {.name = k_name, .unclaimed = UnclaimedFile::palette_file_if_it_is_one});
 
     if (reading.format == PaletteFormat::none) {
         // The dialogue's reading of every file no format claims.
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the line ends that make a text that long or longer change what it is.
     const std::string crlf = with_cr_lf(bytes);
     if (!is_binary(reading.format) && !is_parsed(reading.format) && !bytes.starts_with("RIFF") &&
-        !palette_file_sized(crlf) && !same(reading, fade::read_palette(crlf, {k_name})))
+        !palette_file_sized(crlf) && !same(reading, fade::read_palette(crlf, {.name = k_name})))
         std::abort();
     reads_back(reading.palette);
     return 0;

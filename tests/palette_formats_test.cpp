@@ -121,7 +121,7 @@ const FormatCase k_formats[] = {
 TEST(PaletteFormats, EachFormatGivesItsColoursInPcOrderAndThePaletteFileBytes) {
     for (const FormatCase& c : k_formats) {
         SCOPED_TRACE(c.rule);
-        const fade::PaletteReading reading = fade::read_palette(c.bytes, {"pal"});
+        const fade::PaletteReading reading = fade::read_palette(c.bytes, {.name = "pal"});
         EXPECT_EQ(reading.format, c.format);
         ASSERT_FALSE(reading.fault) << reading.message;
         EXPECT_EQ(reading.palette.components, palette_of(c.colours).components);
@@ -150,7 +150,7 @@ TEST(PaletteFormats, XresourcesValuesScaleAsTheirFormSays) {
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(std::string(c.value));
         const fade::PaletteReading reading =
-            fade::read_palette("*.color1: " + std::string(c.value) + "\n", {"pal"});
+            fade::read_palette("*.color1: " + std::string(c.value) + "\n", {.name = "pal"});
         ASSERT_FALSE(reading.fault) << reading.message;
         const auto red = reading.palette.colour(4);  // ANSI 1 is PC 4
         EXPECT_EQ((std::array<std::int16_t, 3>{red[0], red[1], red[2]}), c.components);
@@ -229,7 +229,7 @@ const BrokenCase k_broken[] = {
 TEST(PaletteFormats, ABrokenFileIsAFaultWithItsLine) {
     for (const BrokenCase& c : k_broken) {
         SCOPED_TRACE(c.rule);
-        const fade::PaletteReading reading = fade::read_palette(c.bytes, {"pal"});
+        const fade::PaletteReading reading = fade::read_palette(c.bytes, {.name = "pal"});
         EXPECT_EQ(reading.format, c.format);
         ASSERT_TRUE(reading.fault);
         EXPECT_EQ(reading.fault->line, c.line);
@@ -258,7 +258,7 @@ TEST(PaletteFormats, AFileNoFormatClaimsIsThePaletteFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
-        const fade::PaletteReading reading = fade::read_palette(c.bytes, {"X.ACT"});
+        const fade::PaletteReading reading = fade::read_palette(c.bytes, {.name = "X.ACT"});
         EXPECT_EQ(reading.format, PaletteFormat::none);
         EXPECT_FALSE(reading.fault);
     }
@@ -277,7 +277,8 @@ TEST(PaletteFormats, EightBitValuesScaleAsTheExactInverseOfThePreviews) {
                     std::to_string(fade::eight_bit(mirrored)) + " " +
                     std::to_string(fade::eight_bit(value)) + "\n";
         }
-        const fade::PaletteReading reading = fade::read_palette("GIMP Palette\n" + text, {"pal"});
+        const fade::PaletteReading reading =
+            fade::read_palette("GIMP Palette\n" + text, {.name = "pal"});
         ASSERT_FALSE(reading.fault) << reading.message;
         for (int c = 0; c < 16; ++c) {
             const auto colour = reading.palette.colour(c);

@@ -22,7 +22,7 @@ using palette_fixtures::palette_file_of;
 
 fade::PaletteReading read(std::string_view bytes,
                           UnclaimedFile unclaimed = UnclaimedFile::palette_file_if_it_is_one) {
-    return fade::read_palette(bytes, {"pal", unclaimed});
+    return fade::read_palette(bytes, {.name = "pal", .unclaimed = unclaimed});
 }
 
 TEST(ThemeFormats, EachThemeGivesItsSixteenColoursInPcOrderAndThePaletteFileBytes) {
@@ -131,14 +131,15 @@ TEST(ThemeFormats, AFileOfSeveralSchemesNeedsTheSchemeAndNamesThemWithout) {
     ASSERT_TRUE(unnamed.fault);
     EXPECT_EQ(unnamed.message,
               "pal: 2 colour schemes, \"Campbell\", \"PC\": --scheme NAME takes one");
-    const fade::PaletteReading chosen = fade::read_palette(bytes, {"pal", {}, "PC"});
+    const fade::PaletteReading chosen = fade::read_palette(bytes, {.name = "pal", .scheme = "PC"});
     ASSERT_FALSE(chosen.fault) << chosen.message;
     EXPECT_EQ(fade::palette_file_bytes(chosen.palette), palette_file_of(k_pc_colours));
-    const fade::PaletteReading other = fade::read_palette(bytes, {"pal", {}, "Campbell"});
+    const fade::PaletteReading other =
+        fade::read_palette(bytes, {.name = "pal", .scheme = "Campbell"});
     ASSERT_FALSE(other.fault) << other.message;
     EXPECT_EQ(fade::palette_file_bytes(other.palette),
               palette_file_of("0c0c0c 000000 000000 000000 c50f1f"));
-    const fade::PaletteReading missing = fade::read_palette(bytes, {"pal", {}, "pc"});
+    const fade::PaletteReading missing = fade::read_palette(bytes, {.name = "pal", .scheme = "pc"});
     ASSERT_TRUE(missing.fault);
     EXPECT_EQ(missing.message, "pal: no scheme named \"pc\"; the file has \"Campbell\", \"PC\"");
 }

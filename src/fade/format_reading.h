@@ -23,6 +23,18 @@ namespace format_reading {
 
 inline constexpr auto k_colours = static_cast<std::size_t>(k_colour_count);
 
+// The names themes give their colours, which their readers and writers share:
+// the eight of Alacritty and others, Windows Terminal's sixteen (with
+// "purple" for magenta), in ANSI order; iTerm2's components.
+inline constexpr std::array<std::string_view, 8> k_colour_names{
+    "black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"};
+inline constexpr std::array<std::string_view, k_colours> k_windows_terminal_keys{
+    "black",      "red",          "green",       "yellow",     "blue",        "purple",
+    "cyan",       "white",        "brightBlack", "brightRed",  "brightGreen", "brightYellow",
+    "brightBlue", "brightPurple", "brightCyan",  "brightWhite"};
+inline constexpr std::array<std::string_view, 3> k_iterm2_components{
+    "Red Component", "Green Component", "Blue Component"};
+
 using Rgb8 = std::array<std::uint32_t, 3>;
 using Fault = std::optional<PaletteFault>;
 

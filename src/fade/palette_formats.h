@@ -58,10 +58,10 @@ inline constexpr std::size_t k_longest_palette_file = std::size_t{1} << 20;
 enum class UnclaimedFile : std::uint8_t { palette_file, palette_file_if_it_is_one };
 
 struct PaletteRequest {
-    std::string_view name;  // as messages show it
+    std::string_view name = {};  // as messages show it
     UnclaimedFile unclaimed = UnclaimedFile::palette_file_if_it_is_one;
     // The scheme to take from a file that holds several.
-    std::optional<std::string_view> scheme;
+    std::optional<std::string_view> scheme = {};
 };
 
 // The one reading of a palette's bytes, for every mode: the format that

@@ -10,19 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "fade/format_reading.h"
+
 namespace fade {
 
 namespace {
 
-constexpr auto k_colours = static_cast<std::size_t>(k_colour_count);
-
-// The colour names of the themes, in ANSI order.
-constexpr std::array<std::string_view, 8> k_colour_names{"black", "red",     "green", "yellow",
-                                                         "blue",  "magenta", "cyan",  "white"};
-constexpr std::array<std::string_view, k_colours> k_windows_terminal_keys{
-    "black",      "red",          "green",       "yellow",     "blue",        "purple",
-    "cyan",       "white",        "brightBlack", "brightRed",  "brightGreen", "brightYellow",
-    "brightBlue", "brightPurple", "brightCyan",  "brightWhite"};
+using namespace format_reading;
 
 std::string hex_of(const Palette& palette, std::size_t c, std::string_view prefix) {
     constexpr char digits[] = "0123456789abcdef";
@@ -103,8 +97,6 @@ struct TextWriter : pugi::xml_writer {
 };
 
 std::string itermcolors(const Palette& ansi, std::string_view) {
-    constexpr std::array<const char*, 3> component_keys{"Red Component", "Green Component",
-                                                        "Blue Component"};
     pugi::xml_document document;
     pugi::xml_node declaration = document.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
@@ -122,7 +114,7 @@ std::string itermcolors(const Palette& ansi, std::string_view) {
         pugi::xml_node colour = top.append_child("dict");
         const auto components = ansi.colour(static_cast<int>(c));
         for (std::size_t k = 0; k < 3; ++k) {
-            colour.append_child("key").text() = component_keys[k];
+            colour.append_child("key").text() = std::string(k_iterm2_components[k]).c_str();
             const double value = std::clamp<int>(components[k], 0, 63) / 63.0;
             colour.append_child("real").text() = real_text(value).c_str();
         }

@@ -29,10 +29,6 @@ namespace {
 using namespace format_reading;
 using Json = nlohmann::json;
 
-// The eight colour names of the terminal themes, in ANSI order.
-constexpr std::array<std::string_view, 8> k_colour_names{"black", "red",     "green", "yellow",
-                                                         "blue",  "magenta", "cyan",  "white"};
-
 // The first character that is not a blank or a line end, or NUL.
 char first_character(std::string_view text) {
     const std::size_t at = text_of(text).find_first_not_of(" \t\r\n");
@@ -406,11 +402,6 @@ Fault read_alacritty_yaml(const Source& source, Palette& palette) {
 // a list of them, or settings.json with its comments and a "schemes" list.
 namespace {
 
-constexpr std::array<std::string_view, k_colours> k_windows_terminal_keys{
-    "black",      "red",          "green",       "yellow",     "blue",        "purple",
-    "cyan",       "white",        "brightBlack", "brightRed",  "brightGreen", "brightYellow",
-    "brightBlue", "brightPurple", "brightCyan",  "brightWhite"};
-
 bool is_scheme(const Json& value) {
     return value.is_object() &&
            std::ranges::any_of(k_windows_terminal_keys,
@@ -486,9 +477,6 @@ Fault read_windows_terminal(const Source& source, Palette& palette) {
 // Space", which a palette has no use for).
 namespace {
 
-constexpr std::array<std::string_view, 3> k_component_keys{"Red Component", "Green Component",
-                                                           "Blue Component"};
-
 std::int64_t line_of(const Source& source, const pugi::xml_node& node) {
     const std::ptrdiff_t offset = node.offset_debug();
     return offset < 0 ? 0 : line_of_offset(text_of(source.bytes), static_cast<std::size_t>(offset));
@@ -515,7 +503,7 @@ Fault iterm2_colour(const Source& source, const pugi::xml_node& key, std::size_t
     for (std::size_t k = 0; k < 3; ++k) {
         pugi::xml_node component;
         for (pugi::xml_node inner = dict.child("key"); inner; inner = inner.next_sibling("key"))
-            if (inner.child_value() == k_component_keys[k]) component = inner.next_sibling();
+            if (inner.child_value() == k_iterm2_components[k]) component = inner.next_sibling();
         if (!component) continue;
         const std::string_view text = trimmed(component.child_value());
         double value = -1;
@@ -524,7 +512,7 @@ Fault iterm2_colour(const Source& source, const pugi::xml_node& key, std::size_t
         if ((kind != "real" && kind != "integer") || error != std::errc() ||
             end != text.data() + text.size() || !(value >= 0 && value <= 1))
             return fault_at_line(line_of(source, component),
-                                 where + ", " + std::string(k_component_keys[k]) + ": " +
+                                 where + ", " + std::string(k_iterm2_components[k]) + ": " +
                                      fade::quoted(text) + " is not a real from 0 to 1");
         palette.colour(static_cast<int>(entry))[k] =
             static_cast<std::int16_t>(std::lround(value * 63));
