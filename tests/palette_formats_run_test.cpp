@@ -200,6 +200,15 @@ TEST_F(PaletteFormatsRun, ABrokenFormatIsStatusSixtyFiveWithItsLineForEveryReade
          "tarnvel: psp.pal:3: the count says 16 colours, the file has 2\n"},
         {"a truncated RIFF chunk", "riff.pal", riff_palette(1028),
          "tarnvel: riff.pal: the \"data\" chunk at byte 12 says 1028 bytes, 68 follow\n"},
+        {"TOML the parser refuses", "dracula.toml",
+         "[colors.normal]\nblack = \"#000000\"\nred \"#aa0000\"\n",
+         "tarnvel: dracula.toml:3: Error while parsing key-value pair: expected '=', saw '\"' "
+         "(column 5)\n"},
+        {"a kitty colour of four digits", "pc.conf", "color0 #000000\ncolor1 #aa00\n",
+         "tarnvel: pc.conf:2: \"#aa00\" is not a colour: give #rrggbb\n"},
+        {"a plist left open", "pc.itermcolors",
+         "<?xml version=\"1.0\"?>\n<plist>\n<dict>\n<key>Ansi 0 Color</key>\n<dict>\n</plist>\n",
+         "tarnvel: pc.itermcolors:6: Start-end tags mismatch\n"},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.fault);
