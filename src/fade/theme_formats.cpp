@@ -215,8 +215,26 @@ Fault read_konsole(const Source& source, Palette& palette) {
     return std::nullopt;
 }
 
-// xfce4-terminal: "ColorPalette=#000000;#aa0000;..." (or #rrrrggggbbbb), 16
-// entries apart by ";".
+// "rgb(r,g,b)" in decimal, or a colour as take_colour reads it.
+namespace {
+
+Fault css_colour(const Line& line, std::string_view entry, std::size_t index, Palette& palette) {
+    if (entry.starts_with("rgb(") && entry.ends_with(')')) {
+        const std::vector<std::string_view> parts = split(entry.substr(4, entry.size() - 5), ",");
+        if (parts.size() != 3) return fault_at(line, quoted(entry) + " is not rgb(r,g,b)");
+        Rgb8 rgb{};
+        for (std::size_t k = 0; k < 3; ++k)
+            if (Fault fault = decimal_component(line, trimmed(parts[k]), rgb[k])) return fault;
+        set_colour(palette, index, rgb);
+        return std::nullopt;
+    }
+    return take_colour(line, entry, index, palette);
+}
+
+}  // namespace
+
+// xfce4-terminal: "ColorPalette=#000000;#aa0000;..." (or #rrrrggggbbbb, or
+// rgb(r,g,b) as newer versions write), 16 entries apart by ";".
 namespace {
 
 std::optional<Setting> xfce4_palette(const Line& line) {
@@ -239,7 +257,7 @@ Fault read_xfce4_terminal(const Source& source, Palette& palette) {
         std::vector<std::string_view> entries = split(found->value, ";");
         if (!entries.empty() && trimmed(entries.back()).empty()) entries.pop_back();
         for (std::size_t c = 0; c < entries.size(); ++c)
-            if (Fault fault = take_colour(line, trimmed(entries[c]), c, palette)) return fault;
+            if (Fault fault = css_colour(line, trimmed(entries[c]), c, palette)) return fault;
     }
     return std::nullopt;
 }
@@ -252,19 +270,6 @@ std::optional<Setting> gnome_palette(const Line& line) {
     std::optional<Setting> found = setting(line, "#");
     if (!found || found->key != "palette" || !found->value.starts_with('[')) return std::nullopt;
     return found;
-}
-
-Fault gnome_colour(const Line& line, std::string_view entry, std::size_t index, Palette& palette) {
-    if (entry.starts_with("rgb(") && entry.ends_with(')')) {
-        const std::vector<std::string_view> parts = split(entry.substr(4, entry.size() - 5), ",");
-        if (parts.size() != 3) return fault_at(line, quoted(entry) + " is not rgb(r,g,b)");
-        Rgb8 rgb{};
-        for (std::size_t k = 0; k < 3; ++k)
-            if (Fault fault = decimal_component(line, trimmed(parts[k]), rgb[k])) return fault;
-        set_colour(palette, index, rgb);
-        return std::nullopt;
-    }
-    return take_colour(line, entry, index, palette);
 }
 
 }  // namespace
@@ -288,7 +293,7 @@ Fault read_gnome_terminal(const Source& source, Palette& palette) {
             const std::size_t close = list.find(quote, 1);
             if ((quote != '\'' && quote != '"') || close == std::string_view::npos)
                 return fault_at(line, quoted(list) + " is not a quoted colour");
-            if (Fault fault = gnome_colour(line, list.substr(1, close - 1), index, palette))
+            if (Fault fault = css_colour(line, list.substr(1, close - 1), index, palette))
                 return fault;
             list = trimmed(list.substr(close + 1));
             if (!list.empty() && list.front() != ',')

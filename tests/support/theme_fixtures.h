@@ -171,10 +171,11 @@ inline const std::vector<Theme>& themes() {
          "[Background]\nColor=0,0,0\n\n" + each("[Color{N8}]\nColor={DEC}\n\n", 0, 8) +
              each("[Color{N8}Intense]\nColor={DEC}\n\n", 8, 16) +
              "[Color1Faint]\nColor=1,2,3\n\n[General]\nDescription=PC\n"},
-        {"xfce4-terminal: ColorPalette of #rrggbb and #rrrrggggbbbb", "pc.theme",
+        {"xfce4-terminal: ColorPalette of #rrggbb, #rrrrggggbbbb and rgb()", "pc.theme",
          PaletteFormat::xfce4_terminal,
-         "[Scheme]\nName=PC\nColorForeground=#aaaaaa\nColorPalette=#000000;#aaaa00000000;" +
-             each("#{HEX};", 2, 16) + "\n"},
+         "[Scheme]\nName=PC\nColorForeground=#aaaaaa\nColorPalette=#000000;#aaaa00000000;rgb(0, "
+         "170, 0);" +
+             each("#{HEX};", 3, 16) + "\n"},
         {"Gogh YAML: quoted colours from color_01", "pc.yml", PaletteFormat::gogh,
          "---\nname: 'PC'\nauthor: 'tarnvel'\nvariant: 'dark'\n\n" +
              each("color_{N1}: '#{HEX}'\n") + "\nbackground: '#000000'\nforeground: '#AAAAAA'\n"},
