@@ -154,7 +154,8 @@ TEST(Palette, StandardInputIsTheFileNamedDash) {
     io.facts = {true, 80, 24, true};
     ASSERT_EQ(testing_support::run_palette({"-"}, io), 0);
     EXPECT_EQ(io.opened, "standard input");
-    EXPECT_EQ(lines_of(io.output)[0], "standard input: 48-byte palette file, 3 bytes, the rest 0, shown in 24-bit");
+    EXPECT_EQ(lines_of(io.output)[0],
+              "standard input: 48-byte palette file, 3 bytes, the rest 0, shown in 24-bit");
     EXPECT_EQ(lines_of(io.output)[1], "colour");
 }
 

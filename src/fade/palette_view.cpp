@@ -264,7 +264,7 @@ std::string terminal_view(std::string_view shown, std::string_view what,
     return out;
 }
 
-// With --out NAME the palette becomes the palette file the dialogue reads:
+// With --out NAME the palette is written in the form NAME's extension names:
 // the run reads and writes as a scripted run does, on the quiet host;
 // standard input is read as --palette reads it.
 [[noreturn]] void convert_palette(std::string_view file, std::string_view out,
