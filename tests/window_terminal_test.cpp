@@ -1,5 +1,5 @@
-// The dialogue on a terminal shorter than the text area or narrower than 40
-// columns: it shows the window of the screen that follows the cursor, so the
+// The dialogue on a terminal shorter than the text area or narrower than the
+// screen: it shows the window of the screen that follows the cursor, so the
 // prompt and the typed line are always in sight. Each run is checked against
 // the same keys on a terminal that shows the whole screen.
 #include <gtest/gtest.h>
@@ -38,37 +38,52 @@ void PrintTo(const WindowCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// Where the window starts along one direction: at the screen's start while
-// the cursor is among the first cells the terminal has room for, else so
-// that it ends at the cursor.
-int window_start(int cursor, int terminal, int screen, bool follows) {
-    if (!follows || cursor < terminal) return 0;
-    return std::min(cursor - terminal + 1, screen - terminal);
+// The screen row and column a terminal shows at its top-left.
+struct WindowPlace {
+    int top = 0;
+    int left = 0;
+    bool operator==(const WindowPlace&) const = default;
+};
+
+// The farthest the window onto the screen can move: a terminal shorter than
+// the text area, or narrower than the screen, shows the part of it around
+// the cursor.
+WindowPlace farthest_place(const VtermScreen& shown, const VtermScreen& whole) {
+    return {shown.rows() < k_screen_rows - 1 ? k_screen_rows - shown.rows() : 0,
+            std::max(whole.cols() - shown.cols(), 0)};
 }
 
-// Every cell of `shown` holds the cell of the window onto `whole` (the whole
-// screen, from a terminal with room for it): the same character, background
-// and, where it is not blank, foreground; the terminal beside a narrower
-// screen stays blank; the cursor stands where the screen's cursor is.
-bool shows_window_of(const VtermScreen& shown, const VtermScreen& whole) {
-    int top = window_start(whole.cursor_row(), shown.rows(), k_screen_rows,
-                           shown.rows() < k_screen_rows - 1);
-    int left = window_start(whole.cursor_col(), shown.cols(), whole.cols(),
-                            shown.cols() < 40 && shown.cols() < whole.cols());
+// Every cell of `shown` holds the cell of the window at `place` onto `whole`
+// (the whole screen, from a terminal with room for it): the same character,
+// background and, where it is not blank, foreground; the terminal beside a
+// narrower screen stays blank; the cursor stands where the screen's cursor
+// is, so it is on the terminal.
+bool shows_window_at(const VtermScreen& shown, const VtermScreen& whole, WindowPlace place) {
+    WindowPlace farthest = farthest_place(shown, whole);
+    if (place.top < 0 || place.top > farthest.top || place.left < 0 || place.left > farthest.left)
+        return false;
     for (int row = 0; row < std::min(shown.rows(), k_screen_rows); ++row) {
         for (int col = 0; col < shown.cols(); ++col) {
             testing_support::ScreenCell got = shown.cell(row, col);
-            if (left + col >= whole.cols()) {
+            if (place.left + col >= whole.cols()) {
                 if (got.text != " ") return false;
                 continue;
             }
-            testing_support::ScreenCell want = whole.cell(top + row, left + col);
+            testing_support::ScreenCell want = whole.cell(place.top + row, place.left + col);
             if (got.text != want.text || got.bg != want.bg) return false;
             if (want.text != " " && got.fg != want.fg) return false;
         }
     }
-    return shown.cursor_row() == whole.cursor_row() - top &&
-           shown.cursor_col() == whole.cursor_col() - left;
+    return shown.cursor_row() == whole.cursor_row() - place.top &&
+           shown.cursor_col() == whole.cursor_col() - place.left;
+}
+
+// The window onto `whole` that `shown` shows, wherever the cursor has
+// taken it.
+bool shows_window_of(const VtermScreen& shown, const VtermScreen& whole) {
+    return shows_window_at(
+        shown, whole,
+        {whole.cursor_row() - shown.cursor_row(), whole.cursor_col() - shown.cursor_col()});
 }
 
 // The prompt stands on the cursor's row, ready for the next key, with the

@@ -25,9 +25,6 @@ constexpr std::string_view underline_cursor = "\x1b[3 q";
 constexpr std::string_view default_cursor = "\x1b[0 q";
 constexpr std::string_view reverse_index = "\x1bM";  // at the region's top, scrolls it down
 
-// Under this many columns the window follows the cursor along its row too.
-constexpr int k_narrow_columns = 40;
-
 // PC colour n shown as the terminal's own colour, so the user's theme
 // applies: the PC counts blue, green, red where the terminal counts red,
 // green, blue, and colours 8 to 15 are the bright ones.
@@ -573,17 +570,28 @@ bool starts_erased(const RenderState& state, const Grid& grid) {
            shown.height != grid.height;
 }
 
-// The window a terminal of the state's size shows of `grid`, for the
-// grid's cursor where it stands.
+// Along one direction: the window's first cell, moved from `start` by the
+// least that brings the cursor among the `shown` cells, within the grid's
+// `size`.
+int follow(int start, int cursor, int shown, int size) {
+    if (cursor < start)
+        start = cursor;
+    else if (cursor >= start + shown)
+        start = cursor - shown + 1;
+    return std::clamp(start, 0, size - shown);
+}
+
+// The window a terminal of the state's size shows of `grid`: the one shown
+// last, moved only as far as the grid's cursor needs.
 Window window_of(const RenderState& state, const Grid& grid) {
     Window window;
     int rows = state.terminal_rows;
     int cols = state.terminal_cols;
     // The text area is every row but the last.
     if (rows > 0 && rows < grid.height - 1)
-        window.top = std::clamp(grid.cursor_row - rows + 1, 0, grid.height - rows);
-    if (cols > 0 && cols < k_narrow_columns && cols < grid.width)
-        window.left = std::clamp(grid.cursor_col - cols + 1, 0, grid.width - cols);
+        window.top = follow(state.window.top, grid.cursor_row, rows, grid.height);
+    if (cols > 0 && cols < grid.width)
+        window.left = follow(state.window.left, grid.cursor_col, cols, grid.width);
     return window;
 }
 
