@@ -534,6 +534,34 @@ INSTANTIATE_TEST_SUITE_P(ShortTerminals, WindowOnTerminal,
                          testing::Values(WindowCost{80, 12, 80}, WindowCost{40, 10, 30},
                                          WindowCost{40, 15, 60}));
 
+// A terminal narrower than the grid, the cursor a column past either edge
+// of the window on each frame, as typing and the arrows take it: the window
+// moves a column, each row of text is shifted along by the terminal, and
+// only the column brought in is drawn: a shift, a move and a character a
+// row, where drawing the row again takes its 60 characters.
+TEST(Renderer, WindowMovesAColumnForAFewBytesARow) {
+    constexpr int text_rows = 20;
+    Screen screen(80, 25, 25, 60);
+    for (int row = 0; row < text_rows; ++row) {
+        std::string text;
+        for (int col = 0; col < 80; ++col) text += static_cast<char>('!' + (row * 7 + col) % 90);
+        screen.write(row, 0, text, 0x0F);
+    }
+    platform::place_cursor(screen.grid, text_rows - 1, 59);
+    screen.frame();
+    // Right to the grid's last column, then left to its first.
+    for (int col = 60; col <= 79; ++col) {
+        platform::place_cursor(screen.grid, text_rows - 1, col);
+        EXPECT_LE(screen.frame().size(), 14u * text_rows) << "to column " << col;
+        ASSERT_TRUE(screen.shows()) << "to column " << col;
+    }
+    for (int col = 78; col >= 0; --col) {
+        platform::place_cursor(screen.grid, text_rows - 1, col);
+        EXPECT_LE(screen.frame().size(), 14u * text_rows) << "to column " << col;
+        ASSERT_TRUE(screen.shows()) << "to column " << col;
+    }
+}
+
 // The bytes of a short dialogue on a terminal with room for the text area,
 // pinned: the window of a shorter terminal changes nothing here.
 TEST(Renderer, BytesOfADialogueOnATerminalWithRoomForTheTextArea) {

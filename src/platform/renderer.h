@@ -3,7 +3,9 @@
 // current grid: changed cells only, SGR only where the attribute changes,
 // recorded scrolls through the terminal's scroll region, cursor moves as
 // short as the terminal allows. A terminal shorter than the text area, or
-// narrower than the grid, shows the window of the grid around the cursor.
+// narrower than the grid, shows the window of the grid around the cursor;
+// the terminal scrolls its rows or shifts them along to follow the window's
+// moves, where that costs less than drawing them again.
 #include <cstdint>
 #include <optional>
 #include <string>
