@@ -19,16 +19,16 @@ namespace {
 
 using services::ExitStatus;
 
-ExitStatus run_dialogue(const ModeArguments&, services::PreviewIo&) {
+ExitStatus run_dialogue(const ModeArguments&, ModeContext&) {
     run_main_sequence();
 }
 
-ExitStatus show_help(const ModeArguments&, services::PreviewIo& io) {
-    return print_text(io, help_text());
+ExitStatus show_help(const ModeArguments&, ModeContext& context) {
+    return print_text(context.streams, help_text());
 }
 
-ExitStatus show_version(const ModeArguments&, services::PreviewIo& io) {
-    return print_text(io, "tarnvel " TARNVEL_VERSION "\n");
+ExitStatus show_version(const ModeArguments&, ModeContext& context) {
+    return print_text(context.streams, "tarnvel " TARNVEL_VERSION "\n");
 }
 
 constexpr std::array<ModeOption, 0> k_dialogue_options{};
@@ -222,21 +222,6 @@ std::vector<const Mode*> find_modes(std::span<const std::string> arguments) {
     return {};
 }
 
-// Options two modes share (--out) name neither: each mode's first option is
-// what is missing.
-CommandLine undecided(const std::vector<const Mode*>& modes) {
-    std::string names;
-    for (const Mode* mode : modes)
-        names += (names.empty() ? "" : " or ") + std::string(mode->options.front().name);
-    return {{}, names + " is missing (try 'tarnvel --help')"};
-}
-
-// A mode named by an option with a file speaks of its file; the others
-// refuse what they do not know as no mode knows it.
-bool names_a_file(const Mode& mode) {
-    return !mode.option.empty() && mode.options.front().shape != ValueShape::flag;
-}
-
 std::string usage_of(const Mode& mode) {
     return "tarnvel " + std::string(mode.usage);
 }
@@ -245,19 +230,41 @@ CommandLine refused(std::string line) {
     return {{}, std::move(line)};
 }
 
-CommandLine with_usage(const Mode& mode, std::string what) {
-    return refused(what + " (usage: " + usage_of(mode) + ")");
+CommandLine with_usage(const Mode& mode, std::string_view what) {
+    return refused(usage_error(mode, what));
+}
+
+// An argument no mode takes is refused with the usage of the row that says
+// what every mode takes.
+const Mode& help_row() {
+    return *std::find_if(k_modes.begin(), k_modes.end(),
+                         [](const Mode& mode) { return mode.option == "--help"; });
+}
+
+// Options two modes share (--out) name neither: each mode's first option is
+// what is missing, and each mode's usage is quoted.
+CommandLine undecided(const std::vector<const Mode*>& modes) {
+    std::string names;
+    std::string usages;
+    for (const Mode* mode : modes) {
+        names += (names.empty() ? "" : " or ") + std::string(mode->options.front().name);
+        usages += (usages.empty() ? "" : " or ") + usage_of(*mode);
+    }
+    return refused(names + " is missing (usage: " + usages + ")");
+}
+
+std::string unknown_argument(std::string_view argument) {
+    return (is_option(argument) ? "unknown option " : "unknown argument ") + quoted(argument);
 }
 
 CommandLine unknown(const Mode& mode, std::string_view argument) {
-    if (!names_a_file(mode)) return refused(unknown_argument(argument));
-    if (!is_option(argument)) return refused(std::string(mode.option) + " takes one file name");
-    return refused(std::string(mode.option) + ": unknown option " + quoted(argument));
+    return with_usage(mode, unknown_argument(argument));
 }
 
 CommandLine missing_value(const Mode& mode, const ModeOption& option) {
-    if (names_a_file(mode) && &option == &mode.options.front())
-        return refused(std::string(option.name) + " needs a file name: " + usage_of(mode));
+    if (!mode.option.empty() && option.shape == ValueShape::file &&
+        &option == &mode.options.front())
+        return with_usage(mode, std::string(option.name) + " needs a file name");
     return with_usage(mode, std::string(option.name) + " needs a value");
 }
 
@@ -272,7 +279,7 @@ std::string group_names(const Mode& mode, std::string_view group, std::string_vi
 }
 
 // How many options of the group are given.
-std::ptrdiff_t given_of(const ModeArguments& taken, std::string_view group) {
+std::ptrdiff_t count_given(const ModeArguments& taken, std::string_view group) {
     const std::span<const ModeOption> options = taken.mode->options;
     return std::count_if(options.begin(), options.end(), [&](const ModeOption& o) {
         return o.group == group && taken.has(o.name);
@@ -289,15 +296,15 @@ bool first_of_group(const Mode& mode, const ModeOption& option) {
 std::optional<CommandLine> missing_option(const ModeArguments& taken) {
     const Mode& mode = *taken.mode;
     for (const ModeOption& option : mode.options)
-        if (!option.group.empty() && given_of(taken, option.group) > 1)
+        if (!option.group.empty() && count_given(taken, option.group) > 1)
             return with_usage(mode,
                               group_names(mode, option.group, " and ") + " exclude each other");
     for (const ModeOption& option : mode.options) {
         if (!option.group.empty()) {
-            if (first_of_group(mode, option) && given_of(taken, option.group) == 0)
+            if (first_of_group(mode, option) && count_given(taken, option.group) == 0)
                 return with_usage(mode, group_names(mode, option.group, " or ") + " is missing");
         } else if (option.required && !taken.has(option.name)) {
-            if (names_a_file(mode) && &option == &mode.options.front())
+            if (!mode.option.empty() && &option == &mode.options.front())
                 return missing_value(mode, option);
             return with_usage(mode, std::string(option.name) + " is missing");
         }
@@ -320,7 +327,7 @@ std::span<const Mode> modes() {
 CommandLine read_command_line(std::span<const std::string> arguments) {
     if (arguments.empty()) return {{&k_modes.front(), {}}, {}};
     const std::vector<const Mode*> candidates = find_modes(arguments);
-    if (candidates.empty()) return refused(unknown_argument(arguments.front()));
+    if (candidates.empty()) return with_usage(help_row(), unknown_argument(arguments.front()));
     if (candidates.size() > 1) return undecided(candidates);
     const Mode* mode = candidates.front();
     CommandLine line{{mode, {}}, {}};
@@ -361,12 +368,12 @@ Seam seam_of(const CommandLine& line) {
     return mode.seam;
 }
 
-ExitStatus run_command_line(const CommandLine& line, services::PreviewIo& io) {
+ExitStatus run_command_line(const CommandLine& line, ModeContext& context) {
     if (!line.refusal.empty()) {
-        report(io, line.refusal);
+        report(context.streams, line.refusal);
         return ExitStatus::usage;
     }
-    return line.arguments.mode->run(line.arguments, io);
+    return line.arguments.mode->run(line.arguments, context);
 }
 
 std::string help_text() {
@@ -402,15 +409,17 @@ std::string help_text() {
     return text;
 }
 
-std::string unknown_argument(std::string_view argument) {
-    std::string text = "unknown argument '";
-    text += argument;
-    text += "' (try 'tarnvel --help')";
-    return text;
+std::string usage_error(const Mode& mode, std::string_view what) {
+    return std::string(what) + " (usage: " + usage_of(mode) + ")";
 }
 
-ExitStatus print_text(services::PreviewIo& io, std::string_view text) {
-    return io.write_output(text) ? services::k_success : report_output_fault(io);
+ExitStatus refuse_value(services::Streams& streams, std::string_view what) {
+    report(streams, what);
+    return ExitStatus::usage;
+}
+
+ExitStatus print_text(services::Streams& streams, std::string_view text) {
+    return streams.write_output(text) ? services::k_success : report_output_fault(streams);
 }
 
 }  // namespace fade

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "fade/palette_formats.h"
-#include "fade/shown_file.h"
+#include "services/error_subject.h"
 #include "services/file_access.h"
 #include "services/program_end.h"
 #include "services/whole_file.h"
@@ -57,14 +57,15 @@ Palette load_any_palette(std::string_view name) {
         return palette_of_terminal(*answer.colours);
     }
     // One byte more than any format takes, so a longer file is seen to be.
-    const std::string bytes = services::read_whole_file(name, 1, k_longest_palette_file + 1);
-    const PaletteReading reading = read_palette_formats(bytes, shown_name(name));
+    const std::string bytes = services::read_whole_file(name, 1, k_longest_palette_file + 1,
+                                                        services::NameRules::command_line);
+    const PaletteReading reading = read_palette_formats(bytes, services::shown_name(name));
     if (reading.fault) services::end_with_line(services::ExitStatus::malformed, reading.message);
     return reading.format == PaletteFormat::none ? palette_from_bytes(bytes) : reading.palette;
 }
 
 void write_palette_file(std::string_view name, const Palette& palette) {
-    services::open_text_output(name, 1);
+    services::open_text_output(name, 1, services::NameRules::command_line);
     services::write_file_bytes(1, palette_file_bytes(palette));
     services::close_file(1);
 }

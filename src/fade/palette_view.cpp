@@ -12,6 +12,8 @@
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
 #include "fade/view_text.h"
+#include "services/error_subject.h"
+#include "services/file_access.h"
 #include "services/program_end.h"
 
 namespace fade {
@@ -281,59 +283,61 @@ struct ShownPalette {
 // The palette of a file, or the status of what stopped its reading. On the
 // quiet host a signal that broke the read off ends the run as it asked.
 std::variant<ShownPalette, services::ExitStatus> read_shown_palette(std::string_view name,
-                                                                    services::PreviewIo& io,
+                                                                    ModeContext& context,
                                                                     bool quiet_host) {
     if (name == k_terminal_palette) {
-        const services::TerminalAnswer answer = io.terminal_colours();
+        const services::TerminalAnswer answer = context.streams.terminal_colours();
         if (!answer.colours) {
-            report(io, terminal_refusal(answer));
+            report(context.streams, terminal_refusal(answer));
             return services::ExitStatus::unreadable;
         }
         return ShownPalette{std::string(name), "the terminal's own 16 colours",
                             palette_of_terminal(*answer.colours)};
     }
-    const ShownFile file = shown_file(name);
-    if (!open_shown_file(io, file)) return services::ExitStatus::unreadable;
+    if (Outcome opened = open_named_file(context.files, name); opened.failed())
+        return report(context.streams, opened);
     // One byte more than any format takes, so a longer file is seen to be.
     std::string bytes;
-    if (!io.read_bytes(bytes, k_longest_palette_file + 1)) {
+    if (!context.files.read_bytes(bytes, k_longest_palette_file + 1)) {
         if (quiet_host) services::end_on_termination_signal();
-        return report_unreadable(io, file);
+        return report(context.streams, file_fault(name, context.files.fault()));
     }
-    PaletteReading reading = read_palette_formats(bytes, file.shown);
+    const std::string shown = services::shown_name(name);
+    PaletteReading reading = read_palette_formats(bytes, shown);
     if (reading.fault) {
-        report(io, reading.message);
+        report(context.streams, reading.message);
         return services::ExitStatus::malformed;
     }
     return ShownPalette{
-        file.shown, description(reading.format, bytes.size()),
+        shown, description(reading.format, bytes.size()),
         reading.format == PaletteFormat::none ? palette_from_bytes(bytes) : reading.palette};
 }
 
 }  // namespace
 
-services::ExitStatus run_palette_mode(const ModeArguments& arguments, services::PreviewIo& io) {
+services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContext& context) {
+    services::Streams& streams = context.streams;
     const std::string_view name = *arguments.value("--palette");
     const std::optional<std::string_view> out = arguments.value("--out");
     const bool named_out = out && *out != "-";
     // The user would lose the palette being converted.
     if (named_out && name != "-" && name != k_terminal_palette && services::same_file(*out, name)) {
-        report(io, "--out: the same file as --palette");
-        return services::ExitStatus::usage;
+        return refuse_value(streams, "--out: the same file as --palette");
     }
     if (named_out && name != "-") convert_palette(name, *out);
-    const auto read = read_shown_palette(name, io, named_out);
+    const auto read = read_shown_palette(name, context, named_out);
     if (const auto* status = std::get_if<services::ExitStatus>(&read)) return *status;
     const ShownPalette& shown = std::get<ShownPalette>(read);
     if (named_out) {
         write_palette_file(*out, shown.palette);
         services::end_program();
     }
-    if (out) return print_text(io, palette_file_bytes(shown.palette));
+    if (out) return print_text(streams, palette_file_bytes(shown.palette));
     std::array<Colour, k_colours> colours = colours_of(shown.palette);
-    services::OutputFacts facts = io.output_facts();
-    return print_text(io, facts.terminal ? terminal_view(shown.shown, shown.what, colours, facts)
-                                         : table(colours));
+    services::OutputFacts facts = streams.output_facts();
+    return print_text(streams, facts.terminal
+                                   ? terminal_view(shown.shown, shown.what, colours, facts)
+                                   : table(colours));
 }
 
 }  // namespace fade

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "fade/script_format.h"
+#include "services/error_subject.h"
+#include "services/messages.h"
 
 namespace fade {
 
@@ -24,7 +26,45 @@ bool starts_with_keyword(std::string_view line, std::string_view keyword, std::s
     return true;
 }
 
+// A line kept one byte beyond the longest (and its CR) is known to be too long.
+constexpr std::size_t k_line_keep = k_longest_line + 2;
+
+// The most bytes a script tarnvel writes can hold when its wait text is
+// `wait` characters long: every step's 16 colour lines at their longest and
+// its wait line, then the final block's colour lines, each ending in CR LF.
+std::int64_t longest_script(std::size_t wait) {
+    constexpr std::int64_t k_steps = k_most_blocks - 1;
+    constexpr std::int64_t k_colour_line = sizeof "set color 15 255 255 255\r\n" - 1;
+    const auto wait_line = static_cast<std::int64_t>(sizeof "wait \r\n" - 1 + wait);
+    return k_steps * (k_colour_count * k_colour_line + wait_line) + k_colour_count * k_colour_line;
+}
+
+// The dialogue's longest wait text; a longer one raises the bound to match.
+constexpr std::size_t k_dialogue_wait = 255;
+
 }  // namespace
+
+Outcome read_script(services::FileRoad& file, std::string_view name, ScriptReader& reader,
+                    const std::function<bool()>& stop) {
+    std::string line;
+    std::int64_t bytes = 0;
+    std::size_t longest_wait = k_dialogue_wait;
+    for (;;) {
+        const services::LineRead got = file.next_line(line, k_line_keep);
+        if (got == services::LineRead::failed) return file_fault(name, file.fault());
+        bytes += static_cast<std::int64_t>(line.size()) + 1;
+        // The whole line stands for its wait text: the bound errs on the long side.
+        if (line.starts_with(k_wait_keyword)) longest_wait = std::max(longest_wait, line.size());
+        if (bytes > longest_script(longest_wait))
+            return content_fault(name, 0, "longer than any fade script");
+        if (got == services::LineRead::end ? !reader.finish() : !reader.take_line(line))
+            return content_fault(name, reader.fault().line, reader.fault().what);
+        // With the final block still to come.
+        if (reader.step_count() >= k_most_blocks)
+            return content_fault(name, 0, "longer than any fade script");
+        if (got == services::LineRead::end || (stop && stop())) return {};
+    }
+}
 
 std::string quoted(std::string_view text) {
     constexpr std::size_t longest = 40;
@@ -47,8 +87,7 @@ std::string quoted(std::string_view text) {
     return out + "\"";
 }
 
-ScriptReader::ScriptReader(std::function<void(const ScriptBlock&)> on_block)
-    : on_block_(std::move(on_block)) {}
+ScriptReader::ScriptReader(BlockTaker on_block) : on_block_(std::move(on_block)) {}
 
 bool ScriptReader::fail(std::string what) {
     failed_ = true;
@@ -113,8 +152,8 @@ bool ScriptReader::take_wait_line(std::string_view text) {
                     (colours_in_block_ == 1 ? " colour line" : " colour lines") + ", not 16");
     block_.step = ++steps_;
     block_.wait_text.assign(text);
-    on_block_(block_);
     colours_in_block_ = 0;
+    if (std::string refusal = on_block_(block_); !refusal.empty()) return fail(std::move(refusal));
     return true;
 }
 
@@ -129,7 +168,7 @@ bool ScriptReader::finish() {
                     (colours_in_block_ == 1 ? " colour line" : " colour lines") + ", not 16");
     block_.step = 0;
     block_.wait_text.clear();
-    on_block_(block_);
+    if (std::string refusal = on_block_(block_); !refusal.empty()) return fail(std::move(refusal));
     return true;
 }
 

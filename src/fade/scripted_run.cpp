@@ -51,9 +51,10 @@ std::optional<Rejection> rejected(const ScriptedRun& run, const ModeArguments& a
 
 }  // namespace
 
-services::ExitStatus run_scripted_mode(const ModeArguments& arguments, services::PreviewIo& io) {
+services::ExitStatus run_scripted_mode(const ModeArguments& arguments, ModeContext& context) {
     ScriptedRun run;
     FadeSettings& settings = run.settings;
+    settings.name_rules = services::NameRules::command_line;
     settings.source_name = *arguments.value("--from");
     settings.target_is_white = arguments.has("--white");
     if (!settings.target_is_white) settings.target_name = *arguments.value("--to");
@@ -61,16 +62,16 @@ services::ExitStatus run_scripted_mode(const ModeArguments& arguments, services:
         services::take_integer_answer(*arguments.value("--steps"));
     services::note_integer_answer(*arguments.value("--steps"));
     if (steps.outcome != services::AnswerOutcome::accepted) {
-        report(io, "--steps: " + std::string(redo_message(steps.outcome)));
-        return services::ExitStatus::usage;
+        return refuse_value(context.streams,
+                            "--steps: " + std::string(redo_message(steps.outcome)));
     }
     settings.step_count = steps.value;
     settings.wait_text = *arguments.value("--wait");
     settings.output_name = *arguments.value("--out");
     run.to_standard_output = settings.output_name == "-";
     if (std::optional<Rejection> rejection = rejected(run, arguments)) {
-        report(io, std::string(rejection->option) + ": " + std::string(rejection->why));
-        return services::ExitStatus::usage;
+        return refuse_value(context.streams,
+                            std::string(rejection->option) + ": " + std::string(rejection->why));
     }
     run_scripted(run);
 }

@@ -2,47 +2,46 @@
 
 #include <algorithm>
 
+#include "services/error_subject.h"
 #include "services/messages.h"
 
 namespace fade {
 
-ShownFile shown_file(std::string_view name) {
-    const std::string path = name == "-" ? std::string(name) : services::host_name_of(name);
-    return {path, shown_name(name)};
+Outcome file_fault(std::string_view name, const services::FileFault& fault) {
+    return {services::error_status(fault.error),
+            services::file_fault_line(name, fault.error, fault.name_fault)};
 }
 
-std::string shown_name(std::string_view path) {
-    if (path == "-") return "standard input";
-    std::string out(path);
-    for (char& c : out) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) c = '?';
-    }
-    return out;
+Outcome content_fault(std::string_view name, std::int64_t line, std::string_view what) {
+    std::string text(services::k_program_prefix);
+    text += services::shown_name(name);
+    if (line > 0) text += ":" + std::to_string(line);
+    text += ": ";
+    text += what;
+    return {services::ExitStatus::malformed, std::move(text)};
 }
 
-bool open_shown_file(services::PreviewIo& io, const ShownFile& file) {
-    if (file.path == "-" ? io.open_standard_input() : io.open(file.path)) return true;
-    report_unreadable(io, file);
-    return false;
+Outcome open_named_file(services::FileRoad& files, std::string_view name) {
+    if (files.open(name)) return {};
+    return file_fault(name, files.fault());
 }
 
 std::string padded_left(std::string_view text, std::size_t width) {
     return std::string(width - std::min(width, text.size()), ' ') + std::string(text);
 }
 
-void report(services::PreviewIo& io, std::string_view text) {
-    io.write_error(std::string(services::k_program_prefix) + std::string(text) + "\n");
+void report(services::Streams& streams, std::string_view text) {
+    streams.write_error(std::string(services::k_program_prefix) + std::string(text) + "\n");
 }
 
-services::ExitStatus report_unreadable(services::PreviewIo& io, const ShownFile& file) {
-    report(io, file.shown + ": " + io.error_text());
-    return services::ExitStatus::unreadable;
+services::ExitStatus report(services::Streams& streams, const Outcome& outcome) {
+    if (!outcome.line.empty()) streams.write_error(outcome.line + "\n");
+    return outcome.status;
 }
 
-services::ExitStatus report_output_fault(services::PreviewIo& io) {
-    if (io.output_reader_gone()) return services::ExitStatus::reader_gone;
-    report(io, "standard output: " + io.error_text());
+services::ExitStatus report_output_fault(services::Streams& streams) {
+    if (streams.output_reader_gone()) return services::ExitStatus::reader_gone;
+    report(streams, "standard output: " + streams.output_refusal());
     return services::ExitStatus::output_refused;
 }
 

@@ -79,7 +79,7 @@ LineFile::~LineFile() {
 }
 
 void LineFile::fail(int error_number) {
-    error_ = std::strerror(error_number);
+    error_ = error_number;
 }
 
 bool LineFile::open(const std::string& path) {

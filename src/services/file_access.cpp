@@ -177,8 +177,11 @@ struct Located {
     ResolvedName name;                   // what is opened: the short name or the long one
     std::string host_path;               // empty until the name is found on the host
     bool long_name = false;              // the name as typed names an existing file
+    bool code_page = false;              // typed bytes 128 to 255 are PC characters
 };
 
+// Names typed at the terminal are in code page 437; those from a file of
+// answers or the command line in the host's own encoding.
 bool names_in_code_page() {
     return platform::host().input_is_terminal();
 }
@@ -207,7 +210,7 @@ bool found_long_name(Located& file, std::string_view typed) {
     // Spelled as the short name was, it finds what the short name found.
     if (!file.resolution.error && same_components(resolution.name, file.resolution.name))
         return false;
-    HostPath found = find_on_host(resolution.name, names_in_code_page());
+    HostPath found = find_on_host(resolution.name, file.code_page);
     platform::FileInfo info;
     if (!found.directory_found || !found.file_found ||
         !platform::file_system().entry_status(found.path, info).ok() || info.directory)
@@ -218,47 +221,78 @@ bool found_long_name(Located& file, std::string_view typed) {
     return true;
 }
 
+// Why a name reaches no file, and which rule refused it.
+struct Miss {
+    std::optional<Error> error;
+    NameFault fault = NameFault::none;
+};
+
 // The one place a typed name is looked for on the host: the short name's
 // file, or, when the rules refuse the name or its file or directory is
 // missing, an existing file that the name as typed names.
-void find_host_path(Located& file, std::string_view typed, FileKind kind, CallSite where) {
+Miss locate(Located& file, std::string_view typed, FileKind kind) {
     if (file.resolution.error) {
-        if (found_long_name(file, typed)) return;
+        if (found_long_name(file, typed)) return {};
         // A palette is only ever an existing file: the short-name rules are
         // no reason for a file that is not there. A new output name must
         // keep them.
         NameFault fault = file.resolution.fault;
-        note_name_fault(kind == FileKind::record && fault == NameFault::short_form ? NameFault::none
-                                                                                   : fault);
-        raise_error(*file.resolution.error, where);
+        return {file.resolution.error, kind == FileKind::record && fault == NameFault::short_form
+                                           ? NameFault::none
+                                           : fault};
     }
-    HostPath found = find_on_host(file.resolution.name, names_in_code_page());
+    HostPath found = find_on_host(file.resolution.name, file.code_page);
     if (found.directory_found && found.file_found) {
         file.name = std::move(file.resolution.name);
         file.host_path = std::move(found.path);
-        return;
+        return {};
     }
-    if (found_long_name(file, typed)) return;
-    if (!found.directory_found) raise_error(Error::path_not_found, where);
+    if (found_long_name(file, typed)) return {};
+    if (!found.directory_found) return {Error::path_not_found};
     file.name = std::move(file.resolution.name);
     file.host_path = std::move(found.path);
+    return {};
+}
+
+void find_host_path(Located& file, std::string_view typed, FileKind kind, CallSite where) {
+    const Miss miss = locate(file, typed, kind);
+    if (!miss.error) return;
+    note_name_fault(miss.fault);
+    raise_error(*miss.error, where);
+}
+
+Located located(std::string_view typed, bool code_page) {
+    Located file;
+    file.current = current_directory();
+    file.code_page = code_page;
+    file.resolution = resolve_name(typed, file.current);
+    return file;
+}
+
+// A name given on the command line names this host file as it is.
+bool exists_as_given(std::string_view name) {
+    platform::FileInfo info;
+    return !name.empty() && platform::file_system().entry_status(std::string(name), info).ok();
+}
+
+// A number a file may be opened under: in range, and free.
+void check_number(int number, CallSite where) {
+    if (number < 1 || number > k_highest_file_number)
+        raise_error(Error::bad_file_name_or_number, where);
+    if (open_file(number) != nullptr) raise_error(Error::file_already_open, where);
 }
 
 // Resolves the name and checks the number: what both opens do before the
 // host is asked to open anything. A name the rules refuse is looked for as
 // typed at once, as its refusal comes before any other check.
 Located checked_name(std::string_view typed, int number, FileKind kind, CallSite where) {
-    Located file;
-    file.current = current_directory();
-    file.resolution = resolve_name(typed, file.current);
+    Located file = located(typed, names_in_code_page());
     if (file.resolution.error == Error::bad_file_name) {
         find_host_path(file, typed, kind, where);
     } else if (file.resolution.error) {
         raise_error(*file.resolution.error, where);
     }
-    if (number < 1 || number > k_highest_file_number)
-        raise_error(Error::bad_file_name_or_number, where);
-    if (open_file(number) != nullptr) raise_error(Error::file_already_open, where);
+    check_number(number, where);
     return file;
 }
 
@@ -412,18 +446,96 @@ void position_at(OpenFile& file, std::int64_t position, CallSite where) {
     skip_to(file, position, where);
 }
 
+// A name given on the command line as a file to write: the file of that
+// name, else the existing one the dialogue would find for it, else a new
+// file with the name exactly as given.
+void open_named_output(std::string_view name, int number, CallSite where) {
+    note_file_subject(name);
+    // The name no file can have is refused as the dialogue refuses it.
+    if (name.empty()) raise_error(Error::bad_file_name_or_number, where);
+    check_number(number, where);
+    platform::FileSystem& fs = platform::file_system();
+    ResolvedName resolved;
+    resolved.path = std::string(name);
+    if (!exists_as_given(name)) {
+        const FoundFile found = find_file_to_read(name, NameRules::typed, false);
+        if (!found.error && exists_as_given(found.host_path)) resolved.path = found.host_path;
+    }
+    if (disk_file_open(resolved.path, nullptr)) raise_error(Error::file_already_open, where);
+    platform::SysResult opened = fs.open(resolved.path, platform::Access::write_only);
+    if (!opened.ok() && opened.error == ENOENT) {
+        platform::SysResult created = fs.create(resolved.path);
+        // The file may be made, so what is missing is a directory on the way.
+        if (!created.ok() && (created.error == ENOENT || created.error == ENOTDIR))
+            raise_error(Error::path_not_found, where);
+        if (!created.ok()) fail(created.error, Call::create, where);
+        fs.close(static_cast<int>(created.value));
+        opened = fs.open(resolved.path, platform::Access::write_only);
+        if (!opened.ok()) fail(opened.error, Call::open_after_creating, where);
+    } else if (!opened.ok()) {
+        fail(opened.error, Call::open_text, where);
+    }
+    bind(number, static_cast<int>(opened.value), FileKind::text_output, resolved, 0, where);
+}
+
 }  // namespace
 
-void open_record_file(std::string_view name, int file_number, int record_length, CallSite where) {
+FoundFile find_file_to_read(std::string_view name, NameRules rules, bool names_in_code_page) {
+    if (rules == NameRules::command_line && exists_as_given(name))
+        return {std::string(name), std::nullopt};
+    Located file = located(name, names_in_code_page);
+    if (file.resolution.error && *file.resolution.error != Error::bad_file_name)
+        return {{}, file.resolution.error};
+    const Miss miss = locate(file, name, FileKind::record);
+    if (miss.error) return {{}, miss.error, miss.fault};
+    return {std::move(file.host_path), std::nullopt};
+}
+
+Error open_error(int host_error) {
+    return error_for(host_error, Call::open_record);
+}
+
+Error transfer_error(int host_error) {
+    return error_for(host_error, Call::transfer);
+}
+
+bool same_file(std::string_view name, std::string_view other) {
+    platform::FileInfo first;
+    platform::FileInfo second;
+    platform::FileSystem& fs = platform::file_system();
+    const FoundFile one = find_file_to_read(name, NameRules::command_line, false);
+    const FoundFile two = find_file_to_read(other, NameRules::command_line, false);
+    return !one.error && !two.error && fs.entry_status(one.host_path, first).ok() &&
+           fs.entry_status(two.host_path, second).ok() && first.device == second.device &&
+           first.inode == second.inode;
+}
+
+void open_record_file(std::string_view name, int file_number, int record_length, NameRules rules,
+                      CallSite where) {
     note_file_subject(name);
-    Located file = checked_name(name, file_number, FileKind::record, where);
-    if (record_length <= 0) raise_error(Error::illegal_function_call, where);
-    if (file.host_path.empty()) find_host_path(file, name, FileKind::record, where);
+    platform::FileSystem& fs = platform::file_system();
+    Located file;
+    if (rules == NameRules::command_line && (name == "-" || exists_as_given(name))) {
+        check_number(file_number, where);
+        if (record_length <= 0) raise_error(Error::illegal_function_call, where);
+        if (name == "-") {
+            platform::SysResult opened = fs.duplicate_standard_input();
+            if (!opened.ok()) fail(opened.error, Call::transfer, where);
+            bind(file_number, static_cast<int>(opened.value), FileKind::record, file.name,
+                 record_length, where);
+            return;
+        }
+        file.host_path = std::string(name);
+        file.name.path = file.host_path;
+    } else {
+        file = checked_name(name, file_number, FileKind::record, where);
+        if (record_length <= 0) raise_error(Error::illegal_function_call, where);
+        if (file.host_path.empty()) find_host_path(file, name, FileKind::record, where);
+    }
 
     // Less access each time, so a palette the user may only read is read. A
     // FIFO or a pipe is only read: opened for writing as well, it would never
     // wait for its writer, nor see the end of what the writer gives.
-    platform::FileSystem& fs = platform::file_system();
     platform::FileInfo kind;
     const bool only_read = fs.entry_status(file.host_path, kind).ok() && kind.fifo;
     int refusal = 0;
@@ -470,7 +582,11 @@ void read_record(int file_number, std::int32_t record_number, std::uint8_t* dest
     std::memset(destination + arrived, 0, wanted - arrived);
 }
 
-void open_text_output(std::string_view name, int file_number, CallSite where) {
+void open_text_output(std::string_view name, int file_number, NameRules rules, CallSite where) {
+    if (rules == NameRules::command_line) {
+        open_named_output(name, file_number, where);
+        return;
+    }
     note_file_subject(name);
     Located file = checked_name(name, file_number, FileKind::text_output, where);
     if (disk_file_open(resolved_path(file), nullptr)) raise_error(Error::file_already_open, where);

@@ -9,8 +9,8 @@
 namespace services {
 
 std::string read_whole_file(std::string_view name, int file_number, std::size_t most,
-                            CallSite where) {
-    open_record_file(name, file_number, 1, where);
+                            NameRules rules, CallSite where) {
+    open_record_file(name, file_number, 1, rules, where);
     std::string bytes;
     std::array<std::uint8_t, 65536> chunk;
     while (bytes.size() < most) {

@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "services/call_site.h"
+#include "services/file_access.h"
 
 namespace services {
 
 // Up to `most` bytes of the file, from its start, through the file number,
 // which is closed again; fewer when the file is shorter.
 std::string read_whole_file(std::string_view name, int file_number, std::size_t most,
-                            CallSite where = {__builtin_FILE(), __builtin_LINE()});
+                            NameRules rules, CallSite where = {__builtin_FILE(), __builtin_LINE()});
 
 }  // namespace services
