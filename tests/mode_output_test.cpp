@@ -150,7 +150,8 @@ TEST_F(ModeOutput, AScriptedRunLeavesTheTerminalsModesAndEndsAtCtrlC) {
         EXPECT_NE(during.c_lflag & ICANON, 0u);
         EXPECT_NE(during.c_oflag & OPOST, 0u);
         session.send("\x03");
-        EXPECT_EQ(session.wait_exit(std::chrono::seconds(20)).code, 130);
+        // It dies of the signal, as the tools a shell runs do.
+        EXPECT_EQ(session.wait_exit(std::chrono::seconds(20)).signal, SIGINT);
     }
 }
 
@@ -177,7 +178,7 @@ TEST_F(ModeOutput, AnInterruptEndsAScriptedRunBlockedInACall) {
         ASSERT_TRUE(blocks_in(process.pid(), {c.call}));
         process.send(SIGINT);
         const testing_support::ProcessResult result = process.wait(std::chrono::seconds(20));
-        EXPECT_EQ(result.status, 130);
+        EXPECT_EQ(result.signal, SIGINT);
         EXPECT_EQ(result.err, "");
     }
     ::close(pipe_ends[0]);

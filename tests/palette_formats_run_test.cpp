@@ -173,7 +173,7 @@ TEST_F(PaletteFormatsRun, AnInterruptEndsAConversionWaitingForItsPalette) {
         ASSERT_TRUE(testing_support::blocks_in(process.pid(), {c.call}));
         process.send(SIGINT);
         const testing_support::ProcessResult result = process.wait(std::chrono::seconds(20));
-        EXPECT_EQ(result.status, 130);
+        EXPECT_EQ(result.signal, SIGINT);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(ff::entries(dir.path()), std::vector<std::string>{"WAITING.GPL"});
     }
