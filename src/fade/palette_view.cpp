@@ -28,10 +28,6 @@ constexpr std::size_t k_file_bytes = Palette{}.components.size();
 constexpr int k_swatch_width = 3;
 constexpr int k_strip_columns = k_colour_count * (k_swatch_width + 1) - 1;
 
-std::string number(int value) {
-    return std::to_string(value);
-}
-
 struct Colour {
     std::array<std::int16_t, 3> values{};  // as in the file, on the 0-63 scale
     services::Rgb shown;
@@ -56,7 +52,7 @@ std::string triple(const std::array<int, 3>& values, std::string_view separator,
     std::string out;
     for (std::size_t k = 0; k < 3; ++k) {
         if (k > 0) out += separator;
-        out += padded_left(number(values[k]), static_cast<std::size_t>(width));
+        out += padded_left(number_text(values[k]), static_cast<std::size_t>(width));
     }
     return out;
 }
@@ -73,7 +69,7 @@ std::array<int, 3> shown_of(const Colour& colour) {
 std::string table(const std::array<Colour, k_colours>& colours) {
     std::string out = "colour\tmark\tvalue\t8-bit\n";
     for (std::size_t c = 0; c < k_colours; ++c) {
-        out += number(static_cast<int>(c)) + (colours[c].clamped ? "\tclamped\t" : "\t\t");
+        out += number_text(static_cast<int>(c)) + (colours[c].clamped ? "\tclamped\t" : "\t\t");
         out += triple(values_of(colours[c]), ",", 0) + "\t" + triple(shown_of(colours[c]), ",", 0);
         out += "\n";
     }
@@ -85,7 +81,7 @@ std::string description(PaletteFormat format, std::size_t length) {
     if (format != PaletteFormat::none) return std::string(format_name(format)) + ", 16 colours";
     if (length == 0) return "empty, every colour reads as 0";
     if (length < k_file_bytes)
-        return number(static_cast<int>(length)) + " of 48 bytes, the rest reads as 0";
+        return number_text(static_cast<int>(length)) + " of 48 bytes, the rest reads as 0";
     return "16 colours";
 }
 
@@ -138,7 +134,7 @@ ViewLine swatch_of(const Colour& colour, int width, bool direct_colour) {
 ViewLine colour_line(ColourLine kind, std::size_t c, const Colour& colour, bool direct_colour,
                      int file_width) {
     std::string mark = colour.clamped ? " !" : "";
-    std::string n = number(static_cast<int>(c));
+    std::string n = number_text(static_cast<int>(c));
     if (kind == ColourLine::values)
         return plain(padded_left(n, 6) + "   " + triple(values_of(colour), " ", 3) + "   " +
                      triple(shown_of(colour), " ", 3) + mark);
@@ -183,7 +179,8 @@ std::vector<ViewLine> laid_out(const PaletteLayout& layout, const std::string& h
             std::string numbers;
             std::vector<services::Rgb> shown;
             for (std::size_t i = first; i < first + per_strip; ++i) {
-                numbers += (i > first ? " " : "") + padded_left(number(static_cast<int>(i)), 3);
+                numbers +=
+                    (i > first ? " " : "") + padded_left(number_text(static_cast<int>(i)), 3);
                 shown.push_back(colours[i].shown);
             }
             lines.push_back(plain(numbers));

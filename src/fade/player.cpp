@@ -8,6 +8,7 @@
 #include "fade/palette.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
+#include "fade/view_text.h"
 #include "services/messages.h"
 
 namespace fade {
@@ -60,10 +61,6 @@ constexpr int k_trail_room = 1 + 12;
 
 std::string_view k_paused = "paused";
 std::string_view k_any_key = "any key ends";
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // One block as it plays: its colours and the wait after it (none after the
 // final block).
@@ -128,7 +125,7 @@ class Play {
     bool at_final() const { return index_ == steps_; }
     bool started() const { return index_ >= 0; }
     std::string label(std::int64_t step) const {
-        return "step " + std::to_string(step) + "/" + std::to_string(steps_);
+        return "step " + number_text(step) + "/" + number_text(steps_);
     }
     // The line never wraps, or the next one would not start where it did:
     // the colour cells narrow first, then the bar goes.
@@ -242,8 +239,7 @@ ExitStatus Play::run() {
 }  // namespace
 
 std::optional<std::chrono::nanoseconds> wait_time(std::string_view text, WaitUnit unit) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    text = trimmed(text);
     if (text.empty() ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;

@@ -20,10 +20,6 @@ constexpr std::int64_t k_other_lines = 3;
 // Streamed output goes out in batches of this size, at row ends.
 constexpr std::size_t k_batch = 1 << 16;
 
-std::string number(std::int64_t value) {
-    return std::to_string(value);
-}
-
 void append_number(std::string& out, std::uint8_t value) {
     std::array<char, 3> digits;
     out.append(digits.data(), std::to_chars(digits.data(), digits.data() + 3, value).ptr);
@@ -62,7 +58,7 @@ int strip_width(int swatch_width, bool gaps, int colours) {
 Layout choose_layout(const services::OutputFacts& facts, const ScriptSummary& summary) {
     Layout layout;
     layout.direct_colour = facts.direct_colour;
-    layout.step_width = std::max<std::size_t>(5, number(summary.steps).size());
+    layout.step_width = std::max<std::size_t>(5, number_text(summary.steps).size());
     int fixed = static_cast<int>(layout.step_width) + 3;  // the step, the mark, two blanks
     int wait_need = summary.longest_wait == 0
                         ? 0
@@ -70,7 +66,7 @@ Layout choose_layout(const services::OutputFacts& facts, const ScriptSummary& su
     auto room_after = [&](int swatch_width, bool gaps, int colours) {
         return facts.columns - fixed - strip_width(swatch_width, gaps, colours);
     };
-    auto take = [&](int swatch_width, bool gaps, int colours) {
+    auto laid_out_with = [&](int swatch_width, bool gaps, int colours) {
         layout.swatch_width = swatch_width;
         layout.gaps = gaps;
         layout.colours = colours;
@@ -93,9 +89,9 @@ Layout choose_layout(const services::OutputFacts& facts, const ScriptSummary& su
     for (const Try& t : tries) {
         int room = room_after(t.swatch_width, t.gaps, 16);
         if (room >= (t.least_wait == 0 ? 0 : 1 + t.least_wait))
-            return take(t.swatch_width, t.gaps, 16);
+            return laid_out_with(t.swatch_width, t.gaps, 16);
     }
-    return take(2, false, std::clamp((facts.columns - fixed) / 2, 1, 16));
+    return laid_out_with(2, false, std::clamp((facts.columns - fixed) / 2, 1, 16));
 }
 
 // A row of the preview as data: what it shows, not how a terminal is told.
@@ -108,7 +104,7 @@ struct PreviewRow {
 
 PreviewRow preview_row(const ScriptBlock& block) {
     PreviewRow row;
-    row.step_label = block.step == 0 ? std::string("final") : number(block.step);
+    row.step_label = block.step == 0 ? std::string("final") : number_text(block.step);
     row.marked = has_clamped_component(block);
     for (std::size_t c = 0; c < row.colours.size(); ++c) {
         const auto colour = block.palette.colour(static_cast<int>(c));
@@ -142,15 +138,16 @@ std::string terminal_header(std::string_view name, const ScriptSummary& summary,
                             const Layout& layout, std::int64_t rows, bool condensed) {
     std::string text = std::string(name) + ": ";
     if (condensed)
-        text +=
-            number(rows) + " rows stand for " + number(summary.steps) + " steps (--all shows each)";
+        text += number_text(rows) + " rows stand for " + number_text(summary.steps) +
+                " steps (--all shows each)";
     else if (summary.steps == 0)
         text += "the final block alone";
     else
-        text += number(summary.steps) + (summary.steps == 1 ? " step" : " steps") +
+        text += number_text(summary.steps) + (summary.steps == 1 ? " step" : " steps") +
                 " and the final block";
     text += layout.direct_colour ? ", 24-bit colour" : ", 256 colours";
-    if (layout.colours < 16) text += "; colours 0-" + number(layout.colours - 1) + " fit the width";
+    if (layout.colours < 16)
+        text += "; colours 0-" + number_text(layout.colours - 1) + " fit the width";
     if (summary.longest_wait > 0 && layout.wait_width == 0) text += "; no room for the wait text";
     return text;
 }
@@ -163,10 +160,10 @@ void append_lines(std::string& out, const std::vector<std::string>& lines) {
 // together ("9101112"): then every other colour is numbered.
 std::string colour_numbers(const Layout& layout) {
     std::string out = padded_left("step", layout.step_width) + "   ";
-    bool touch = !layout.gaps &&
-                 number(layout.colours - 1).size() >= static_cast<std::size_t>(layout.swatch_width);
+    bool touch = !layout.gaps && number_text(layout.colours - 1).size() >=
+                                     static_cast<std::size_t>(layout.swatch_width);
     for (int colour = 0; colour < layout.colours; ++colour) {
-        std::string label = touch && colour % 2 != 0 ? std::string() : number(colour);
+        std::string label = touch && colour % 2 != 0 ? std::string() : number_text(colour);
         out += padded_left(label, static_cast<std::size_t>(layout.swatch_width));
         if (layout.gaps && colour + 1 < layout.colours) out += ' ';
     }
@@ -184,7 +181,7 @@ std::string legend(const ScriptSummary& summary) {
 // red,green,blue; the wait text last, so no byte of it can shift a column.
 std::string table_heading() {
     std::string out = "step\tmark";
-    for (int colour = 0; colour < 16; ++colour) out += "\t" + number(colour);
+    for (int colour = 0; colour < 16; ++colour) out += "\t" + number_text(colour);
     return out + "\twait\n";
 }
 

@@ -6,16 +6,13 @@
 #include <utility>
 
 #include "fade/script_format.h"
+#include "fade/view_text.h"
 #include "services/error_subject.h"
 #include "services/messages.h"
 
 namespace fade {
 
 namespace {
-
-std::string number(std::int64_t value) {
-    return std::to_string(value);
-}
 
 // Whether a line is the keyword alone or the keyword and a blank; the text
 // after the blank in `rest`.
@@ -100,7 +97,7 @@ bool ScriptReader::take_line(std::string_view line) {
     ++line_;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > k_longest_line)
-        return fail("a line longer than " + number(k_longest_line) + " characters");
+        return fail("a line longer than " + number_text(k_longest_line) + " characters");
     std::string_view rest;
     if (starts_with_keyword(line, k_colour_keyword, rest)) return take_colour_line(rest);
     if (starts_with_keyword(line, k_wait_keyword, rest)) return take_wait_line(rest);
@@ -130,7 +127,7 @@ bool ScriptReader::take_colour_line(std::string_view fields) {
         if (error == std::errc::result_out_of_range || values[i] < -32768 || values[i] > 32767)
             return fail(name + " " + std::string(token) + " is outside -32768 to 32767");
         if (i == 0 && (values[0] < 0 || values[0] > 15))
-            return fail("colour number " + number(values[0]) + " is outside 0-15");
+            return fail("colour number " + number_text(values[0]) + " is outside 0-15");
         at = stop;
     }
     if (at != fields.size())
@@ -138,8 +135,8 @@ bool ScriptReader::take_colour_line(std::string_view fields) {
     if (colours_in_block_ == 16)
         return fail("a 17th colour line: a block has one line for each colour 0-15");
     if (values[0] != colours_in_block_)
-        return fail("colour " + number(values[0]) + " where colour " + number(colours_in_block_) +
-                    " comes next");
+        return fail("colour " + number_text(values[0]) + " where colour " +
+                    number_text(colours_in_block_) + " comes next");
     const auto colour = block_.palette.colour(static_cast<int>(values[0]));
     for (std::size_t k = 0; k < 3; ++k) colour[k] = static_cast<std::int16_t>(values[k + 1]);
     ++colours_in_block_;
@@ -148,7 +145,8 @@ bool ScriptReader::take_colour_line(std::string_view fields) {
 
 bool ScriptReader::take_wait_line(std::string_view text) {
     if (colours_in_block_ != 16)
-        return fail("step block " + number(steps_ + 1) + " has " + number(colours_in_block_) +
+        return fail("step block " + number_text(steps_ + 1) + " has " +
+                    number_text(colours_in_block_) +
                     (colours_in_block_ == 1 ? " colour line" : " colour lines") + ", not 16");
     block_.step = ++steps_;
     block_.wait_text.assign(text);
@@ -164,7 +162,7 @@ bool ScriptReader::finish() {
         return fail(
             "the script ends after a wait line: the final block of 16 colour lines is missing");
     if (colours_in_block_ != 16)
-        return fail("the final block has " + number(colours_in_block_) +
+        return fail("the final block has " + number_text(colours_in_block_) +
                     (colours_in_block_ == 1 ? " colour line" : " colour lines") + ", not 16");
     block_.step = 0;
     block_.wait_text.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fade/view_text.h"
 #include "services/error_subject.h"
 #include "services/messages.h"
 
@@ -15,7 +16,7 @@ Outcome file_fault(std::string_view name, const services::FileFault& fault) {
 Outcome content_fault(std::string_view name, std::int64_t line, std::string_view what) {
     std::string text(services::k_program_prefix);
     text += services::shown_name(name);
-    if (line > 0) text += ":" + std::to_string(line);
+    if (line > 0) text += ":" + number_text(line);
     text += ": ";
     text += what;
     return {services::ExitStatus::malformed, std::move(text)};
