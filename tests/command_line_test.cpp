@@ -421,6 +421,23 @@ TEST_F(ScriptedRun, PreviewAndPaletteFindNamesAsTheDialogueDoes) {
     EXPECT_EQ(missing.err, "tarnvel: nothere.txt: File not found\n");
 }
 
+// A name on the command line is a Linux path: a new file takes it exactly
+// as given, case and length kept, and the dialogue's lookup finds it again
+// in any case.
+TEST_F(ScriptedRun, ANewFileTakesTheNameAsGivenAndIsFoundInAnyCase) {
+    const Ran written = run_program({"--from", "src.pal", "--white", "--steps", "3", "--wait", "1",
+                                     "--out", "my_fade_script.txt"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "my_fade_script.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "MY_FADE_.TXT"));
+    const Ran shown = run_program({"--preview", "My_Fade_Script.TXT"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(shown.out.starts_with("step\t")) << shown.out;
+    const Ran converted = run_program({"--palette", "Src.Pal", "--out", "Sunset Copy.pal"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(ff::read_file(dir.path() / "Sunset Copy.pal"), ff::read_file(dir.path() / "SRC.PAL"));
+}
+
 TEST(CommandLine, InstallPutsTheProgramAndItsManualPageInPlace) {
     namespace fs = std::filesystem;
     fs::path stage = fs::temp_directory_path() / ("tarnvel_stage_" + std::to_string(::getpid()));
