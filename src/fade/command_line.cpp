@@ -71,7 +71,7 @@ constexpr std::array k_preview_options{
     ModeOption{.name = "--preview",
                .shape = ValueShape::file,
                .value_name = "FILE",
-               .help = "show a fade script (status 65: malformed, 66: unreadable)",
+               .help = "show a fade script (status 65: malformed)",
                .required = true},
     ModeOption{.name = "--all", .help = "with --preview: every step, letting the terminal scroll"},
 };
@@ -80,7 +80,7 @@ constexpr std::array k_palette_options{
     ModeOption{.name = "--palette",
                .shape = ValueShape::file,
                .value_name = "FILE",
-               .help = "show a palette (status 65: malformed, 66: unreadable)",
+               .help = "show a palette (status 65: malformed)",
                .required = true,
                .words = k_palette_words},
     ModeOption{.name = "--out",
@@ -172,13 +172,25 @@ constexpr std::array k_modes{
     Mode{"--version", k_version_options, "-V | --version", {}, Seam::streams, show_version},
 };
 
+// The table of statuses the README and the manual give too.
 constexpr std::string_view k_exit_help =
-    "Exit status: 0 when the script was written (or the mode did what it was\n"
-    "asked), 1 when the run ended without one (Esc at the target choice, 0 steps),\n"
-    "2 for a bad command line, 65 for a malformed file, 66 for an unreadable one,\n"
-    "74 when standard output refuses the text, 130 after Ctrl+Break or Ctrl+C,\n"
-    "141 when standard output's reader has gone, 128 + n after signal n, else the\n"
-    "number of the error, which standard error names.\n";
+    "Exit status:\n"
+    "  0        the script was written, or the mode did what it was asked\n"
+    "  1        no script, at your word (Esc at the choice, 0 steps); --play stopped\n"
+    "  2        a bad command line (the line quotes the mode's usage); --play with\n"
+    "           no terminal\n"
+    "  1-255    a file that cannot be found, opened, read or written, in every mode\n"
+    "           alike: the dialogue's error number (53 File not found, 75 Path/File\n"
+    "           access error, ...), which standard error names\n"
+    "  65       what a file holds cannot be read: a malformed script or palette, a\n"
+    "           script longer than any fade script\n"
+    "  66       terminal: the terminal did not report its colours\n"
+    "  74       standard output refused what a mode printed\n"
+    "  130      Ctrl+C at a question or in the player\n"
+    "  128 + n  the dialogue or the player ended by signal n\n"
+    "  signal   a scripted run, --preview, --palette and a conversion die of\n"
+    "           SIGINT, SIGTERM or SIGHUP, as the tools a shell runs do\n"
+    "  141      standard output's reader has gone\n";
 
 std::string_view option_name(std::string_view argument) {
     return argument.substr(0, argument.find('='));
