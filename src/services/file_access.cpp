@@ -568,18 +568,19 @@ void read_record(int file_number, std::int32_t record_number, std::uint8_t* dest
         position_at(*file, position, where);
     }
     platform::FileSystem& fs = platform::file_system();
-    auto wanted = static_cast<std::size_t>(length);
+    auto record_bytes = static_cast<std::size_t>(length);
     std::size_t arrived = 0;
     do {
-        platform::SysResult got = fs.read(file->handle, destination + arrived, wanted - arrived);
+        platform::SysResult got =
+            fs.read(file->handle, destination + arrived, record_bytes - arrived);
         if (!got.ok()) fail(got.error, Call::transfer, where);
         if (got.value == 0) break;
         arrived += static_cast<std::size_t>(got.value);
         // A pipe gives what has come so far; a file all it has at once.
-    } while (file->in_order && arrived < wanted);
+    } while (file->in_order && arrived < record_bytes);
     file->next_position += static_cast<std::int64_t>(arrived);
     // Bytes past the end of the file read as zero.
-    std::memset(destination + arrived, 0, wanted - arrived);
+    std::memset(destination + arrived, 0, record_bytes - arrived);
 }
 
 void open_text_output(std::string_view name, int file_number, NameRules rules, CallSite where) {
