@@ -53,7 +53,7 @@ Palette load_any_palette(std::string_view name) {
         // A signal that cut the question short ends the run as it asked.
         services::end_on_termination_signal();
         if (!answer.colours)
-            services::end_with_line(services::ExitStatus::unreadable, terminal_refusal(answer));
+            services::end_with_line(services::ExitStatus::colours_unreported, terminal_refusal(answer));
         return palette_of_terminal(*answer.colours);
     }
     // One byte more than any format takes, so a longer file is seen to be.

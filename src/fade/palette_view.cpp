@@ -286,7 +286,7 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(std::string_
         const services::TerminalAnswer answer = context.streams.terminal_colours();
         if (!answer.colours) {
             report(context.streams, terminal_refusal(answer));
-            return services::ExitStatus::unreadable;
+            return services::ExitStatus::colours_unreported;
         }
         return ShownPalette{std::string(name), "the terminal's own 16 colours",
                             palette_of_terminal(*answer.colours)};
