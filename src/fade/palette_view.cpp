@@ -265,8 +265,9 @@ std::string terminal_view(std::string_view shown, std::string_view what,
 // With --out NAME the palette becomes the palette file the dialogue reads:
 // the run reads and writes as a scripted run does, on the quiet host;
 // standard input is read as --palette reads it.
-[[noreturn]] void convert_palette(std::string_view file, std::string_view out) {
-    write_palette_file(out, load_any_palette(file));
+[[noreturn]] void convert_palette(services::FileRoad& files, std::string_view file,
+                                  std::string_view out) {
+    write_palette_file(out, load_any_palette(files, file));
     services::end_program();
 }
 
@@ -291,14 +292,13 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(std::string_
         return ShownPalette{std::string(name), "the terminal's own 16 colours",
                             palette_of_terminal(*answer.colours)};
     }
-    if (Outcome opened = open_named_file(context.files, name); opened.failed())
-        return report(context.streams, opened);
     // One byte more than any format takes, so a longer file is seen to be.
-    std::string bytes;
-    if (!context.files.read_bytes(bytes, k_longest_palette_file + 1)) {
+    const NamedBytes read = read_named_bytes(context.files, name, k_longest_palette_file + 1);
+    if (read.outcome.failed()) {
         if (quiet_host) services::end_on_termination_signal();
-        return report(context.streams, file_fault(name, context.files.fault()));
+        return report(context.streams, read.outcome);
     }
+    const std::string& bytes = read.bytes;
     const std::string shown = services::shown_name(name);
     PaletteReading reading = read_palette_formats(bytes, shown);
     if (reading.fault) {
@@ -321,7 +321,7 @@ services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContex
     if (named_out && name != "-" && name != k_terminal_palette && services::same_file(*out, name)) {
         return refuse_value(streams, "--out: the same file as --palette");
     }
-    if (named_out && name != "-") convert_palette(name, *out);
+    if (named_out && name != "-") convert_palette(context.files, name, *out);
     const auto read = read_shown_palette(name, context, named_out);
     if (const auto* status = std::get_if<services::ExitStatus>(&read)) return *status;
     const ShownPalette& shown = std::get<ShownPalette>(read);

@@ -285,7 +285,7 @@ services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& fi
     }
     LoadedScript script = load_script(request, files);
     if (script.outcome.failed()) {
-        io.write_error(script.outcome.line + "\n");
+        io.write_error(std::string(services::k_program_prefix) + script.outcome.line + "\n");
         return script.outcome.status;
     }
     Play play(request, io, std::move(script.blocks));

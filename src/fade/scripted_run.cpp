@@ -73,16 +73,16 @@ services::ExitStatus run_scripted_mode(const ModeArguments& arguments, ModeConte
         return refuse_value(context.streams,
                             std::string(rejection->option) + ": " + std::string(rejection->why));
     }
-    run_scripted(run);
+    run_scripted(run, context.files);
 }
 
-void run_scripted(const ScriptedRun& run) {
+void run_scripted(const ScriptedRun& run, services::FileRoad& files) {
     const FadeSettings& settings = run.settings;
     // The dialogue's order: both palettes are read before the step count is
     // looked at, and no script is made for a count of 0.
-    const Palette source_palette = load_any_palette(settings.source_name);
+    const Palette source_palette = load_any_palette(files, settings.source_name);
     const Palette target_palette =
-        settings.target_is_white ? white_palette() : load_any_palette(settings.target_name);
+        settings.target_is_white ? white_palette() : load_any_palette(files, settings.target_name);
     if (settings.step_count == 0) services::end_at_zero_steps();
     if (run.to_standard_output) {
         services::open_standard_output(1);

@@ -16,7 +16,8 @@ struct ScriptedRun {
 // rules, the wait text and the output checked, then the run.
 services::ExitStatus run_scripted_mode(const ModeArguments& arguments, ModeContext& context);
 
-// Loads, checks and writes as the dialogue does; every way out ends the program.
-[[noreturn]] void run_scripted(const ScriptedRun& run);
+// Loads (its palettes by the road), checks and writes as the dialogue does;
+// every way out ends the program.
+[[noreturn]] void run_scripted(const ScriptedRun& run, services::FileRoad& files);
 
 }  // namespace fade

@@ -14,8 +14,7 @@ Outcome file_fault(std::string_view name, const services::FileFault& fault) {
 }
 
 Outcome content_fault(std::string_view name, std::int64_t line, std::string_view what) {
-    std::string text(services::k_program_prefix);
-    text += services::shown_name(name);
+    std::string text = services::shown_name(name);
     if (line > 0) text += ":" + number_text(line);
     text += ": ";
     text += what;
@@ -27,6 +26,16 @@ Outcome open_named_file(services::FileRoad& files, std::string_view name) {
     return file_fault(name, files.fault());
 }
 
+NamedBytes read_named_bytes(services::FileRoad& files, std::string_view name, std::size_t most) {
+    NamedBytes read;
+    read.outcome = open_named_file(files, name);
+    if (!read.outcome.failed() && !files.read_bytes(read.bytes, most)) {
+        read.bytes.clear();
+        read.outcome = file_fault(name, files.fault());
+    }
+    return read;
+}
+
 std::string padded_left(std::string_view text, std::size_t width) {
     return std::string(width - std::min(width, text.size()), ' ') + std::string(text);
 }
@@ -36,7 +45,7 @@ void report(services::Streams& streams, std::string_view text) {
 }
 
 services::ExitStatus report(services::Streams& streams, const Outcome& outcome) {
-    if (!outcome.line.empty()) streams.write_error(outcome.line + "\n");
+    if (!outcome.line.empty()) report(streams, outcome.line);
     return outcome.status;
 }
 

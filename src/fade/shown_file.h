@@ -13,7 +13,7 @@
 namespace fade {
 
 // How a mode's work ended: its status, and the line standard error gets
-// for it ("tarnvel: NAME: TEXT"; none for a success).
+// for it, after the program's prefix ("NAME: TEXT"; none for a success).
 struct Outcome {
     services::ExitStatus status = services::k_success;
     std::string line;
@@ -28,6 +28,14 @@ Outcome file_fault(std::string_view name, const services::FileFault& fault);
 Outcome content_fault(std::string_view name, std::int64_t line, std::string_view what);
 // Opens the named file on the road ("-": standard input).
 Outcome open_named_file(services::FileRoad& files, std::string_view name);
+
+// A named file's bytes, read whole by the road up to `most`; or the fault
+// that stopped it, with no bytes.
+struct NamedBytes {
+    std::string bytes;
+    Outcome outcome;
+};
+NamedBytes read_named_bytes(services::FileRoad& files, std::string_view name, std::size_t most);
 
 // Blanks before a text, to fill `width` cells; none when it is that long.
 std::string padded_left(std::string_view text, std::size_t width);

@@ -58,7 +58,8 @@ class LineFile {
     LineFile(const LineFile&) = delete;
     LineFile& operator=(const LineFile&) = delete;
 
-    // False, with the reason in error_text, when it cannot be opened.
+    // False, with the reason in error_number, when it cannot be opened. A
+    // file opened before is let go first.
     bool open(const std::string& path);
     bool open_standard_input();
     // The next line, without its LF. A line longer than `keep` bytes comes
@@ -75,6 +76,7 @@ class LineFile {
     bool kept() const { return spool_ != nullptr; }
 
   private:
+    void let_go();
     bool start();
     bool fill();
     void fail(int error_number);

@@ -84,8 +84,7 @@ std::string shown_name(std::string_view name, bool typed_at_terminal) {
 }
 
 std::string file_fault_line(std::string_view name, Error error, NameFault fault) {
-    std::string line(k_program_prefix);
-    line += shown_name(name, false);
+    std::string line = shown_name(name, false);
     line += ": ";
     line += message_text(error);
     append_hint(line, name_hint(error, fault));

@@ -36,8 +36,9 @@ std::string error_line(Error error);
 // is ''. "-", standard input, stays "-".
 std::string shown_name(std::string_view name, bool typed_at_terminal = false);
 
-// The one line of a named file's fault in every mode: "tarnvel: NAME: TEXT",
-// and the hint where the rule that refused the name is the reason.
+// The one line of a named file's fault in every mode, for after the
+// program's prefix: "NAME: TEXT", and the hint where the rule that refused
+// the name is the reason.
 std::string file_fault_line(std::string_view name, Error error, NameFault fault = NameFault::none);
 
 // The reason "divide by 0" gives on standard error, with its usual cause
