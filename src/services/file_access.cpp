@@ -446,6 +446,27 @@ void position_at(OpenFile& file, std::int64_t position, CallSite where) {
     skip_to(file, position, where);
 }
 
+// The handle of a file opened to write, made first when it is missing and
+// `may_create`. A name from the command line that cannot be made for want
+// of a directory is "path not found", as the dialogue says of such a name.
+int open_to_write(const std::string& path, bool may_create, NameRules rules, CallSite where) {
+    platform::FileSystem& fs = platform::file_system();
+    platform::SysResult opened = fs.open(path, platform::Access::write_only);
+    if (!opened.ok() && opened.error == ENOENT && may_create) {
+        platform::SysResult created = fs.create(path);
+        if (!created.ok() && rules == NameRules::command_line &&
+            (created.error == ENOENT || created.error == ENOTDIR))
+            raise_error(Error::path_not_found, where);
+        if (!created.ok()) fail(created.error, Call::create, where);
+        fs.close(static_cast<int>(created.value));
+        opened = fs.open(path, platform::Access::write_only);
+        if (!opened.ok()) fail(opened.error, Call::open_after_creating, where);
+    } else if (!opened.ok()) {
+        fail(opened.error, Call::open_text, where);
+    }
+    return static_cast<int>(opened.value);
+}
+
 // A name given on the command line as a file to write: the file of that
 // name, else the existing one the dialogue would find for it, else a new
 // file with the name exactly as given.
@@ -454,7 +475,6 @@ void open_named_output(std::string_view name, int number, CallSite where) {
     // The name no file can have is refused as the dialogue refuses it.
     if (name.empty()) raise_error(Error::bad_file_name_or_number, where);
     check_number(number, where);
-    platform::FileSystem& fs = platform::file_system();
     ResolvedName resolved;
     resolved.path = std::string(name);
     if (!exists_as_given(name)) {
@@ -462,20 +482,8 @@ void open_named_output(std::string_view name, int number, CallSite where) {
         if (!found.error && exists_as_given(found.host_path)) resolved.path = found.host_path;
     }
     if (disk_file_open(resolved.path, nullptr)) raise_error(Error::file_already_open, where);
-    platform::SysResult opened = fs.open(resolved.path, platform::Access::write_only);
-    if (!opened.ok() && opened.error == ENOENT) {
-        platform::SysResult created = fs.create(resolved.path);
-        // The file may be made, so what is missing is a directory on the way.
-        if (!created.ok() && (created.error == ENOENT || created.error == ENOTDIR))
-            raise_error(Error::path_not_found, where);
-        if (!created.ok()) fail(created.error, Call::create, where);
-        fs.close(static_cast<int>(created.value));
-        opened = fs.open(resolved.path, platform::Access::write_only);
-        if (!opened.ok()) fail(opened.error, Call::open_after_creating, where);
-    } else if (!opened.ok()) {
-        fail(opened.error, Call::open_text, where);
-    }
-    bind(number, static_cast<int>(opened.value), FileKind::text_output, resolved, 0, where);
+    const int handle = open_to_write(resolved.path, true, NameRules::command_line, where);
+    bind(number, handle, FileKind::text_output, resolved, 0, where);
 }
 
 }  // namespace
@@ -593,19 +601,9 @@ void open_text_output(std::string_view name, int file_number, NameRules rules, C
     if (disk_file_open(resolved_path(file), nullptr)) raise_error(Error::file_already_open, where);
     if (file.host_path.empty()) find_host_path(file, name, FileKind::text_output, where);
 
-    platform::FileSystem& fs = platform::file_system();
-    platform::SysResult opened = fs.open(file.host_path, platform::Access::write_only);
     // A new file takes its short name; a long one is only ever an existing file.
-    if (!opened.ok() && opened.error == ENOENT && !file.long_name) {
-        platform::SysResult created = fs.create(file.host_path);
-        if (!created.ok()) fail(created.error, Call::create, where);
-        fs.close(static_cast<int>(created.value));
-        opened = fs.open(file.host_path, platform::Access::write_only);
-        if (!opened.ok()) fail(opened.error, Call::open_after_creating, where);
-    } else if (!opened.ok()) {
-        fail(opened.error, Call::open_text, where);
-    }
-    bind(file_number, static_cast<int>(opened.value), FileKind::text_output, file.name, 0, where);
+    const int handle = open_to_write(file.host_path, !file.long_name, NameRules::typed, where);
+    bind(file_number, handle, FileKind::text_output, file.name, 0, where);
 }
 
 void open_standard_output(int file_number, CallSite where) {
