@@ -411,8 +411,6 @@ TEST_F(FileAccess, NamesFromTheCommandLineAreLinuxPaths) {
         services::find_file_to_read(given("pal.pal"), services::NameRules::command_line, false);
     EXPECT_EQ(found.error, std::nullopt);
     EXPECT_EQ(found.host_path, given("PAL.PAL"));
-    services::open_record_file(given("pal.pal"), 1, 1, services::NameRules::command_line);
-    services::close_file(1);
 
     EXPECT_EQ(ended([&] {
                   services::open_text_output(given("none/new.txt"), 1,

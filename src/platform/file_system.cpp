@@ -214,11 +214,4 @@ SysResult RealFileSystem::duplicate_standard_output() {
     return {fd, 0};
 }
 
-SysResult RealFileSystem::duplicate_standard_input() {
-    int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0) return {0, errno};
-    note_kind(fd);
-    return {fd, 0};
-}
-
 }  // namespace platform

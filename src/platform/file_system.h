@@ -58,8 +58,6 @@ class FileSystem {
     // A descriptor of its own on standard output, sharing its place in the
     // file, so a script sent there lands where the caller redirected it.
     virtual SysResult duplicate_standard_output() = 0;
-    // The same for standard input, read from where it stands.
-    virtual SysResult duplicate_standard_input() = 0;
 };
 
 // The host's own calls. EINTR is retried inside, unless the run is ending or
@@ -82,7 +80,6 @@ class RealFileSystem : public FileSystem {
     SysResult list_directory(const std::string& path, std::vector<std::string>& names) override;
     SysResult set_raw_transfer(int fd) override;
     SysResult duplicate_standard_output() override;
-    SysResult duplicate_standard_input() override;
 };
 
 // The installed file system; the real one until another is installed.

@@ -518,32 +518,16 @@ bool same_file(std::string_view name, std::string_view other) {
            first.inode == second.inode;
 }
 
-void open_record_file(std::string_view name, int file_number, int record_length, NameRules rules,
-                      CallSite where) {
+void open_record_file(std::string_view name, int file_number, int record_length, CallSite where) {
     note_file_subject(name);
-    platform::FileSystem& fs = platform::file_system();
-    Located file;
-    if (rules == NameRules::command_line && (name == "-" || exists_as_given(name))) {
-        check_number(file_number, where);
-        if (record_length <= 0) raise_error(Error::illegal_function_call, where);
-        if (name == "-") {
-            platform::SysResult opened = fs.duplicate_standard_input();
-            if (!opened.ok()) fail(opened.error, Call::transfer, where);
-            bind(file_number, static_cast<int>(opened.value), FileKind::record, file.name,
-                 record_length, where);
-            return;
-        }
-        file.host_path = std::string(name);
-        file.name.path = file.host_path;
-    } else {
-        file = checked_name(name, file_number, FileKind::record, where);
-        if (record_length <= 0) raise_error(Error::illegal_function_call, where);
-        if (file.host_path.empty()) find_host_path(file, name, FileKind::record, where);
-    }
+    Located file = checked_name(name, file_number, FileKind::record, where);
+    if (record_length <= 0) raise_error(Error::illegal_function_call, where);
+    if (file.host_path.empty()) find_host_path(file, name, FileKind::record, where);
 
     // Less access each time, so a palette the user may only read is read. A
     // FIFO or a pipe is only read: opened for writing as well, it would never
     // wait for its writer, nor see the end of what the writer gives.
+    platform::FileSystem& fs = platform::file_system();
     platform::FileInfo kind;
     const bool only_read = fs.entry_status(file.host_path, kind).ok() && kind.fifo;
     int refusal = 0;

@@ -19,11 +19,12 @@ enum class NameRules : std::uint8_t {
     typed,
     // As given on the command line, a Linux path: the file of that exact
     // name when there is one, else the one the typed rules find; a new file
-    // takes the name exactly as given; "-" is standard input.
+    // takes the name exactly as given.
     command_line,
 };
 
-// Where a name leads for reading, found as open_record_file finds it: the
+// Where a name leads for reading, found as open_record_file finds a typed
+// name (after the exact name, for a name from the command line): the
 // host path to open (which the open may still refuse: a missing file is
 // the host's to report), or the error that stops it before any open, with
 // the rule that refused a bad name.
@@ -43,8 +44,8 @@ Error transfer_error(int host_error);
 // and inode) on the host.
 bool same_file(std::string_view name, std::string_view other);
 
+// A typed name, as the dialogue reads its palette.
 void open_record_file(std::string_view name, int file_number, int record_length,
-                      NameRules rules = NameRules::typed,
                       CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void read_record(int file_number, std::int32_t record_number, std::uint8_t* destination, int length,
                  CallSite where = {__builtin_FILE(), __builtin_LINE()});
