@@ -7,6 +7,7 @@
 #include "fade/palette_formats.h"
 #include "fade/palette_writers.h"
 #include "fade/shown_file.h"
+#include "services/error_subject.h"
 #include "services/file_access.h"
 #include "services/program_end.h"
 #include "services/whole_file.h"
@@ -22,12 +23,9 @@ Palette palette_from_bytes(std::string_view bytes) {
 
 namespace {
 
-// A file read whole: one byte more than any format takes, so a longer file
-// is seen to be.
-Palette palette_of_file(std::string_view name, UnclaimedFile unclaimed,
-                        std::optional<std::string_view> scheme) {
-    const std::string bytes = services::read_whole_file(name, 1, k_longest_palette_file + 1);
-    const PaletteReading reading = read_palette(bytes, {shown_name(name), unclaimed, scheme});
+// The one reading of a palette's bytes; a fault ends the run with 65.
+Palette palette_of_bytes(std::string_view bytes, const PaletteRequest& request) {
+    const PaletteReading reading = read_palette(bytes, request);
     if (reading.fault) services::end_with_line(services::ExitStatus::malformed, reading.message);
     return reading.palette;
 }
@@ -35,7 +33,9 @@ Palette palette_of_file(std::string_view name, UnclaimedFile unclaimed,
 }  // namespace
 
 Palette load_palette_file(std::string_view name) {
-    return palette_of_file(name, UnclaimedFile::palette_file, std::nullopt);
+    // Whole, one byte more than any format takes, so a longer file is seen to be.
+    const std::string bytes = services::read_whole_file(name, 1, k_longest_palette_file + 1);
+    return palette_of_bytes(bytes, {services::shown_typed_name(name), UnclaimedFile::palette_file});
 }
 
 Palette palette_of_terminal(const services::TerminalColours& colours) {
@@ -53,24 +53,34 @@ std::string terminal_refusal(const services::TerminalAnswer& answer) {
            std::to_string(k_colour_count) + " colours";
 }
 
-Palette load_any_palette(std::string_view name, std::optional<std::string_view> scheme) {
+Palette load_any_palette(services::FileRoad& files, std::string_view name,
+                         std::optional<std::string_view> scheme) {
     if (name == k_terminal_palette) {
         const services::TerminalAnswer answer = services::terminal_colours();
         // A signal that cut the question short ends the run as it asked.
         services::end_on_termination_signal();
         if (!answer.colours)
-            services::end_with_line(services::ExitStatus::unreadable, terminal_refusal(answer));
+            services::end_with_line(services::ExitStatus::colours_unreported,
+                                    terminal_refusal(answer));
         return palette_of_terminal(*answer.colours);
     }
-    return palette_of_file(name, UnclaimedFile::palette_file_if_it_is_one, scheme);
+    // One byte more than any format takes, so a longer file is seen to be.
+    const NamedBytes read = read_named_bytes(files, name, k_longest_palette_file + 1);
+    if (read.outcome.failed()) {
+        // A signal that broke the read off ends the run as it asked.
+        services::end_on_termination_signal();
+        services::end_with_line(read.outcome.status, read.outcome.line);
+    }
+    return palette_of_bytes(
+        read.bytes, {services::shown_name(name), UnclaimedFile::palette_file_if_it_is_one, scheme});
 }
 
 void write_palette_file(std::string_view name, const Palette& palette) {
     const WrittenPalette written = written_palette(name, palette);
     if (!written.refusal.empty())
         services::end_with_line(services::ExitStatus::malformed,
-                                shown_name(name) + ": " + written.refusal);
-    services::open_text_output(name, 1);
+                                services::shown_name(name) + ": " + written.refusal);
+    services::open_text_output(name, 1, services::NameRules::command_line);
     services::write_file_bytes(1, written.bytes);
     services::close_file(1);
 }
