@@ -377,7 +377,8 @@ TEST_F(PaletteFormatsRun, SchemeNamesTheSchemeOfASettingsFileForEveryReader) {
 TEST_F(PaletteFormatsRun, PaletteOutWritesTheFormItsNameNamesWhichReadsBack) {
     const theme_fixtures::Theme& kitty = theme_fixtures::themes().front();
     ff::write_file(kitty.name, kitty.bytes);
-    for (const char* name : {"THEME.GPL", "THEME.HEX", "THEME.PAL"}) {
+    for (const char* name : {"THEME.GPL", "theme.hex", ".Xresources", "kitty.conf", "theme.toml",
+                             "theme.json", "Theme.itermcolors", "THEME.PAL"}) {
         SCOPED_TRACE(name);
         const Ran written = run({"--palette", kitty.name, "--out", name});
         EXPECT_EQ(written.status, 0);
@@ -385,6 +386,8 @@ TEST_F(PaletteFormatsRun, PaletteOutWritesTheFormItsNameNamesWhichReadsBack) {
         EXPECT_EQ(run({"--palette", name, "--out", "-"}).out, palette_file_of(k_pc_colours));
     }
     EXPECT_TRUE(ff::read_file("THEME.GPL").starts_with("GIMP Palette\n"));
+    EXPECT_TRUE(ff::read_file("kitty.conf").find("\ncolor1 #aa0000\n") != std::string::npos);
+    EXPECT_TRUE(ff::read_file("theme.toml").find("[colors.bright]\n") != std::string::npos);
     EXPECT_EQ(ff::read_file("THEME.PAL"), palette_file_of(k_pc_colours));
     // What the 48-byte file holds beyond 63 no 8-bit form can: nothing is made.
     ff::write_file("HOT.PAL", std::string(48, '\xc8'));
