@@ -166,8 +166,7 @@ constexpr std::string_view k_palette_help =
     "xfce4-terminal, Gogh and GNOME Terminal's palette line. --palette FILE\n"
     "--out NAME writes .gpl, .hex, .Xresources, kitty .conf, Alacritty .toml,\n"
     "Windows Terminal .json and .itermcolors in their own form, any other name\n"
-    "as the 48-byte palette file. File names are found as the dialogue finds\n"
-    "typed names.\n";
+    "as the 48-byte palette file.\n";
 
 // The dialogue first: it is what no argument asks for.
 constexpr std::array k_modes{
