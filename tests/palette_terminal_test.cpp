@@ -84,6 +84,11 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
                 state->at = question + 3;
                 continue;
             }
+            // The default colours are asked too; this terminal keeps them to itself.
+            if (rest.starts_with("\x1b]10;?\x1b\\") || rest.starts_with("\x1b]11;?\x1b\\")) {
+                state->at = question + 8;
+                continue;
+            }
             const std::size_t end = rest.find(";?\x1b\\");
             if (!rest.starts_with("\x1b]4;") || end == std::string_view::npos) break;
             const std::string entry(rest.substr(4, end - 4));
@@ -94,7 +99,7 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
                 answer += "\x1b]4;" + entry + ";rgb:" + colour + "\x1b\\";
             state->at = question + end + 4;
         }
-        if (kind == Answers::lagging && state->fences > 16) {
+        if (kind == Answers::lagging && state->fences > 18) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             out += std::exchange(state->held, {});
         }

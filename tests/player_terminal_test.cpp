@@ -40,9 +40,12 @@ using testing_support::VtermScreen;
 constexpr std::array<int, 16> k_entry_of_pc{0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 const std::string k_leave_line = "\x1b[0m\x1b[?25h\r\n";
 const std::string k_step_start = "\x1b[?2026h";
+const std::string k_push_colours = "\x1b[#P";
+const std::string k_pop_colours = "\x1b[#Q";
 
 // How the test terminal answers the colour questions.
-// `tmux33` answers as tmux 3.3 does, with no entry number in the answer.
+// `tmux33` answers as tmux 3.3 does, with no entry number in the answer,
+// only entries 0-7, and no default colours.
 // `late` answers as xterm does, but only once the first step shows: a
 // terminal slower than the time the program waits. `lagging` answers the
 // first 4 questions at once and the rest a moment after the colours came back.
@@ -63,15 +66,38 @@ std::string theme_colour(Answers kind, int n) {
     return hex(u * 17, 2) + "/" + hex(255 - u * 17, 2) + "/80";
 }
 
-// What gives the test terminal its theme back.
-std::string restore_bytes(Answers kind) {
+// The test terminal's default foreground and background.
+std::string default_colour(Answers kind, bool background) {
+    if (kind == Answers::tmux) return background ? "10/20/30" : "c0/c0/c0";
+    return background ? "1010/2020/3030" : "c0c0/c0c0/c0c0";
+}
+
+bool answers_entry(Answers kind, int n) {
+    return kind == Answers::xterm || kind == Answers::tmux || (kind == Answers::tmux33 && n < 8) ||
+           (kind == Answers::lagging && n < 4);
+}
+
+bool answers_defaults(Answers kind) {
+    return kind == Answers::xterm || kind == Answers::tmux;
+}
+
+// What gives the test terminal its theme back: every entry and (unless
+// `palette_only`) both default colours, then the colour stack's pop.
+std::string restore_bytes(Answers kind, bool palette_only = false) {
     std::string out;
     for (int n = 0; n < 16; ++n)
-        out += kind == Answers::xterm || kind == Answers::tmux || kind == Answers::tmux33 ||
-                       (kind == Answers::lagging && n < 4)
+        out += answers_entry(kind, n)
                    ? "\x1b]4;" + std::to_string(n) + ";rgb:" + theme_colour(kind, n) + "\x1b\\"
                    : "\x1b]104;" + std::to_string(n) + "\x1b\\";
-    return out;
+    if (!palette_only) {
+        for (bool background : {false, true}) {
+            const std::string number = background ? "11" : "10";
+            out += answers_defaults(kind)
+                       ? "\x1b]" + number + ";rgb:" + default_colour(kind, background) + "\x1b\\"
+                       : "\x1b]1" + number + "\x1b\\";
+        }
+    }
+    return out + k_pop_colours;
 }
 
 // Reads the program's questions as they come and answers each in turn.
@@ -84,7 +110,7 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
     };
     auto state = std::make_shared<State>();
     return [kind, state](std::string_view bytes) {
-        static const std::regex question(R"(\x1b\]4;(\d+);\?\x1b\\|\x1b\[c)");
+        static const std::regex question(R"(\x1b\](?:4;(\d+)|(1[01]));\?\x1b\\|\x1b\[c)");
         state->seen += bytes;
         std::string out;
         std::smatch found;
@@ -99,12 +125,20 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
             if (found[1].matched) {
                 const std::string entry = found[1];
                 const std::string colour = theme_colour(kind, std::stoi(entry));
-                if (kind == Answers::tmux33)
+                // A late or lagging terminal answers every entry, in time or not.
+                const bool answered = kind == Answers::late || kind == Answers::lagging ||
+                                      answers_entry(kind, std::stoi(entry));
+                if (answered && kind == Answers::tmux33)
                     answer += "\x1b]4;rgb:" + colour + "\x1b\\";
-                else if (kind == Answers::tmux)
+                else if (answered && kind == Answers::tmux)
                     answer += "\x1b]4;" + entry + ";rgb:" + colour + "\a";
-                else if (kind != Answers::da1_only && kind != Answers::silent)
+                else if (answered)
                     answer += "\x1b]4;" + entry + ";rgb:" + colour + "\x1b\\";
+            } else if (found[2].matched) {
+                const std::string number = found[2];
+                if (answers_defaults(kind))
+                    answer += "\x1b]" + number + ";rgb:" + default_colour(kind, number == "11") +
+                              (kind == Answers::tmux ? "\a" : "\x1b\\");
             } else if (kind != Answers::silent) {
                 answer += "\x1b[?62;22c";
                 ++state->fences;
@@ -142,18 +176,25 @@ std::string script(int steps, std::string_view wait) {
     return text + colour_lines(0);
 }
 
-// The OSC 4 sets a step sends for the colour lines of step j (0: final).
-std::string step_sets(int j) {
+// PC colour c of step j, as OSC 4 spells it.
+std::string step_colour(int c, int j) {
+    const int red = c == 15 ? 70 : c;
+    const int blue = c == 15 ? -3 : 63 - c;
+    auto eight = [](int v) { return hex(fade::eight_bit(static_cast<std::int16_t>(v)), 2); };
+    return eight(red) + "/" + eight(j == 0 ? 63 : 16 * j) + "/" + eight(blue);
+}
+
+// The sets a step sends for the colour lines of step j (0: final): the 16
+// entries in their own order, each showing its PC colour, then the default
+// foreground (PC colour 7) and background (PC colour 0).
+std::string step_sets(int j, bool palette_only = false) {
     std::string out;
-    for (int c = 0; c < 16; ++c) {
-        const int red = c == 15 ? 70 : c;
-        const int blue = c == 15 ? -3 : 63 - c;
-        auto eight = [](int v) { return hex(fade::eight_bit(static_cast<std::int16_t>(v)), 2); };
-        out += "\x1b]4;" + std::to_string(k_entry_of_pc[static_cast<std::size_t>(c)]) +
-               ";rgb:" + eight(red) + "/" + eight(j == 0 ? 63 : 16 * j) + "/" + eight(blue) +
-               "\x1b\\";
-    }
-    return out;
+    for (int entry = 0; entry < 16; ++entry)
+        out += "\x1b]4;" + std::to_string(entry) +
+               ";rgb:" + step_colour(k_entry_of_pc[static_cast<std::size_t>(entry)], j) + "\x1b\\";
+    if (palette_only) return out;
+    return out + "\x1b]10;rgb:" + step_colour(7, j) + "\x1b\\\x1b]11;rgb:" + step_colour(0, j) +
+           "\x1b\\";
 }
 
 bool raw(const termios& mode) {
@@ -211,7 +252,9 @@ TEST_F(PlayerOnTerminal, EachStepSetsTheSixteenEntriesInPcOrderWithTheirValues) 
     for (int j : {1, 2, 0}) {
         const std::size_t found = steps.find(step_sets(j), at);
         ASSERT_NE(found, std::string::npos) << "block " << j;
-        EXPECT_EQ(steps.compare(found - k_step_start.size(), k_step_start.size(), k_step_start), 0)
+        // The colour stack is pushed before the first change.
+        const std::string start = k_step_start + (j == 1 ? k_push_colours : "");
+        EXPECT_EQ(steps.compare(found - start.size(), start.size(), start), 0)
             << "the 16 entries of block " << j << " are one update";
         at = found;
     }
@@ -327,14 +370,18 @@ TEST_F(PlayerOnTerminal, TheLinuxConsoleGetsItsOwnSequencesAndNoQuestion) {
     const std::string& out = session.output();
     EXPECT_EQ(out.find("\x1b]4;"), std::string::npos);
     EXPECT_EQ(out.find("\x1b[c"), std::string::npos);
-    // The final block: white but colour 15, (63, 63, 0), in PC order.
+    // The final block: white but colour 15, (63, 63, 0), entry by entry,
+    // and no default colours.
     std::string final_block;
-    for (int c = 0; c < 16; ++c)
-        final_block += "\x1b]P" +
-                       hex(static_cast<unsigned>(k_entry_of_pc[static_cast<std::size_t>(c)]), 1) +
+    for (int entry = 0; entry < 16; ++entry) {
+        const int c = k_entry_of_pc[static_cast<std::size_t>(entry)];
+        final_block += "\x1b]P" + hex(static_cast<unsigned>(entry), 1) +
                        (c == 15 ? std::string("ffff00")
                                 : hex(fade::eight_bit(static_cast<std::int16_t>(c)), 2) + "ff" +
                                       hex(fade::eight_bit(static_cast<std::int16_t>(63 - c)), 2));
+    }
+    EXPECT_EQ(out.find("\x1b]1"), std::string::npos);
+    EXPECT_EQ(out.find(k_push_colours), std::string::npos);
     EXPECT_NE(out.find(final_block), std::string::npos);
     EXPECT_TRUE(out.ends_with("\x1b]R" + k_leave_line));
 }

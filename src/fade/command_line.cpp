@@ -90,8 +90,6 @@ constexpr std::array k_palette_options{
                .writes_named_file = true},
 };
 
-constexpr std::array<std::string_view, 4> k_wait_units{"ms", "ticks", "frames", "s"};
-
 constexpr std::array k_play_options{
     ModeOption{.name = "--play",
                .shape = ValueShape::file,
@@ -104,11 +102,16 @@ constexpr std::array k_play_options{
                .value_name = "U",
                .help = "with --play: a wait's unit, ms (default), ticks (1/18.2 s),\n"
                        "frames (1/70 s) or s",
-               .words = k_wait_units},
+               .words = k_wait_unit_names},
     ModeOption{.name = "--hold",
                .shape = ValueShape::number,
                .value_name = "MS",
                .help = "with --play: the final colours stay MS ms, not until a key"},
+    ModeOption{.name = "--keep",
+               .help = "with --play: after a whole play the final colours stay"},
+    ModeOption{.name = "--palette-only",
+               .help = "with --play: the default background and text colours stay\n"
+                       "as they are"},
 };
 
 constexpr std::array k_help_options{

@@ -285,6 +285,8 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(std::string_
                                                                     bool quiet_host) {
     if (name == k_terminal_palette) {
         const services::TerminalAnswer answer = io.terminal_colours();
+        if (answer.end == services::QuestionEnd::interrupted) return services::ExitStatus::broken;
+        if (answer.end == services::QuestionEnd::stopped) return services::ExitStatus::no_script;
         if (!answer.colours) {
             report(io, terminal_refusal(answer));
             return services::ExitStatus::unreadable;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "services/preview_io.h"
+#include "services/terminal_colours.h"
 
 namespace services {
 
@@ -46,6 +47,23 @@ struct PlayerStatus {
 // A step as it shows: the 16 colours in PC order, 8 bits a component.
 using StepColours = std::array<Rgb, 16>;
 
+// What the environment says of the terminal the player found.
+enum class PlayerTerminalKind : std::uint8_t {
+    none,  // no terminal at all
+    plain,
+    linux_console,  // its own palette sequences, no question, no default colours
+    screen,         // inside GNU screen: no colour change reaches the terminal
+    konsole,        // takes colour changes but never shows them
+};
+
+// What the terminal reported, in its own order: its 16 entries, then its
+// default foreground and background.
+struct ColourReport {
+    QuestionEnd end = QuestionEnd::answered;
+    int signal = 0;
+    std::array<bool, 18> reported{};
+};
+
 class PlayerIo {
   public:
     using Clock = std::chrono::steady_clock;
@@ -58,11 +76,12 @@ class PlayerIo {
     virtual std::string error_text() const = 0;
     virtual void write_error(std::string_view text) = 0;
 
-    // The terminal is found, nothing changed on it; false when there is none.
-    virtual bool find_terminal() = 0;
+    // The terminal is found, nothing changed on it.
+    virtual PlayerTerminalKind find_terminal() = 0;
     // Raw mode, the cursor hidden, the terminal's colours asked for; from
-    // here every end gives them back.
-    virtual void take_terminal() = 0;
+    // the first show every end gives back what it changed. The default
+    // colours follow PC colours 0 and 7 when `defaults`.
+    virtual ColourReport take_terminal(bool defaults) = 0;
     virtual int columns() = 0;
     // The step's 16 colours and the status line, in one write; `whole`
     // draws the whole line, else the lead alone.
@@ -70,8 +89,12 @@ class PlayerIo {
     virtual Clock::time_point now() = 0;
     // Until `until` (Clock::time_point::max() for no time), or the next key or signal.
     virtual PlayerEvent wait_until(Clock::time_point until) = 0;
-    // The colours, the cursor and the modes back; waiting input discarded.
-    virtual void give_back() = 0;
+    // The cursor and the modes back, waiting input discarded; the colours
+    // back too unless `keep`.
+    virtual void give_back(bool keep) = 0;
+    // A line for the user before the terminal is taken, or while it is
+    // (then it ends where a line on the terminal ends).
+    virtual void write_note(std::string_view line) = 0;
 };
 
 // The player's machine side, which main.cpp makes for the mode that plays.

@@ -1,17 +1,35 @@
 #include "services/terminal_colours.h"
 
-#include "platform/palette_question.h"
+#include "platform/colour_question.h"
+#include "services/question_end.h"
 
 namespace services {
 
+QuestionEnd question_end(platform::QuestionEnd end) {
+    switch (end) {
+        case platform::QuestionEnd::interrupted:
+            return QuestionEnd::interrupted;
+        case platform::QuestionEnd::stopped:
+            return QuestionEnd::stopped;
+        case platform::QuestionEnd::ended:
+            return QuestionEnd::ended;
+        case platform::QuestionEnd::answered:
+        case platform::QuestionEnd::timed_out:
+            return QuestionEnd::answered;
+    }
+    return QuestionEnd::answered;
+}
+
 TerminalAnswer terminal_colours() {
-    const std::optional<platform::ReportedPalette> reported =
+    const std::optional<platform::TerminalColourReading> reading =
         platform::ask_terminal_colours(k_colour_answer_wait);
     TerminalAnswer answer;
-    if (!reported) return answer;
+    if (!reading) return answer;
+    answer.konsole = reading->kind == platform::TerminalKind::konsole;
+    answer.end = question_end(reading->report.end);
     TerminalColours colours;
     for (std::size_t entry = 0; entry < colours.size(); ++entry) {
-        const std::optional<platform::ReportedColour>& colour = (*reported)[entry];
+        const std::optional<platform::ReportedColour>& colour = reading->report.colours[entry];
         if (!colour) continue;
         ++answer.reported;
         colours[entry].most = (std::uint32_t{1} << (4 * colour->digits)) - 1;

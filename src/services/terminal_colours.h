@@ -20,11 +20,23 @@ struct ReportedRgb {
 // The terminal's entries, in its own order (ANSI: black, red, green, ...).
 using TerminalColours = std::array<ReportedRgb, 16>;
 
+// How the colour question ended.
+enum class QuestionEnd : std::uint8_t {
+    answered,     // every question answered, or the time ran out
+    interrupted,  // Ctrl+C or SIGINT: nothing has changed
+    stopped,      // Esc: nothing has changed
+    ended,        // SIGTERM or SIGHUP: nothing has changed
+};
+
 // What the terminal said when asked: its colours when it reported every
 // entry, else how many of them it did report (none, with no terminal).
 struct TerminalAnswer {
     std::optional<TerminalColours> colours;
     int reported = 0;
+    QuestionEnd end = QuestionEnd::answered;
+    // Konsole answers from a built-in table, not from the colours it shows:
+    // it is not asked.
+    bool konsole = false;
 };
 
 // Asks the terminal (standard output when it is one, else /dev/tty) with
