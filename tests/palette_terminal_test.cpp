@@ -200,4 +200,43 @@ TEST_F(TerminalPalette, ATerminalThatDoesNotAnswerIsStatusSixtySixWithOneLine) {
     }
 }
 
+// Ctrl+C and Esc while the terminal is asked end the run at once (130, 1)
+// with no line and nothing written, in every mode that reads the terminal's
+// colours; the terminal as it was.
+TEST_F(TerminalPalette, CtrlCAndEscDuringTheQuestionEndTheRunAtOnce) {
+    const std::vector<std::vector<std::string>> readers{
+        {"--from", "terminal", "--white", "--steps", "3", "--wait", "1", "--out", "fade.txt"},
+        {"--palette", "terminal"},
+    };
+    const std::string question_end = "\x1b]11;?\x1b\\\x1b[c";
+    for (const std::vector<std::string>& reader : readers) {
+        for (const auto& [key, status] : {std::pair{"\x03", 130}, std::pair{"\x1b", 1}}) {
+            SCOPED_TRACE(reader.front() + " " + reader[1] + (status == 1 ? " Esc" : " Ctrl+C"));
+            const termios before = testing_support::new_terminal_modes();
+            PtySession session(TARNVEL_BINARY, reader, options(Answers::silent));
+            ASSERT_TRUE(session.wait_for([&](const testing_support::VtermScreen&) {
+                return session.output().find(question_end) != std::string::npos;
+            }));
+            session.send(key);
+            EXPECT_EQ(session.wait_exit().code, status);
+            EXPECT_TRUE(session.output().ends_with(question_end)) << session.output();
+            EXPECT_TRUE(testing_support::same_modes(session.terminal_modes(), before));
+            EXPECT_EQ(waiting_input(session), 0);
+            EXPECT_TRUE(ff::entries(dir_.path()).empty());
+        }
+    }
+}
+
+// Konsole answers from a built-in table, not with the colours it shows: it
+// is not asked, and the refusal says why.
+TEST_F(TerminalPalette, KonsoleIsRefusedWithTheReason) {
+    PtyOptions o = options(Answers::four_digits);
+    o.env.push_back("KONSOLE_VERSION=230804");
+    PtySession session(TARNVEL_BINARY, {"--palette", "terminal"}, o);
+    EXPECT_EQ(session.wait_exit().code, 66);
+    EXPECT_EQ(session.output(),
+              "tarnvel: terminal: Konsole answers the colour question from a built-in table, not "
+              "with the colours it shows\r\n");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -340,6 +341,7 @@ const EndCase k_ends[] = {
     {"SigHup", "", SIGHUP, 128 + SIGHUP},
     {"SigQuit", "", SIGQUIT, -1},
     {"SigSegv", "", SIGSEGV, -1},
+    {"CtrlBackslash", "\x1c", 0, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Ends, PlayerEnds, testing::ValuesIn(k_ends),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -361,6 +363,166 @@ TEST_F(PlayerOnTerminal, SpaceRightAndAKeyAtTheFinalBlock) {
     session.send("x");
     EXPECT_EQ(session.wait_exit().code, 0);
     EXPECT_TRUE(session.output().ends_with(restore_bytes(Answers::tmux) + k_leave_line));
+}
+
+// The last of the questions, with its fence.
+const std::string k_question_end = "\x1b]11;?\x1b\\\x1b[c";
+
+class PlayerQuestionEnds : public PlayerOnTerminal, public testing::WithParamInterface<EndCase> {};
+
+// Ctrl+C, Esc or a signal while the terminal has not answered yet: the run
+// ends at once, and no colour at all is written, not even a reset.
+TEST_P(PlayerQuestionEnds, AnEndDuringTheQuestionChangesNoColour) {
+    const EndCase& c = GetParam();
+    const termios before = new_terminal_modes();
+    PtySession session(TARNVEL_BINARY, {"--play", "FADE.TXT"}, options(Answers::silent));
+    const int device = ::open(session.device_name().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
+        return session.output().find(k_question_end) != std::string::npos;
+    }));
+    if (!c.keys.empty())
+        session.send(c.keys);
+    else
+        session.kill(c.signal);
+    EXPECT_EQ(session.wait_exit().code, c.status);
+    EXPECT_TRUE(session.output().ends_with(k_question_end + k_leave_line)) << "nothing more";
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
+    EXPECT_EQ(waiting_input(device), 0);
+    ::close(device);
+}
+
+const EndCase k_question_ends[] = {
+    {"CtrlC", "\x03", 0, 130},
+    {"Esc", "\x1b", 0, 1},
+    {"SigInt", "", SIGINT, 130},
+    {"SigTerm", "", SIGTERM, 128 + SIGTERM},
+    {"SigHup", "", SIGHUP, 128 + SIGHUP},
+};
+INSTANTIATE_TEST_SUITE_P(Question, PlayerQuestionEnds, testing::ValuesIn(k_question_ends),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class PlayerBlocked : public PlayerOnTerminal, public testing::WithParamInterface<EndCase> {};
+
+// A terminal that has stopped reading holds the player in a write: SIGINT,
+// SIGTERM and SIGHUP each end it there at once, its modes given back.
+TEST_P(PlayerBlocked, ASignalEndsAPlayHeldByATerminalThatStoppedReading) {
+    const EndCase& c = GetParam();
+    std::string text;
+    for (int j = 1; j <= 20000; ++j) text += colour_lines(j % 4 + 1) + "wait 0\r\n";
+    fade_files::write_file("LONG.TXT", text + colour_lines(0));
+    const termios before = new_terminal_modes();
+    PtySession session(TARNVEL_BINARY, {"--play", "LONG.TXT", "--hold", "0"},
+                       options(Answers::xterm));
+    ASSERT_TRUE(steps_shown(session, 1));
+    ASSERT_TRUE(testing_support::blocks_in(session.pid(), {SYS_write}));
+    const auto sent = std::chrono::steady_clock::now();
+    session.kill(c.signal);
+    ASSERT_TRUE(comes_to([&] { return process_state(session.pid()) == 'Z'; }, "the end"));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+    EXPECT_EQ(session.wait_exit().code, c.status);
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
+}
+
+const EndCase k_blocked_ends[] = {
+    {"SigInt", "", SIGINT, 130},
+    {"SigTerm", "", SIGTERM, 128 + SIGTERM},
+    {"SigHup", "", SIGHUP, 128 + SIGHUP},
+};
+INSTANTIATE_TEST_SUITE_P(Blocked, PlayerBlocked, testing::ValuesIn(k_blocked_ends),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A step sends only the entries whose colour changed: here PC colours 8-15
+// stay, so the second step sets entries 0-7 and the two default colours.
+TEST_F(PlayerOnTerminal, OnlyTheColoursThatChangedAreSentAgain) {
+    std::string text;
+    for (int j : {1, 2, 0}) {
+        for (int c = 0; c < 16; ++c)
+            text += "set color " + std::to_string(c) + " 1 " + std::to_string(c < 8 ? 20 * j : 5) +
+                    " 2\r\n";
+        if (j != 0) text += "wait 5\r\n";
+    }
+    fade_files::write_file("HALF.TXT", text);
+    PtySession session(TARNVEL_BINARY, {"--play", "HALF.TXT", "--hold", "0"},
+                       options(Answers::xterm));
+    EXPECT_EQ(session.wait_exit().code, 0);
+    const std::string& out = session.output();
+    const std::size_t first = out.find(k_step_start);
+    const std::size_t second = out.find(k_step_start, first + 1);
+    const std::size_t third = out.find(k_step_start, second + 1);
+    ASSERT_NE(third, std::string::npos);
+    const std::string step = out.substr(second, third - second);
+    for (int entry = 0; entry < 16; ++entry)
+        EXPECT_EQ(step.find("\x1b]4;" + std::to_string(entry) + ";") != std::string::npos,
+                  entry < 8)
+            << entry;
+    EXPECT_EQ(std::count(step.begin(), step.end(), ']'), 10) << "8 entries and 2 default colours";
+    EXPECT_LE(step.size(), std::size_t{16 * 24});
+}
+
+// --keep: a whole play leaves its final colours; any other end gives them back.
+TEST_F(PlayerOnTerminal, KeepLeavesTheFinalColoursAfterAWholePlayAlone) {
+    PtySession kept(TARNVEL_BINARY, {"--play", "QUICK.TXT", "--hold", "0", "--keep"},
+                    options(Answers::xterm));
+    EXPECT_EQ(kept.wait_exit().code, 0);
+    EXPECT_EQ(kept.output().find(k_pop_colours), std::string::npos);
+    EXPECT_EQ(kept.output().find("\x1b]104;"), std::string::npos);
+    EXPECT_TRUE(kept.output().ends_with("\x1b[?2026l" + k_leave_line));
+
+    PtySession stopped(TARNVEL_BINARY, {"--play", "FADE.TXT", "--keep"}, options(Answers::xterm));
+    ASSERT_TRUE(steps_shown(stopped, 1));
+    stopped.send("q");
+    EXPECT_EQ(stopped.wait_exit().code, 1);
+    EXPECT_TRUE(stopped.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line));
+}
+
+// GNU screen passes no colour change on: nothing is asked or played. Konsole
+// takes them and never shows them: the player says so, and plays.
+TEST_F(PlayerOnTerminal, InsideScreenNothingPlaysAndKonsoleIsTold) {
+    PtySession screen(TARNVEL_BINARY, {"--play", "QUICK.TXT"},
+                      options(Answers::xterm, {"TERM=screen", "STY=1.pts-0.host"}));
+    EXPECT_EQ(screen.wait_exit().code, 66);
+    EXPECT_EQ(screen.output(),
+              "tarnvel: --play: inside GNU screen, which passes no colour change on to the "
+              "terminal: nothing to play\r\n");
+
+    PtySession konsole(TARNVEL_BINARY, {"--play", "QUICK.TXT", "--hold", "0"},
+                       options(Answers::xterm, {"TERM=xterm-256color", "KONSOLE_VERSION=230804"}));
+    EXPECT_EQ(konsole.wait_exit().code, 0);
+    EXPECT_TRUE(konsole.output().starts_with(
+        "tarnvel: --play: Konsole takes colour changes but never shows them: the fade will not "
+        "show\r\n"));
+    EXPECT_TRUE(konsole.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line));
+}
+
+// A terminal that reports only some colours: one line before the first
+// change says which will only be reset.
+TEST_F(PlayerOnTerminal, ColoursTheTerminalDidNotReportAreNamedBeforeTheFirstChange) {
+    PtySession session(TARNVEL_BINARY, {"--play", "QUICK.TXT", "--hold", "0"},
+                       options(Answers::tmux33));
+    EXPECT_EQ(session.wait_exit().code, 0);
+    const std::string line =
+        "tarnvel: --play: the terminal did not report its colours 8-15 and its default colours; "
+        "they will be reset to the terminal's defaults at the end\r\n";
+    const std::size_t said = session.output().find(line);
+    ASSERT_NE(said, std::string::npos) << session.output();
+    EXPECT_LT(said, session.output().find(k_step_start));
+}
+
+// Keys typed as fast as the terminal takes them never hold a step up.
+TEST_F(PlayerOnTerminal, AKeyFloodDoesNotStopTheClock) {
+    fade_files::write_file("TWO.TXT", script(20, "100"));
+    PtySession session(TARNVEL_BINARY, {"--play", "TWO.TXT", "--hold", "0"},
+                       options(Answers::xterm));
+    ASSERT_TRUE(steps_shown(session, 1));
+    const auto first = std::chrono::steady_clock::now();
+    const std::string flood(64 * 1024, 'x');
+    bool final_shown = false;
+    while (!final_shown && std::chrono::steady_clock::now() - first < 5s) {
+        (void)session.type_while_reading(flood, 100ms);
+        final_shown = session.output().find(step_sets(0)) != std::string::npos;
+    }
+    ASSERT_TRUE(final_shown);
+    EXPECT_LT(std::chrono::steady_clock::now() - first, 2100ms);
 }
 
 TEST_F(PlayerOnTerminal, TheLinuxConsoleGetsItsOwnSequencesAndNoQuestion) {
