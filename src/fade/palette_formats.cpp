@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "fade/script_reader.h"
+#include "services/terminal_colours.h"
 
 namespace fade {
 
 namespace {
 
 constexpr auto k_colours = static_cast<std::size_t>(k_colour_count);
-// Terminal themes list their colours in ANSI order; the map between it and
-// the PC's order is its own inverse.
-constexpr std::array<std::size_t, k_colours> k_ansi_to_pc{0, 4,  2,  6,  1, 5,  3,  7,
-                                                          8, 12, 10, 14, 9, 13, 11, 15};
 // The base16 key each of the 16 terminal colours takes, in ANSI order.
 constexpr std::array<std::size_t, k_colours> k_base16_terminal{
     0x0, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x5, 0x3, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x7};
@@ -607,7 +604,7 @@ constexpr std::array k_formats{
 Palette pc_order(const Palette& ansi) {
     Palette pc;
     for (std::size_t c = 0; c < k_colours; ++c) {
-        const auto from = ansi.colour(static_cast<int>(k_ansi_to_pc[c]));
+        const auto from = ansi.colour(services::k_entry_of_pc_colour[c]);
         std::ranges::copy(from, pc.colour(static_cast<int>(c)).begin());
     }
     return pc;

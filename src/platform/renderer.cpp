@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/terminal_palette.h"
 
 namespace platform {
 
@@ -31,7 +32,6 @@ constexpr int k_narrow_columns = 40;
 // PC colour n shown as the terminal's own colour, so the user's theme
 // applies: the PC counts blue, green, red where the terminal counts red,
 // green, blue, and colours 8 to 15 are the bright ones.
-constexpr std::array<int, 8> terminal_colour = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int first_foreground_sgr = 30;
 constexpr int first_bright_foreground_sgr = 90;
 constexpr int first_background_sgr = 40;
@@ -40,11 +40,11 @@ constexpr int blink_off_sgr = 25;
 
 int foreground_sgr(int colour) {
     int first = colour < 8 ? first_foreground_sgr : first_bright_foreground_sgr;
-    return first + terminal_colour[static_cast<std::size_t>(colour % 8)];
+    return first + k_entry_of_pc_colour[static_cast<std::size_t>(colour % 8)];
 }
 
 int background_sgr(int colour) {
-    return first_background_sgr + terminal_colour[static_cast<std::size_t>(colour)];
+    return first_background_sgr + k_entry_of_pc_colour[static_cast<std::size_t>(colour)];
 }
 
 std::size_t digits(int number) {

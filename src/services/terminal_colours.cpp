@@ -5,6 +5,8 @@
 
 namespace services {
 
+const std::array<int, 16> k_entry_of_pc_colour = platform::k_entry_of_pc_colour;
+
 QuestionEnd question_end(platform::QuestionEnd end) {
     switch (end) {
         case platform::QuestionEnd::interrupted:

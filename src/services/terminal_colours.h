@@ -7,6 +7,10 @@
 
 namespace services {
 
+// The terminal entry that shows PC colour c; the map is its own inverse, so
+// also the PC colour of entry c.
+extern const std::array<int, 16> k_entry_of_pc_colour;
+
 // How long the terminal's answers to the colour questions are awaited.
 inline constexpr std::chrono::milliseconds k_colour_answer_wait{1000};
 
