@@ -6,6 +6,8 @@ _tarnvel() {
     local options="--help -h --version -V --preview --all --palette --from --to --white --steps --wait --out"
     # The player: a script to play, the unit of its waits, how long the end stays.
     options+=" --play --wait-unit --hold --keep --palette-only"
+    # The colours back after a play that was killed.
+    options+=" --reset"
 
     # The option a value belongs to. "--from=sun" comes as the words "--from" "=" "sun"
     # when "=" breaks words, as it does by default, and as one word otherwise.

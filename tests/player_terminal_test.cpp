@@ -6,12 +6,14 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -209,19 +211,39 @@ int waiting_input(int device) {
     return waiting;
 }
 
+pid_t only_child(pid_t pid) {
+    std::istringstream children(
+        testing_support::proc_file(pid, "task/" + std::to_string(pid) + "/children"));
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
 class PlayerOnTerminal : public testing::Test {
   protected:
     PlayerOnTerminal() {
         fade_files::write_file("FADE.TXT", script(2, "10000"));
         fade_files::write_file("QUICK.TXT", script(2, "5"));
+        std::filesystem::create_directory(runtime());
     }
 
     PtyOptions options(Answers kind, std::vector<std::string> env = {"TERM=xterm"}) {
         PtyOptions o;
         o.working_directory = scratch_.path().string();
         o.env = std::move(env);
+        o.env.push_back("XDG_RUNTIME_DIR=" + runtime().string());
         o.answer = test_terminal(kind);
         return o;
+    }
+
+    // The user's runtime directory, and the notes the player keeps in it.
+    std::filesystem::path runtime() const { return scratch_.path() / "run"; }
+    std::vector<std::filesystem::path> notes() const {
+        std::vector<std::filesystem::path> found;
+        if (std::filesystem::exists(runtime() / "tarnvel"))
+            for (const auto& entry : std::filesystem::directory_iterator(runtime() / "tarnvel"))
+                found.push_back(entry.path());
+        return found;
     }
 
     // Waits until the step count of frames has been drawn.
@@ -328,6 +350,7 @@ TEST_P(PlayerEnds, EveryEndGivesTheColoursAndTheModesBack) {
     EXPECT_TRUE(session.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line));
     EXPECT_TRUE(same_modes(session.terminal_modes(), before));
     EXPECT_EQ(waiting_input(device), 0);
+    EXPECT_TRUE(notes().empty()) << "the colours are back: nothing to reset";
     ::close(device);
 }
 
@@ -525,6 +548,50 @@ TEST_F(PlayerOnTerminal, AKeyFloodDoesNotStopTheClock) {
     EXPECT_LT(std::chrono::steady_clock::now() - first, 2100ms);
 }
 
+// The play notes the colours it changes, for the user alone; after a play
+// killed outright, --reset gives them back exactly from the note.
+TEST_F(PlayerOnTerminal, ResetAfterAKilledPlayGivesTheExactColoursBack) {
+    PtySession session("/bin/sh", {"-c", "\"$0\" --play FADE.TXT; \"$0\" --reset", TARNVEL_BINARY},
+                       options(Answers::xterm));
+    ASSERT_TRUE(steps_shown(session, 1));
+    const std::vector<std::filesystem::path> noted = notes();
+    ASSERT_EQ(noted.size(), 1u);
+    struct stat note {};
+    ASSERT_EQ(::stat(noted[0].c_str(), &note), 0);
+    EXPECT_EQ(note.st_mode & 0777, 0600u);
+    EXPECT_EQ(note.st_uid, ::getuid());
+    const pid_t play = only_child(session.pid());
+    ASSERT_GT(play, 0);
+    ::kill(play, SIGKILL);
+    EXPECT_EQ(session.wait_exit().code, 0);
+    std::string exact = restore_bytes(Answers::xterm);
+    exact.resize(exact.size() - k_pop_colours.size());
+    EXPECT_TRUE(session.output().ends_with(exact)) << "exactly";
+    EXPECT_TRUE(notes().empty());
+}
+
+// With no note, --reset sends each entry's own reset, then the default
+// colours'; the Linux console has its own; with no terminal it is status 2.
+TEST_F(PlayerOnTerminal, ResetWithoutANoteResetsEachEntry) {
+    PtySession plain(TARNVEL_BINARY, {"--reset"}, options(Answers::xterm));
+    EXPECT_EQ(plain.wait_exit().code, 0);
+    std::string resets;
+    for (int n = 0; n < 16; ++n) resets += "\x1b]104;" + std::to_string(n) + "\x1b\\";
+    EXPECT_EQ(plain.output(), resets + "\x1b]110\x1b\\\x1b]111\x1b\\");
+
+    PtySession console(TARNVEL_BINARY, {"--reset"}, options(Answers::xterm, {"TERM=linux"}));
+    EXPECT_EQ(console.wait_exit().code, 0);
+    EXPECT_EQ(console.output(), "\x1b]R");
+
+    testing_support::ProcessSetup setup;
+    setup.arguments = {"--reset"};
+    setup.new_session = true;
+    const testing_support::ProcessResult none = testing_support::run_process(setup);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err,
+              "tarnvel: --reset: no terminal to reset (standard output and /dev/tty are none)\n");
+}
+
 TEST_F(PlayerOnTerminal, TheLinuxConsoleGetsItsOwnSequencesAndNoQuestion) {
     PtySession session(TARNVEL_BINARY, {"--play", "QUICK.TXT", "--hold", "0"},
                        options(Answers::xterm, {"TERM=linux"}));
@@ -546,14 +613,6 @@ TEST_F(PlayerOnTerminal, TheLinuxConsoleGetsItsOwnSequencesAndNoQuestion) {
     EXPECT_EQ(out.find(k_push_colours), std::string::npos);
     EXPECT_NE(out.find(final_block), std::string::npos);
     EXPECT_TRUE(out.ends_with("\x1b]R" + k_leave_line));
-}
-
-pid_t only_child(pid_t pid) {
-    std::istringstream children(
-        testing_support::proc_file(pid, "task/" + std::to_string(pid) + "/children"));
-    pid_t child = -1;
-    children >> child;
-    return child;
 }
 
 // Stopped, the job gives the colours and the modes back; continued, it sets

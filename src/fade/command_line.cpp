@@ -11,6 +11,7 @@
 #include "fade/script_reader.h"
 #include "fade/scripted_run.h"
 #include "fade/shown_file.h"
+#include "fade/terminal_reset.h"
 #include "services/messages.h"
 
 namespace fade {
@@ -107,11 +108,17 @@ constexpr std::array k_play_options{
                .shape = ValueShape::number,
                .value_name = "MS",
                .help = "with --play: the final colours stay MS ms, not until a key"},
-    ModeOption{.name = "--keep",
-               .help = "with --play: after a whole play the final colours stay"},
+    ModeOption{.name = "--keep", .help = "with --play: after a whole play the final colours stay"},
     ModeOption{.name = "--palette-only",
                .help = "with --play: the default background and text colours stay\n"
                        "as they are"},
+};
+
+constexpr std::array k_reset_options{
+    ModeOption{.name = "--reset",
+               .help = "give this terminal its colours back after a play that was\n"
+                       "killed or cut off",
+               .required = true},
 };
 
 constexpr std::array k_help_options{
@@ -148,6 +155,11 @@ constexpr std::string_view k_play_help =
     "colours take each step's colours in turn, paced by the wait texts, and come\n"
     "back as they were at every end. SCRIPT - is standard input.\n";
 
+constexpr std::string_view k_reset_help =
+    "With --reset, gives this terminal back the colours a play noted before it\n"
+    "changed them, when it was killed or cut off before it could; with no note,\n"
+    "each colour goes back to the terminal's own default.\n";
+
 constexpr std::string_view k_palette_help =
     "With --palette, shows the 16 colours of the palette FILE with their values,\n"
     "or prints them as a table when piped. FILE - is standard input. --from, --to\n"
@@ -171,6 +183,7 @@ constexpr std::array k_modes{
     Mode{"--palette", k_palette_options, "--palette FILE [--out NAME]", k_palette_help,
          Seam::streams, run_palette_mode},
     Mode{"--play", k_play_options, k_play_usage, k_play_help, Seam::terminal, run_play_mode},
+    Mode{"--reset", k_reset_options, "--reset", k_reset_help, Seam::streams, run_reset_mode},
     Mode{"--help", k_help_options, "-h | --help", {}, Seam::streams, show_help},
     Mode{"--version", k_version_options, "-V | --version", {}, Seam::streams, show_version},
 };

@@ -31,13 +31,17 @@ bool set_in_environment(const char* name) {
     return value != nullptr && value[0] != '\0';
 }
 
-TerminalKind kind_from_environment() {
+}  // namespace
+
+TerminalKind terminal_kind_from_environment() {
     const char* term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "linux") == 0) return TerminalKind::linux_console;
     if (set_in_environment("STY")) return TerminalKind::screen;
     if (set_in_environment("KONSOLE_VERSION")) return TerminalKind::konsole;
     return TerminalKind::plain;
 }
+
+namespace {
 
 int milliseconds_until(ColourQuestion::Clock::time_point until,
                        ColourQuestion::Clock::time_point now) {
@@ -70,7 +74,7 @@ ColourQuestion::~ColourQuestion() {
 
 bool ColourQuestion::open() {
     if (!terminal_.open()) return false;
-    kind_ = kind_from_environment();
+    kind_ = terminal_kind_from_environment();
     return true;
 }
 

@@ -26,6 +26,8 @@ enum class TerminalKind : std::uint8_t {
     konsole,        // KONSOLE_VERSION: answers from a built-in table, never draws a set
 };
 
+TerminalKind terminal_kind_from_environment();
+
 enum class QuestionEnd : std::uint8_t {
     answered,     // every fence came
     timed_out,    // the time ran out first

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/colour_note.h"
 #include "platform/escape_sequences.h"
 #include "platform/signals.h"
 
@@ -82,9 +83,13 @@ void PlayerTerminal::append_colours(const PlayerFrame& frame) {
         for (int slot = 0; slot < slots; ++slot) changed_.set(static_cast<std::size_t>(slot));
         restore_ = colour_restore(reported_, changed_, console_);
         if (!console_) restore_ += k_pop_colours;
-        // Kept ready before the first change goes out, so an end in the
-        // middle of it gives the colours back too.
-        set_palette_farewell(question_.fd(), restore_);
+        // Noted, and kept ready, before the first change goes out, so an end
+        // in the middle of it gives the colours back too, and a run killed
+        // outright leaves what `tarnvel --reset` gives back.
+        note_ = colour_note_path(question_.fd());
+        if (!note_.empty() && !write_colour_note(note_, {reported_, changed_, console_}))
+            note_.clear();
+        set_palette_farewell(question_.fd(), restore_, note_);
     }
     if (!sent_valid_ && !console_) frame_ += k_push_colours;
     for (int slot = 0; slot < slots; ++slot) {
@@ -236,6 +241,8 @@ void PlayerTerminal::give_back(bool keep) {
     last += k_leave_line;
     set_palette_farewell(-1, {});
     question_.finish(ending, last);
+    // The colours are back (or kept at the user's word): nothing to reset.
+    if (!note_.empty()) ::unlink(note_.c_str());
 }
 
 }  // namespace platform

@@ -100,6 +100,7 @@ class PlayerTerminal {
     std::array<Rgb, k_colour_slots> sent_{};
     bool sent_valid_ = false;
     std::string restore_;
+    std::string note_;               // the file that notes the changed colours; empty for none
     std::string frame_;              // reused
     std::string lead_;               // as the terminal shows it
     std::deque<std::string> typed_;  // keys typed during the question

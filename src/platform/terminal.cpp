@@ -114,6 +114,8 @@ ModeSlot* next_set(unsigned after) {
 Farewell<64> output_farewell;
 // 16 colours sent back exactly, each as long as an entry's sequence can be.
 Farewell<1024> palette_farewell;
+// The note of the same colours, as a path ended by NUL; empty for none.
+std::array<char, 1024> palette_note{};
 
 void write_farewells() {
     output_farewell.write();
@@ -316,12 +318,21 @@ void set_output_farewell(int fd, std::string_view bytes) {
     output_farewell.keep(fd, bytes);
 }
 
-void set_palette_farewell(int fd, std::string_view bytes) {
+void set_palette_farewell(int fd, std::string_view bytes, std::string_view note) {
+    palette_note[0] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     palette_farewell.keep(fd, bytes);
+    if (note.empty() || note.size() >= palette_note.size()) return;
+    // The first byte last, so a handler sees the whole path or none.
+    std::memcpy(palette_note.data() + 1, note.data() + 1, note.size() - 1);
+    palette_note[note.size()] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    palette_note[0] = note[0];
 }
 
 void RawMode::restore_after_fault() {
     write_farewells();
+    if (!palette_farewell.text().empty() && palette_note[0] != '\0') ::unlink(palette_note.data());
     put_back_previous_modes();
     for (ModeSlot& slot : slots) slot.active = 0;
 }

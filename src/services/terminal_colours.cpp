@@ -1,6 +1,8 @@
 #include "services/terminal_colours.h"
 
+#include "platform/colour_note.h"
 #include "platform/colour_question.h"
+#include "platform/signals.h"
 #include "services/question_end.h"
 
 namespace services {
@@ -39,6 +41,13 @@ TerminalAnswer terminal_colours() {
     }
     if (answer.reported == static_cast<int>(colours.size())) answer.colours = colours;
     return answer;
+}
+
+bool reset_terminal_colours() {
+    // It only writes: SIGINT, SIGTERM and SIGHUP end it at once, even
+    // while a terminal that stopped reading holds the write.
+    platform::install_ending_handlers();
+    return platform::reset_terminal_colours();
 }
 
 }  // namespace services

@@ -48,4 +48,9 @@ struct TerminalAnswer {
 // nothing of the answers reaches the shell.
 TerminalAnswer terminal_colours();
 
+// Gives the terminal the colours a play noted before it changed them, or
+// resets each to the terminal's default; false when there is no terminal.
+// Nothing else on it changes.
+bool reset_terminal_colours();
+
 }  // namespace services
