@@ -52,7 +52,10 @@ const std::string k_pop_colours = "\x1b[#Q";
 // `late` answers as xterm does, but only once the first step shows: a
 // terminal slower than the time the program waits. `lagging` answers the
 // first 4 questions at once and the rest a moment after the colours came back.
-enum class Answers { xterm, tmux, tmux33, da1_only, silent, late, lagging };
+// `out_of_order` answers every fence at once and the colours only once the
+// first step shows, as GNU screen answers: the fences say no colour will
+// come, and the colours that come later are no keys.
+enum class Answers { xterm, tmux, tmux33, da1_only, silent, late, lagging, out_of_order };
 
 std::string hex(unsigned value, int digits) {
     char text[8];
@@ -121,15 +124,16 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
                                  state->seen.cend(), found, question)) {
             state->at += static_cast<std::size_t>(found.position(0) + found.length(0));
             // Past its first 4 questions, a lagging terminal holds its answers back.
-            std::string& answer =
-                kind == Answers::late || (kind == Answers::lagging && state->fences >= 4)
-                    ? state->late
-                    : out;
+            std::string& answer = kind == Answers::late || kind == Answers::out_of_order ||
+                                          (kind == Answers::lagging && state->fences >= 4)
+                                      ? state->late
+                                      : out;
             if (found[1].matched) {
                 const std::string entry = found[1];
                 const std::string colour = theme_colour(kind, std::stoi(entry));
                 // A late or lagging terminal answers every entry, in time or not.
                 const bool answered = kind == Answers::late || kind == Answers::lagging ||
+                                      kind == Answers::out_of_order ||
                                       answers_entry(kind, std::stoi(entry));
                 if (answered && kind == Answers::tmux33)
                     answer += "\x1b]4;rgb:" + colour + "\x1b\\";
@@ -142,6 +146,8 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
                 if (answers_defaults(kind))
                     answer += "\x1b]" + number + ";rgb:" + default_colour(kind, number == "11") +
                               (kind == Answers::tmux ? "\a" : "\x1b\\");
+            } else if (kind == Answers::out_of_order) {
+                out += "\x1b[?62;22c";
             } else if (kind != Answers::silent) {
                 answer += "\x1b[?62;22c";
                 ++state->fences;
@@ -149,7 +155,8 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
         }
         const bool playing = state->seen.find(k_step_start) != std::string::npos;
         const bool restored = state->seen.find("\x1b]104;") != std::string::npos;
-        if (kind == Answers::late && playing) out += std::exchange(state->late, {});
+        if ((kind == Answers::late || kind == Answers::out_of_order) && playing)
+            out += std::exchange(state->late, {});
         if (kind == Answers::lagging && restored && !state->late.empty()) {
             // A moment after the colours came back, longer than a key's
             // bytes take to follow each other.
@@ -316,7 +323,7 @@ const TerminalCase k_terminals[] = {
     {"AsXterm", Answers::xterm},   {"AsTmux", Answers::tmux},
     {"AsTmux33", Answers::tmux33}, {"WithDa1Alone", Answers::da1_only},
     {"NotAtAll", Answers::silent}, {"TooLate", Answers::late},
-    {"Lagging", Answers::lagging},
+    {"Lagging", Answers::lagging}, {"OutOfOrder", Answers::out_of_order},
 };
 INSTANTIATE_TEST_SUITE_P(Terminals, PlayerAnswers, testing::ValuesIn(k_terminals),
                          [](const auto& info) { return std::string(info.param.name); });
