@@ -201,16 +201,18 @@ void Play::advance(Clock::time_point shown_at) {
     show(index_ == 0 || at_final());
 }
 
-// Entry numbers as runs: "0-7, 9".
-std::string entry_runs(const std::array<bool, 18>& missing) {
+using Slots = std::array<bool, services::k_colour_slots>;
+
+// The terminal's entries among `missing` as runs: "0-7, 9".
+std::string entry_runs(const Slots& missing) {
     std::string out;
-    for (int entry = 0; entry < 16;) {
-        if (!missing[static_cast<std::size_t>(entry)]) {
+    for (std::size_t entry = 0; entry < services::k_terminal_entries;) {
+        if (!missing[entry]) {
             ++entry;
             continue;
         }
-        int last = entry;
-        while (last + 1 < 16 && missing[static_cast<std::size_t>(last + 1)]) ++last;
+        std::size_t last = entry;
+        while (last + 1 < services::k_terminal_entries && missing[last + 1]) ++last;
         if (!out.empty()) out += ", ";
         out += std::to_string(entry) + (last > entry ? "-" + std::to_string(last) : "");
         entry = last + 1;
@@ -219,10 +221,11 @@ std::string entry_runs(const std::array<bool, 18>& missing) {
 }
 
 void Play::note_unreported(const services::ColourReport& report) {
-    std::array<bool, 18> missing{};
+    Slots missing{};
     bool any = false;
     bool all = true;
-    const std::size_t slots = request_.palette_only ? 16 : 18;
+    const std::size_t slots =
+        request_.palette_only ? services::k_terminal_entries : services::k_colour_slots;
     for (std::size_t slot = 0; slot < slots; ++slot) {
         missing[slot] = !report.reported[slot];
         any = any || missing[slot];
@@ -234,7 +237,9 @@ void Play::note_unreported(const services::ColourReport& report) {
         what = "the terminal reported none of its colours";
     } else {
         const std::string entries = entry_runs(missing);
-        const bool defaults = slots == 18 && (missing[16] || missing[17]);
+        const bool defaults =
+            std::any_of(missing.begin() + services::k_terminal_entries,
+                        missing.begin() + static_cast<long>(slots), [](bool m) { return m; });
         what = "the terminal did not report " +
                (entries.empty() ? std::string() : "its colours " + entries) +
                (!entries.empty() && defaults ? " and " : "") +

@@ -93,7 +93,8 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
     asked_ = true;
     report_ = {};
     KeyDecoder keys;
-    auto hand_on = [&](Clock::time_point now) {
+    // The end the keys so far ask for, if any.
+    auto key_end = [&](Clock::time_point now) -> std::optional<QuestionEnd> {
         const std::string other = answers_.take_other();
         if (!other.empty()) keys.feed(other, now);
         keys.expire(now);
@@ -102,13 +103,16 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
             if (*key == k_esc_key) return QuestionEnd::stopped;
             report_.keys.push_back(std::move(*key));
         }
-        return answers_.fenced() ? QuestionEnd::answered : QuestionEnd::timed_out;
+        if (answers_.fenced()) return QuestionEnd::answered;
+        return std::nullopt;
     };
     const auto deadline = Clock::now() + timeout;
     auto last_input = Clock::now();
-    report_.end = write_all(fd(), colour_question()) ? QuestionEnd::timed_out : QuestionEnd::ended;
+    // A terminal that refuses the questions answers none of them.
+    bool asking = write_all(fd(), colour_question());
+    if (!asking) report_.end = signal_end().value_or(QuestionEnd::timed_out);
     std::array<char, 4096> bytes;
-    while (report_.end == QuestionEnd::timed_out) {
+    while (asking) {
         drain_signal_wakeups();
         if (auto end = signal_end()) {
             report_.end = *end;
@@ -135,7 +139,10 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
             break;
         }
         if (answers_.waiting() && now >= last_input + KeyDecoder::sequence_wait) answers_.settle();
-        report_.end = hand_on(now);
+        if (auto end = key_end(now)) {
+            report_.end = *end;
+            asking = false;
+        }
     }
     report_.colours = answers_.colours();
     report_.fences = answers_.fences();

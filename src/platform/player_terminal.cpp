@@ -17,7 +17,9 @@ namespace platform {
 namespace {
 
 // The status line stays; the shell's prompt comes on the next line.
-constexpr std::string_view k_leave_line = "\x1b[0m\x1b[?25h\r\n";
+std::string leave_line() {
+    return std::string(k_colour_reset) + std::string(k_show_cursor) + "\r\n";
+}
 
 // The most read from the terminal in one wait: a flood of keys is taken a
 // piece at a time, between the steps.
@@ -52,7 +54,7 @@ const PaletteReport& PlayerTerminal::take(std::chrono::milliseconds timeout, boo
     install_signal_handlers();
     end_quietly_on_break();
     defaults_ = defaults && !console_;
-    question_.take(k_leave_line);
+    question_.take(leave_line());
     taken_ = true;
     write(k_hide_cursor);
     if (!console_) {
@@ -238,7 +240,7 @@ void PlayerTerminal::give_back(bool keep) {
     taken_ = false;
     const bool ending = hung_up_ || termination_signal_number() != 0;
     std::string last = keep ? std::string() : restore_;
-    last += k_leave_line;
+    last += leave_line();
     set_palette_farewell(-1, {});
     question_.finish(ending, last);
     // The colours are back (or kept at the user's word): nothing to reset.

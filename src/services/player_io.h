@@ -56,12 +56,16 @@ enum class PlayerTerminalKind : std::uint8_t {
     konsole,        // takes colour changes but never shows them
 };
 
-// What the terminal reported, in its own order: its 16 entries, then its
-// default foreground and background.
+// The colours a terminal is asked for: its 16 entries, in its own order,
+// then its default foreground and background.
+inline constexpr std::size_t k_terminal_entries = 16;
+inline constexpr std::size_t k_colour_slots = k_terminal_entries + 2;
+
+// What the terminal reported when asked, slot by slot.
 struct ColourReport {
     QuestionEnd end = QuestionEnd::answered;
     int signal = 0;
-    std::array<bool, 18> reported{};
+    std::array<bool, k_colour_slots> reported{};
 };
 
 class PlayerIo {
