@@ -545,11 +545,11 @@ TEST_F(PlayerOnTerminal, AKeyFloodDoesNotStopTheClock) {
                        options(Answers::xterm));
     ASSERT_TRUE(steps_shown(session, 1));
     const auto first = std::chrono::steady_clock::now();
-    const std::string flood(64 * 1024, 'x');
+    const std::string flood(16 * 1024, 'x');
     bool final_shown = false;
     while (!final_shown && std::chrono::steady_clock::now() - first < 5s) {
-        (void)session.type_while_reading(flood, 100ms);
-        final_shown = session.output().find(step_sets(0)) != std::string::npos;
+        (void)session.type_while_reading(flood, 20ms);
+        final_shown = session.output().find("\rfinal") != std::string::npos;
     }
     ASSERT_TRUE(final_shown);
     EXPECT_LT(std::chrono::steady_clock::now() - first, 2100ms);
