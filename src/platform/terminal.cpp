@@ -32,8 +32,10 @@ struct Farewell {
         const auto next = static_cast<std::size_t>(1 - current);
         // Better none than one cut inside an escape sequence.
         length[next] = text.size() <= Size ? text.size() : 0;
-        std::memcpy(bytes[next].data(), text.data(), length[next]);
-        fd = length[next] > 0 ? to : fd;
+        if (length[next] > 0) {
+            std::memcpy(bytes[next].data(), text.data(), length[next]);
+            fd = to;
+        }
         std::atomic_signal_fence(std::memory_order_seq_cst);
         current = static_cast<std::sig_atomic_t>(next);
     }
