@@ -78,8 +78,11 @@ std::string default_colour(Answers kind, bool background) {
     return background ? "1010/2020/3030" : "c0c0/c0c0/c0c0";
 }
 
+// The entries whose colours come back exactly: those reported in time, and
+// those reported late while the play went on.
 bool answers_entry(Answers kind, int n) {
-    return kind == Answers::xterm || kind == Answers::tmux || (kind == Answers::tmux33 && n < 8) ||
+    return kind == Answers::xterm || kind == Answers::tmux || kind == Answers::late ||
+           kind == Answers::out_of_order || (kind == Answers::tmux33 && n < 8) ||
            (kind == Answers::lagging && n < 4);
 }
 

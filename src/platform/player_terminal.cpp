@@ -83,15 +83,8 @@ void PlayerTerminal::append_colours(const PlayerFrame& frame) {
     const int slots = defaults_ ? k_colour_slots : k_palette_entries;
     if (changed_.none()) {
         for (int slot = 0; slot < slots; ++slot) changed_.set(static_cast<std::size_t>(slot));
-        restore_ = colour_restore(reported_, changed_, console_);
-        if (!console_) restore_ += k_pop_colours;
-        // Noted, and kept ready, before the first change goes out, so an end
-        // in the middle of it gives the colours back too, and a run killed
-        // outright leaves what `tarnvel --reset` gives back.
         note_ = colour_note_path(question_.fd());
-        if (!note_.empty() && !write_colour_note(note_, {reported_, changed_, console_}))
-            note_.clear();
-        set_palette_farewell(question_.fd(), restore_, note_);
+        keep_restore();
     }
     if (!sent_valid_ && !console_) frame_ += k_push_colours;
     for (int slot = 0; slot < slots; ++slot) {
@@ -104,6 +97,28 @@ void PlayerTerminal::append_colours(const PlayerFrame& frame) {
         sent_[s] = colours[s];
     }
     sent_valid_ = true;
+}
+
+// Noted, and kept ready, before the change goes out, so an end in the
+// middle of it gives the colours back too, and a run killed outright leaves
+// what `tarnvel --reset` gives back.
+void PlayerTerminal::keep_restore() {
+    restore_ = colour_restore(reported_, changed_, console_);
+    if (!console_) restore_ += k_pop_colours;
+    if (!note_.empty() && !write_colour_note(note_, {reported_, changed_, console_})) note_.clear();
+    set_palette_farewell(question_.fd(), restore_, note_);
+}
+
+// Colours the terminal reports after the question's time go back exactly too.
+void PlayerTerminal::take_late_answers() {
+    bool more = false;
+    for (std::size_t slot = 0; slot < reported_.size(); ++slot) {
+        const auto& late = question_.answers().colours()[slot];
+        if (reported_[slot] || !late) continue;
+        reported_[slot] = late;
+        more = true;
+    }
+    if (more && changed_.any()) keep_restore();
 }
 
 // Between whole lines only the lead changes, and of it mostly a digit or
@@ -162,6 +177,7 @@ void PlayerTerminal::take_input(Clock::time_point now) {
         if (got > 0) {
             last_input_ = now;
             answers.feed({bytes.data(), static_cast<std::size_t>(got)});
+            take_late_answers();
             hand_on(answers.take_other(), now);
         } else if (got < 0 && errno == EINTR && may_retry_interrupted_call()) {
             continue;
@@ -172,6 +188,7 @@ void PlayerTerminal::take_input(Clock::time_point now) {
     }
     if (answers.waiting() && now >= last_input_ + KeyDecoder::sequence_wait) {
         answers.settle();
+        take_late_answers();
         hand_on(answers.take_other(), last_input_);
     }
     decoder_.expire(now);

@@ -86,6 +86,8 @@ class PlayerTerminal {
     void write(std::string_view bytes);
     void take_input(Clock::time_point now);
     void hand_on(std::string_view bytes, Clock::time_point when);
+    void keep_restore();
+    void take_late_answers();
     void append_colours(const PlayerFrame& frame);
     void append_line(const PlayerFrame& frame);
 
