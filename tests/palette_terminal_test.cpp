@@ -227,16 +227,22 @@ TEST_F(TerminalPalette, CtrlCAndEscDuringTheQuestionEndTheRunAtOnce) {
     }
 }
 
-// Konsole answers from a built-in table, not with the colours it shows: it
-// is not asked, and the refusal says why.
-TEST_F(TerminalPalette, KonsoleIsRefusedWithTheReason) {
-    PtyOptions o = options(Answers::four_digits);
-    o.env.push_back("KONSOLE_VERSION=230804");
-    PtySession session(TARNVEL_BINARY, {"--palette", "terminal"}, o);
-    EXPECT_EQ(session.wait_exit().code, 66);
-    EXPECT_EQ(session.output(),
-              "tarnvel: terminal: Konsole answers the colour question from a built-in table, not "
-              "with the colours it shows\r\n");
+// Konsole answers from a built-in table, not with the colours it shows, and
+// GNU screen answers nothing: neither is asked, and the refusal says why.
+TEST_F(TerminalPalette, KonsoleAndScreenAreRefusedWithTheReason) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"KONSOLE_VERSION=230804",
+         "Konsole answers the colour question from a built-in table, not with the colours it "
+         "shows"},
+        {"STY=1.pts-0.host", "GNU screen answers no colour question"},
+    };
+    for (const auto& [variable, reason] : cases) {
+        PtyOptions o = options(Answers::four_digits);
+        o.env.push_back(variable);
+        PtySession session(TARNVEL_BINARY, {"--palette", "terminal"}, o);
+        EXPECT_EQ(session.wait_exit().code, 66);
+        EXPECT_EQ(session.output(), "tarnvel: terminal: " + reason + "\r\n");
+    }
 }
 
 }  // namespace

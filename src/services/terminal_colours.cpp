@@ -30,6 +30,7 @@ TerminalAnswer terminal_colours() {
     TerminalAnswer answer;
     if (!reading) return answer;
     answer.konsole = reading->kind == platform::TerminalKind::konsole;
+    answer.screen = reading->kind == platform::TerminalKind::screen;
     answer.end = question_end(reading->report.end);
     TerminalColours colours;
     for (std::size_t entry = 0; entry < colours.size(); ++entry) {

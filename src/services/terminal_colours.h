@@ -38,9 +38,10 @@ struct TerminalAnswer {
     std::optional<TerminalColours> colours;
     int reported = 0;
     QuestionEnd end = QuestionEnd::answered;
-    // Konsole answers from a built-in table, not from the colours it shows:
-    // it is not asked.
+    // Konsole answers from a built-in table, not from the colours it shows;
+    // GNU screen answers no colour question: neither is asked.
     bool konsole = false;
+    bool screen = false;
 };
 
 // Asks the terminal (standard output when it is one, else /dev/tty) with
