@@ -1,9 +1,15 @@
 #include "platform/terminal_palette.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "fade_files.h"
+#include "platform/colour_note.h"
 
 namespace {
 
@@ -157,6 +163,34 @@ TEST(PaletteSequences, EachEntryIsOneSequenceEndedByST) {
     EXPECT_TRUE(query.starts_with("\x1b]4;0;?\x1b\\\x1b[c\x1b]4;1;?\x1b\\\x1b[c"));
     EXPECT_TRUE(
         query.ends_with("\x1b]4;15;?\x1b\\\x1b[c\x1b]10;?\x1b\\\x1b[c\x1b]11;?\x1b\\\x1b[c"));
+}
+
+// The note a play leaves for --reset reads back as written, and is taken
+// only when it is the user's own, for the user alone, and whole.
+TEST(ColourNotes, ANoteReadsBackAndOnlyAPrivateWholeOneIsTaken) {
+    fade_files::ScratchDirectory scratch;
+    const std::string path = (scratch.path() / "note").string();
+    platform::ColourNote note;
+    note.reported[3] = rgb(0x1234, 0, 0xffff, 4);
+    note.reported[platform::k_background_slot] = rgb(1, 2, 3, 2);
+    for (int slot : {0, 3, 15, 16, 17}) note.changed.set(static_cast<std::size_t>(slot));
+    ASSERT_TRUE(platform::write_colour_note(path, note));
+    const auto back = platform::read_colour_note(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->reported, note.reported);
+    EXPECT_EQ(back->changed, note.changed);
+    EXPECT_FALSE(back->console);
+
+    ::chmod(path.c_str(), 0640);
+    EXPECT_FALSE(platform::read_colour_note(path)) << "readable by others";
+    ::chmod(path.c_str(), 0600);
+    for (const std::string& text :
+         {std::string("tarnvel colours 1\n4;3;rgb:12/34"),
+          std::string("tarnvel colours 1\nreset 18\n"), std::string("other\n"),
+          std::string("tarnvel colours 1\n\x1b]4;3;rgb:1/2/3\n")}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        EXPECT_FALSE(platform::read_colour_note(path)) << text;
+    }
 }
 
 }  // namespace
