@@ -1,13 +1,15 @@
 #include "fade/terminal_reset.h"
 
+#include "fade/command_line.h"
 #include "fade/shown_file.h"
 #include "services/terminal_colours.h"
 
 namespace fade {
 
-services::ExitStatus run_reset_mode(const ModeArguments&, services::PreviewIo& io) {
+services::ExitStatus run_reset_mode(const ModeArguments&, ModeContext& context) {
     if (!services::reset_terminal_colours()) {
-        report(io, "--reset: no terminal to reset (standard output and /dev/tty are none)");
+        report(context.streams,
+               "--reset: no terminal to reset (standard output and /dev/tty are none)");
         return services::ExitStatus::usage;
     }
     return services::k_success;

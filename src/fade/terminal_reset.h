@@ -3,12 +3,12 @@
 // killed or cut off, exactly as the play noted them, else the terminal's
 // own defaults.
 #include "services/exit_status.h"
-#include "services/preview_io.h"
 
 namespace fade {
 
 struct ModeArguments;
+struct ModeContext;
 // 0, or 2 with no terminal.
-services::ExitStatus run_reset_mode(const ModeArguments& arguments, services::PreviewIo& io);
+services::ExitStatus run_reset_mode(const ModeArguments& arguments, ModeContext& context);
 
 }  // namespace fade

@@ -4,9 +4,9 @@
 #include <csignal>
 
 #include "platform/keys.h"
+#include "platform/preview_io.h"
 #include "platform/signals.h"
 #include "services/question_end.h"
-#include "services/real_preview_io.h"
 #include "services/terminal_colours.h"
 
 namespace services {
@@ -39,10 +39,6 @@ PlayerTerminalKind kind_of(platform::TerminalKind kind) {
 }
 
 }  // namespace
-
-LineRead RealPlayerIo::next_line(std::string& line, std::size_t keep) {
-    return line_read_of(file_.next_line(line, keep));
-}
 
 void RealPlayerIo::write_error(std::string_view text) {
     platform::write_standard_error(text);
