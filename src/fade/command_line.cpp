@@ -95,8 +95,8 @@ constexpr std::array k_play_options{
     ModeOption{.name = "--play",
                .shape = ValueShape::file,
                .value_name = "SCRIPT",
-               .help = "play a fade script on this terminal's 16 colours, then give\n"
-                       "them back; Space pauses, Right steps, q or Esc stops (1)",
+               .help = "play a fade script on this terminal's colours, then give\n"
+                       "them back; Space pauses, Right steps, q, Esc or Ctrl+\\ stops (1)",
                .required = true},
     ModeOption{.name = "--wait-unit",
                .shape = ValueShape::choice,
@@ -152,8 +152,9 @@ constexpr std::string_view k_preview_help =
 
 constexpr std::string_view k_play_help =
     "With --play, plays the fade script SCRIPT on this terminal: its 16 palette\n"
-    "colours take each step's colours in turn, paced by the wait texts, and come\n"
-    "back as they were at every end. SCRIPT - is standard input.\n";
+    "colours, and its default background and text colours as PC colours 0 and 7,\n"
+    "take each step's colours in turn, paced by the wait texts, and what changed\n"
+    "comes back as it was at every end. SCRIPT - is standard input.\n";
 
 constexpr std::string_view k_reset_help =
     "With --reset, gives this terminal back the colours a play noted before it\n"
