@@ -5,7 +5,9 @@ _tarnvel() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     local options="--help -h --version -V --preview --all --palette --from --to --white --steps --wait --out"
     # The player: a script to play, the unit of its waits, how long the end stays.
-    options+=" --play --wait-unit --hold"
+    options+=" --play --wait-unit --hold --keep --palette-only"
+    # The colours back after a play that was killed.
+    options+=" --reset"
     # The scheme of a palette file that holds several: a name, not a file.
     options+=" --scheme"
 

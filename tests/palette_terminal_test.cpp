@@ -84,6 +84,11 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
                 state->at = question + 3;
                 continue;
             }
+            // The default colours are asked too; this terminal keeps them to itself.
+            if (rest.starts_with("\x1b]10;?\x1b\\") || rest.starts_with("\x1b]11;?\x1b\\")) {
+                state->at = question + 8;
+                continue;
+            }
             const std::size_t end = rest.find(";?\x1b\\");
             if (!rest.starts_with("\x1b]4;") || end == std::string_view::npos) break;
             const std::string entry(rest.substr(4, end - 4));
@@ -94,7 +99,7 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
                 answer += "\x1b]4;" + entry + ";rgb:" + colour + "\x1b\\";
             state->at = question + end + 4;
         }
-        if (kind == Answers::lagging && state->fences > 16) {
+        if (kind == Answers::lagging && state->fences > 18) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             out += std::exchange(state->held, {});
         }
@@ -192,6 +197,51 @@ TEST_F(TerminalPalette, ATerminalThatDoesNotAnswerIsStatusSixtySixWithOneLine) {
             output.ends_with("tarnvel: terminal: the terminal did not report its colours\r\n"))
             << output;
         EXPECT_EQ(ff::entries(dir_.path()), std::vector<std::string>{"theme.pal"});
+    }
+}
+
+// Ctrl+C and Esc while the terminal is asked end the run at once (130, 1)
+// with no line and nothing written, in every mode that reads the terminal's
+// colours; the terminal as it was.
+TEST_F(TerminalPalette, CtrlCAndEscDuringTheQuestionEndTheRunAtOnce) {
+    const std::vector<std::vector<std::string>> readers{
+        {"--from", "terminal", "--white", "--steps", "3", "--wait", "1", "--out", "fade.txt"},
+        {"--palette", "terminal"},
+    };
+    const std::string question_end = "\x1b]11;?\x1b\\\x1b[c";
+    for (const std::vector<std::string>& reader : readers) {
+        for (const auto& [key, status] : {std::pair{"\x03", 130}, std::pair{"\x1b", 1}}) {
+            SCOPED_TRACE(reader.front() + " " + reader[1] + (status == 1 ? " Esc" : " Ctrl+C"));
+            const termios before = testing_support::new_terminal_modes();
+            PtySession session(TARNVEL_BINARY, reader, options(Answers::silent));
+            ASSERT_TRUE(session.wait_for([&](const testing_support::VtermScreen&) {
+                return session.output().find(question_end) != std::string::npos;
+            }));
+            session.send(key);
+            EXPECT_EQ(session.wait_exit().code, status);
+            EXPECT_TRUE(session.output().ends_with(question_end)) << session.output();
+            EXPECT_TRUE(testing_support::same_modes(session.terminal_modes(), before));
+            EXPECT_EQ(waiting_input(session), 0);
+            EXPECT_TRUE(ff::entries(dir_.path()).empty());
+        }
+    }
+}
+
+// Konsole answers from a built-in table, not with the colours it shows, and
+// GNU screen answers nothing: neither is asked, and the refusal says why.
+TEST_F(TerminalPalette, KonsoleAndScreenAreRefusedWithTheReason) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"KONSOLE_VERSION=230804",
+         "Konsole answers the colour question from a built-in table, not with the colours it "
+         "shows"},
+        {"STY=1.pts-0.host", "GNU screen answers no colour question"},
+    };
+    for (const auto& [variable, reason] : cases) {
+        PtyOptions o = options(Answers::four_digits);
+        o.env.push_back(variable);
+        PtySession session(TARNVEL_BINARY, {"--palette", "terminal"}, o);
+        EXPECT_EQ(session.wait_exit().code, 66);
+        EXPECT_EQ(session.output(), "tarnvel: terminal: " + reason + "\r\n");
     }
 }
 

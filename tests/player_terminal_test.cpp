@@ -6,11 +6,14 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -40,13 +43,19 @@ using testing_support::VtermScreen;
 constexpr std::array<int, 16> k_entry_of_pc{0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 const std::string k_leave_line = "\x1b[0m\x1b[?25h\r\n";
 const std::string k_step_start = "\x1b[?2026h";
+const std::string k_push_colours = "\x1b[#P";
+const std::string k_pop_colours = "\x1b[#Q";
 
 // How the test terminal answers the colour questions.
-// `tmux33` answers as tmux 3.3 does, with no entry number in the answer.
+// `tmux33` answers as tmux 3.3 does, with no entry number in the answer,
+// only entries 0-7, and no default colours.
 // `late` answers as xterm does, but only once the first step shows: a
 // terminal slower than the time the program waits. `lagging` answers the
 // first 4 questions at once and the rest a moment after the colours came back.
-enum class Answers { xterm, tmux, tmux33, da1_only, silent, late, lagging };
+// `out_of_order` answers every fence at once and the colours only once the
+// first step shows, as GNU screen answers: the fences say no colour will
+// come, and the colours that come later are no keys.
+enum class Answers { xterm, tmux, tmux33, da1_only, silent, late, lagging, out_of_order };
 
 std::string hex(unsigned value, int digits) {
     char text[8];
@@ -63,15 +72,41 @@ std::string theme_colour(Answers kind, int n) {
     return hex(u * 17, 2) + "/" + hex(255 - u * 17, 2) + "/80";
 }
 
-// What gives the test terminal its theme back.
-std::string restore_bytes(Answers kind) {
+// The test terminal's default foreground and background.
+std::string default_colour(Answers kind, bool background) {
+    if (kind == Answers::tmux) return background ? "10/20/30" : "c0/c0/c0";
+    return background ? "1010/2020/3030" : "c0c0/c0c0/c0c0";
+}
+
+// The entries whose colours come back exactly: those reported in time, and
+// those reported late while the play went on.
+bool answers_entry(Answers kind, int n) {
+    return kind == Answers::xterm || kind == Answers::tmux || kind == Answers::late ||
+           kind == Answers::out_of_order || (kind == Answers::tmux33 && n < 8) ||
+           (kind == Answers::lagging && n < 4);
+}
+
+bool answers_defaults(Answers kind) {
+    return kind == Answers::xterm || kind == Answers::tmux;
+}
+
+// What gives the test terminal its theme back: every entry and (unless
+// `palette_only`) both default colours, then the colour stack's pop.
+std::string restore_bytes(Answers kind, bool palette_only = false) {
     std::string out;
     for (int n = 0; n < 16; ++n)
-        out += kind == Answers::xterm || kind == Answers::tmux || kind == Answers::tmux33 ||
-                       (kind == Answers::lagging && n < 4)
+        out += answers_entry(kind, n)
                    ? "\x1b]4;" + std::to_string(n) + ";rgb:" + theme_colour(kind, n) + "\x1b\\"
                    : "\x1b]104;" + std::to_string(n) + "\x1b\\";
-    return out;
+    if (!palette_only) {
+        for (bool background : {false, true}) {
+            const std::string number = background ? "11" : "10";
+            out += answers_defaults(kind)
+                       ? "\x1b]" + number + ";rgb:" + default_colour(kind, background) + "\x1b\\"
+                       : "\x1b]1" + number + "\x1b\\";
+        }
+    }
+    return out + k_pop_colours;
 }
 
 // Reads the program's questions as they come and answers each in turn.
@@ -84,7 +119,7 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
     };
     auto state = std::make_shared<State>();
     return [kind, state](std::string_view bytes) {
-        static const std::regex question(R"(\x1b\]4;(\d+);\?\x1b\\|\x1b\[c)");
+        static const std::regex question(R"(\x1b\](?:4;(\d+)|(1[01]));\?\x1b\\|\x1b\[c)");
         state->seen += bytes;
         std::string out;
         std::smatch found;
@@ -92,19 +127,30 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
                                  state->seen.cend(), found, question)) {
             state->at += static_cast<std::size_t>(found.position(0) + found.length(0));
             // Past its first 4 questions, a lagging terminal holds its answers back.
-            std::string& answer =
-                kind == Answers::late || (kind == Answers::lagging && state->fences >= 4)
-                    ? state->late
-                    : out;
+            std::string& answer = kind == Answers::late || kind == Answers::out_of_order ||
+                                          (kind == Answers::lagging && state->fences >= 4)
+                                      ? state->late
+                                      : out;
             if (found[1].matched) {
                 const std::string entry = found[1];
                 const std::string colour = theme_colour(kind, std::stoi(entry));
-                if (kind == Answers::tmux33)
+                // A late or lagging terminal answers every entry, in time or not.
+                const bool answered = kind == Answers::late || kind == Answers::lagging ||
+                                      kind == Answers::out_of_order ||
+                                      answers_entry(kind, std::stoi(entry));
+                if (answered && kind == Answers::tmux33)
                     answer += "\x1b]4;rgb:" + colour + "\x1b\\";
-                else if (kind == Answers::tmux)
+                else if (answered && kind == Answers::tmux)
                     answer += "\x1b]4;" + entry + ";rgb:" + colour + "\a";
-                else if (kind != Answers::da1_only && kind != Answers::silent)
+                else if (answered)
                     answer += "\x1b]4;" + entry + ";rgb:" + colour + "\x1b\\";
+            } else if (found[2].matched) {
+                const std::string number = found[2];
+                if (answers_defaults(kind))
+                    answer += "\x1b]" + number + ";rgb:" + default_colour(kind, number == "11") +
+                              (kind == Answers::tmux ? "\a" : "\x1b\\");
+            } else if (kind == Answers::out_of_order) {
+                out += "\x1b[?62;22c";
             } else if (kind != Answers::silent) {
                 answer += "\x1b[?62;22c";
                 ++state->fences;
@@ -112,7 +158,8 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
         }
         const bool playing = state->seen.find(k_step_start) != std::string::npos;
         const bool restored = state->seen.find("\x1b]104;") != std::string::npos;
-        if (kind == Answers::late && playing) out += std::exchange(state->late, {});
+        if ((kind == Answers::late || kind == Answers::out_of_order) && playing)
+            out += std::exchange(state->late, {});
         if (kind == Answers::lagging && restored && !state->late.empty()) {
             // A moment after the colours came back, longer than a key's
             // bytes take to follow each other.
@@ -142,18 +189,25 @@ std::string script(int steps, std::string_view wait) {
     return text + colour_lines(0);
 }
 
-// The OSC 4 sets a step sends for the colour lines of step j (0: final).
-std::string step_sets(int j) {
+// PC colour c of step j, as OSC 4 spells it.
+std::string step_colour(int c, int j) {
+    const int red = c == 15 ? 70 : c;
+    const int blue = c == 15 ? -3 : 63 - c;
+    auto eight = [](int v) { return hex(fade::eight_bit(static_cast<std::int16_t>(v)), 2); };
+    return eight(red) + "/" + eight(j == 0 ? 63 : 16 * j) + "/" + eight(blue);
+}
+
+// The sets a step sends for the colour lines of step j (0: final): the 16
+// entries in their own order, each showing its PC colour, then the default
+// foreground (PC colour 7) and background (PC colour 0).
+std::string step_sets(int j, bool palette_only = false) {
     std::string out;
-    for (int c = 0; c < 16; ++c) {
-        const int red = c == 15 ? 70 : c;
-        const int blue = c == 15 ? -3 : 63 - c;
-        auto eight = [](int v) { return hex(fade::eight_bit(static_cast<std::int16_t>(v)), 2); };
-        out += "\x1b]4;" + std::to_string(k_entry_of_pc[static_cast<std::size_t>(c)]) +
-               ";rgb:" + eight(red) + "/" + eight(j == 0 ? 63 : 16 * j) + "/" + eight(blue) +
-               "\x1b\\";
-    }
-    return out;
+    for (int entry = 0; entry < 16; ++entry)
+        out += "\x1b]4;" + std::to_string(entry) +
+               ";rgb:" + step_colour(k_entry_of_pc[static_cast<std::size_t>(entry)], j) + "\x1b\\";
+    if (palette_only) return out;
+    return out + "\x1b]10;rgb:" + step_colour(7, j) + "\x1b\\\x1b]11;rgb:" + step_colour(0, j) +
+           "\x1b\\";
 }
 
 bool raw(const termios& mode) {
@@ -167,19 +221,39 @@ int waiting_input(int device) {
     return waiting;
 }
 
+pid_t only_child(pid_t pid) {
+    std::istringstream children(
+        testing_support::proc_file(pid, "task/" + std::to_string(pid) + "/children"));
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
 class PlayerOnTerminal : public testing::Test {
   protected:
     PlayerOnTerminal() {
         fade_files::write_file("FADE.TXT", script(2, "10000"));
         fade_files::write_file("QUICK.TXT", script(2, "5"));
+        std::filesystem::create_directory(runtime());
     }
 
     PtyOptions options(Answers kind, std::vector<std::string> env = {"TERM=xterm"}) {
         PtyOptions o;
         o.working_directory = scratch_.path().string();
         o.env = std::move(env);
+        o.env.push_back("XDG_RUNTIME_DIR=" + runtime().string());
         o.answer = test_terminal(kind);
         return o;
+    }
+
+    // The user's runtime directory, and the notes the player keeps in it.
+    std::filesystem::path runtime() const { return scratch_.path() / "run"; }
+    std::vector<std::filesystem::path> notes() const {
+        std::vector<std::filesystem::path> found;
+        if (std::filesystem::exists(runtime() / "tarnvel"))
+            for (const auto& entry : std::filesystem::directory_iterator(runtime() / "tarnvel"))
+                found.push_back(entry.path());
+        return found;
     }
 
     // Waits until the step count of frames has been drawn.
@@ -211,7 +285,9 @@ TEST_F(PlayerOnTerminal, EachStepSetsTheSixteenEntriesInPcOrderWithTheirValues) 
     for (int j : {1, 2, 0}) {
         const std::size_t found = steps.find(step_sets(j), at);
         ASSERT_NE(found, std::string::npos) << "block " << j;
-        EXPECT_EQ(steps.compare(found - k_step_start.size(), k_step_start.size(), k_step_start), 0)
+        // The colour stack is pushed before the first change.
+        const std::string start = k_step_start + (j == 1 ? k_push_colours : "");
+        EXPECT_EQ(steps.compare(found - start.size(), start.size(), start), 0)
             << "the 16 entries of block " << j << " are one update";
         at = found;
     }
@@ -250,7 +326,7 @@ const TerminalCase k_terminals[] = {
     {"AsXterm", Answers::xterm},   {"AsTmux", Answers::tmux},
     {"AsTmux33", Answers::tmux33}, {"WithDa1Alone", Answers::da1_only},
     {"NotAtAll", Answers::silent}, {"TooLate", Answers::late},
-    {"Lagging", Answers::lagging},
+    {"Lagging", Answers::lagging}, {"OutOfOrder", Answers::out_of_order},
 };
 INSTANTIATE_TEST_SUITE_P(Terminals, PlayerAnswers, testing::ValuesIn(k_terminals),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -284,6 +360,7 @@ TEST_P(PlayerEnds, EveryEndGivesTheColoursAndTheModesBack) {
     EXPECT_TRUE(session.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line));
     EXPECT_TRUE(same_modes(session.terminal_modes(), before));
     EXPECT_EQ(waiting_input(device), 0);
+    EXPECT_TRUE(notes().empty()) << "the colours are back: nothing to reset";
     ::close(device);
 }
 
@@ -297,6 +374,7 @@ const EndCase k_ends[] = {
     {"SigHup", "", SIGHUP, 128 + SIGHUP},
     {"SigQuit", "", SIGQUIT, -1},
     {"SigSegv", "", SIGSEGV, -1},
+    {"CtrlBackslash", "\x1c", 0, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Ends, PlayerEnds, testing::ValuesIn(k_ends),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -320,6 +398,210 @@ TEST_F(PlayerOnTerminal, SpaceRightAndAKeyAtTheFinalBlock) {
     EXPECT_TRUE(session.output().ends_with(restore_bytes(Answers::tmux) + k_leave_line));
 }
 
+// The last of the questions, with its fence.
+const std::string k_question_end = "\x1b]11;?\x1b\\\x1b[c";
+
+class PlayerQuestionEnds : public PlayerOnTerminal, public testing::WithParamInterface<EndCase> {};
+
+// Ctrl+C, Esc or a signal while the terminal has not answered yet: the run
+// ends at once, and no colour at all is written, not even a reset.
+TEST_P(PlayerQuestionEnds, AnEndDuringTheQuestionChangesNoColour) {
+    const EndCase& c = GetParam();
+    const termios before = new_terminal_modes();
+    PtySession session(TARNVEL_BINARY, {"--play", "FADE.TXT"}, options(Answers::silent));
+    const int device = ::open(session.device_name().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
+        return session.output().find(k_question_end) != std::string::npos;
+    }));
+    if (!c.keys.empty())
+        session.send(c.keys);
+    else
+        session.kill(c.signal);
+    EXPECT_EQ(session.wait_exit().code, c.status);
+    EXPECT_TRUE(session.output().ends_with(k_question_end + k_leave_line)) << "nothing more";
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
+    EXPECT_EQ(waiting_input(device), 0);
+    ::close(device);
+}
+
+const EndCase k_question_ends[] = {
+    {"CtrlC", "\x03", 0, 130},
+    {"Esc", "\x1b", 0, 1},
+    {"SigInt", "", SIGINT, 130},
+    {"SigTerm", "", SIGTERM, 128 + SIGTERM},
+    {"SigHup", "", SIGHUP, 128 + SIGHUP},
+};
+INSTANTIATE_TEST_SUITE_P(Question, PlayerQuestionEnds, testing::ValuesIn(k_question_ends),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class PlayerBlocked : public PlayerOnTerminal, public testing::WithParamInterface<EndCase> {};
+
+// A terminal that has stopped reading holds the player in a write: SIGINT,
+// SIGTERM and SIGHUP each end it there at once, its modes given back.
+TEST_P(PlayerBlocked, ASignalEndsAPlayHeldByATerminalThatStoppedReading) {
+    const EndCase& c = GetParam();
+    std::string text;
+    for (int j = 1; j <= 20000; ++j) text += colour_lines(j % 4 + 1) + "wait 0\r\n";
+    fade_files::write_file("LONG.TXT", text + colour_lines(0));
+    const termios before = new_terminal_modes();
+    PtySession session(TARNVEL_BINARY, {"--play", "LONG.TXT", "--hold", "0"},
+                       options(Answers::xterm));
+    ASSERT_TRUE(steps_shown(session, 1));
+    ASSERT_TRUE(testing_support::blocks_in(session.pid(), {SYS_write}));
+    const auto sent = std::chrono::steady_clock::now();
+    session.kill(c.signal);
+    ASSERT_TRUE(comes_to([&] { return process_state(session.pid()) == 'Z'; }, "the end"));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+    EXPECT_EQ(session.wait_exit().code, c.status);
+    EXPECT_TRUE(same_modes(session.terminal_modes(), before));
+}
+
+const EndCase k_blocked_ends[] = {
+    {"SigInt", "", SIGINT, 130},
+    {"SigTerm", "", SIGTERM, 128 + SIGTERM},
+    {"SigHup", "", SIGHUP, 128 + SIGHUP},
+};
+INSTANTIATE_TEST_SUITE_P(Blocked, PlayerBlocked, testing::ValuesIn(k_blocked_ends),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A step sends only the entries whose colour changed: here PC colours 8-15
+// stay, so the second step sets entries 0-7 and the two default colours.
+TEST_F(PlayerOnTerminal, OnlyTheColoursThatChangedAreSentAgain) {
+    std::string text;
+    for (int j : {1, 2, 0}) {
+        for (int c = 0; c < 16; ++c)
+            text += "set color " + std::to_string(c) + " 1 " + std::to_string(c < 8 ? 20 * j : 5) +
+                    " 2\r\n";
+        if (j != 0) text += "wait 5\r\n";
+    }
+    fade_files::write_file("HALF.TXT", text);
+    PtySession session(TARNVEL_BINARY, {"--play", "HALF.TXT", "--hold", "0"},
+                       options(Answers::xterm));
+    EXPECT_EQ(session.wait_exit().code, 0);
+    const std::string& out = session.output();
+    const std::size_t first = out.find(k_step_start);
+    const std::size_t second = out.find(k_step_start, first + 1);
+    const std::size_t third = out.find(k_step_start, second + 1);
+    ASSERT_NE(third, std::string::npos);
+    const std::string step = out.substr(second, third - second);
+    for (int entry = 0; entry < 16; ++entry)
+        EXPECT_EQ(step.find("\x1b]4;" + std::to_string(entry) + ";") != std::string::npos,
+                  entry < 8)
+            << entry;
+    EXPECT_EQ(std::count(step.begin(), step.end(), ']'), 10) << "8 entries and 2 default colours";
+    EXPECT_LE(step.size(), std::size_t{16 * 24});
+}
+
+// --keep: a whole play leaves its final colours; any other end gives them back.
+TEST_F(PlayerOnTerminal, KeepLeavesTheFinalColoursAfterAWholePlayAlone) {
+    PtySession kept(TARNVEL_BINARY, {"--play", "QUICK.TXT", "--hold", "0", "--keep"},
+                    options(Answers::xterm));
+    EXPECT_EQ(kept.wait_exit().code, 0);
+    EXPECT_EQ(kept.output().find(k_pop_colours), std::string::npos);
+    EXPECT_EQ(kept.output().find("\x1b]104;"), std::string::npos);
+    EXPECT_TRUE(kept.output().ends_with("\x1b[?2026l" + k_leave_line));
+
+    PtySession stopped(TARNVEL_BINARY, {"--play", "FADE.TXT", "--keep"}, options(Answers::xterm));
+    ASSERT_TRUE(steps_shown(stopped, 1));
+    stopped.send("q");
+    EXPECT_EQ(stopped.wait_exit().code, 1);
+    EXPECT_TRUE(stopped.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line));
+}
+
+// GNU screen passes no colour change on: nothing is asked or played. Konsole
+// takes them and never shows them: the player says so, and plays.
+TEST_F(PlayerOnTerminal, InsideScreenNothingPlaysAndKonsoleIsTold) {
+    PtySession screen(TARNVEL_BINARY, {"--play", "QUICK.TXT"},
+                      options(Answers::xterm, {"TERM=screen", "STY=1.pts-0.host"}));
+    EXPECT_EQ(screen.wait_exit().code, 66);
+    EXPECT_EQ(screen.output(),
+              "tarnvel: --play: inside GNU screen, which passes no colour change on to the "
+              "terminal: nothing to play\r\n");
+
+    PtySession konsole(TARNVEL_BINARY, {"--play", "QUICK.TXT", "--hold", "0"},
+                       options(Answers::xterm, {"TERM=xterm-256color", "KONSOLE_VERSION=230804"}));
+    EXPECT_EQ(konsole.wait_exit().code, 0);
+    EXPECT_TRUE(konsole.output().starts_with(
+        "tarnvel: --play: Konsole takes colour changes but never shows them: the fade will not "
+        "show\r\n"));
+    EXPECT_TRUE(konsole.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line));
+}
+
+// A terminal that reports only some colours: one line before the first
+// change says which will only be reset.
+TEST_F(PlayerOnTerminal, ColoursTheTerminalDidNotReportAreNamedBeforeTheFirstChange) {
+    PtySession session(TARNVEL_BINARY, {"--play", "QUICK.TXT", "--hold", "0"},
+                       options(Answers::tmux33));
+    EXPECT_EQ(session.wait_exit().code, 0);
+    const std::string line =
+        "tarnvel: --play: the terminal did not report its colours 8-15 and its default colours; "
+        "they will be reset to the terminal's defaults at the end\r\n";
+    const std::size_t said = session.output().find(line);
+    ASSERT_NE(said, std::string::npos) << session.output();
+    EXPECT_LT(said, session.output().find(k_step_start));
+}
+
+// Keys typed as fast as the terminal takes them never hold a step up.
+TEST_F(PlayerOnTerminal, AKeyFloodDoesNotStopTheClock) {
+    fade_files::write_file("TWO.TXT", script(20, "100"));
+    PtySession session(TARNVEL_BINARY, {"--play", "TWO.TXT", "--hold", "0"},
+                       options(Answers::xterm));
+    ASSERT_TRUE(steps_shown(session, 1));
+    const auto first = std::chrono::steady_clock::now();
+    const std::string flood(16 * 1024, 'x');
+    bool final_shown = false;
+    while (!final_shown && std::chrono::steady_clock::now() - first < 5s) {
+        (void)session.type_while_reading(flood, 20ms);
+        final_shown = session.output().find("\rfinal") != std::string::npos;
+    }
+    ASSERT_TRUE(final_shown);
+    EXPECT_LT(std::chrono::steady_clock::now() - first, 2100ms);
+}
+
+// The play notes the colours it changes, for the user alone; after a play
+// killed outright, --reset gives them back exactly from the note.
+TEST_F(PlayerOnTerminal, ResetAfterAKilledPlayGivesTheExactColoursBack) {
+    PtySession session("/bin/sh", {"-c", "\"$0\" --play FADE.TXT; \"$0\" --reset", TARNVEL_BINARY},
+                       options(Answers::xterm));
+    ASSERT_TRUE(steps_shown(session, 1));
+    const std::vector<std::filesystem::path> noted = notes();
+    ASSERT_EQ(noted.size(), 1u);
+    struct stat note {};
+    ASSERT_EQ(::stat(noted[0].c_str(), &note), 0);
+    EXPECT_EQ(note.st_mode & 0777, 0600u);
+    EXPECT_EQ(note.st_uid, ::getuid());
+    const pid_t play = only_child(session.pid());
+    ASSERT_GT(play, 0);
+    ::kill(play, SIGKILL);
+    EXPECT_EQ(session.wait_exit().code, 0);
+    std::string exact = restore_bytes(Answers::xterm);
+    exact.resize(exact.size() - k_pop_colours.size());
+    EXPECT_TRUE(session.output().ends_with(exact)) << "exactly";
+    EXPECT_TRUE(notes().empty());
+}
+
+// With no note, --reset sends each entry's own reset, then the default
+// colours'; the Linux console has its own; with no terminal it is status 2.
+TEST_F(PlayerOnTerminal, ResetWithoutANoteResetsEachEntry) {
+    PtySession plain(TARNVEL_BINARY, {"--reset"}, options(Answers::xterm));
+    EXPECT_EQ(plain.wait_exit().code, 0);
+    std::string resets;
+    for (int n = 0; n < 16; ++n) resets += "\x1b]104;" + std::to_string(n) + "\x1b\\";
+    EXPECT_EQ(plain.output(), resets + "\x1b]110\x1b\\\x1b]111\x1b\\");
+
+    PtySession console(TARNVEL_BINARY, {"--reset"}, options(Answers::xterm, {"TERM=linux"}));
+    EXPECT_EQ(console.wait_exit().code, 0);
+    EXPECT_EQ(console.output(), "\x1b]R");
+
+    testing_support::ProcessSetup setup;
+    setup.arguments = {"--reset"};
+    setup.new_session = true;
+    const testing_support::ProcessResult none = testing_support::run_process(setup);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err,
+              "tarnvel: --reset: no terminal to reset (standard output and /dev/tty are none)\n");
+}
+
 TEST_F(PlayerOnTerminal, TheLinuxConsoleGetsItsOwnSequencesAndNoQuestion) {
     PtySession session(TARNVEL_BINARY, {"--play", "QUICK.TXT", "--hold", "0"},
                        options(Answers::xterm, {"TERM=linux"}));
@@ -327,24 +609,20 @@ TEST_F(PlayerOnTerminal, TheLinuxConsoleGetsItsOwnSequencesAndNoQuestion) {
     const std::string& out = session.output();
     EXPECT_EQ(out.find("\x1b]4;"), std::string::npos);
     EXPECT_EQ(out.find("\x1b[c"), std::string::npos);
-    // The final block: white but colour 15, (63, 63, 0), in PC order.
+    // The final block: white but colour 15, (63, 63, 0), entry by entry,
+    // and no default colours.
     std::string final_block;
-    for (int c = 0; c < 16; ++c)
-        final_block += "\x1b]P" +
-                       hex(static_cast<unsigned>(k_entry_of_pc[static_cast<std::size_t>(c)]), 1) +
+    for (int entry = 0; entry < 16; ++entry) {
+        const int c = k_entry_of_pc[static_cast<std::size_t>(entry)];
+        final_block += "\x1b]P" + hex(static_cast<unsigned>(entry), 1) +
                        (c == 15 ? std::string("ffff00")
                                 : hex(fade::eight_bit(static_cast<std::int16_t>(c)), 2) + "ff" +
                                       hex(fade::eight_bit(static_cast<std::int16_t>(63 - c)), 2));
+    }
+    EXPECT_EQ(out.find("\x1b]1"), std::string::npos);
+    EXPECT_EQ(out.find(k_push_colours), std::string::npos);
     EXPECT_NE(out.find(final_block), std::string::npos);
     EXPECT_TRUE(out.ends_with("\x1b]R" + k_leave_line));
-}
-
-pid_t only_child(pid_t pid) {
-    std::istringstream children(
-        testing_support::proc_file(pid, "task/" + std::to_string(pid) + "/children"));
-    pid_t child = -1;
-    children >> child;
-    return child;
 }
 
 // Stopped, the job gives the colours and the modes back; continued, it sets

@@ -45,7 +45,7 @@ FakePlayerIo::Arrival at(long ms, PlayerEvent event) {
 
 fade::PlayRequest request(fade::WaitUnit unit = fade::WaitUnit::milliseconds,
                           std::optional<std::chrono::milliseconds> hold = std::nullopt) {
-    return {"FADE.TXT", unit, hold};
+    return {"FADE.TXT", unit, hold, false, false};
 }
 
 ExitStatus play(FakePlayerIo& io, const fade::PlayRequest& r = request()) {
@@ -290,12 +290,127 @@ TEST(PlayerFaults, AScriptThatCannotPlayChangesNothingAndSaysWhy) {
     for (const FaultCase& c : cases) {
         FakePlayerIo io(c.text);
         io.opens = c.opens;
-        io.terminal = c.terminal;
+        io.terminal =
+            c.terminal ? services::PlayerTerminalKind::plain : services::PlayerTerminalKind::none;
         EXPECT_EQ(play(io), c.status) << c.name;
         EXPECT_EQ(io.errors, c.error) << c.name;
         EXPECT_FALSE(io.taken) << c.name;
         EXPECT_TRUE(io.shown.empty()) << c.name;
     }
+}
+
+// Ctrl+C, Esc or a signal while the terminal is asked for its colours end
+// the run at once, before anything changes.
+TEST(PlayerQuestion, AKeyOrASignalDuringTheQuestionEndsBeforeTheFirstChange) {
+    struct Case {
+        services::QuestionEnd end;
+        int signal;
+        ExitStatus status;
+    };
+    for (const Case& c :
+         {Case{services::QuestionEnd::interrupted, 0, ExitStatus::broken},
+          Case{services::QuestionEnd::stopped, 0, ExitStatus::no_script},
+          Case{services::QuestionEnd::ended, SIGHUP, services::signal_status(SIGHUP)}}) {
+        FakePlayerIo io(script({"10"}));
+        io.report.end = c.end;
+        io.report.signal = c.signal;
+        EXPECT_EQ(play(io), c.status);
+        EXPECT_TRUE(io.shown.empty());
+        EXPECT_EQ(io.given_back, 1);
+        EXPECT_FALSE(io.kept);
+    }
+}
+
+// Before the first change, one line says which colours the end can only
+// reset; none when every colour to change was reported.
+TEST(PlayerQuestion, ColoursNotReportedAreNamedBeforeTheFirstChange) {
+    struct Case {
+        std::string name;
+        std::vector<int> missing;
+        bool palette_only;
+        std::string note;
+    };
+    const std::string tail = "; they will be reset to the terminal's defaults at the end";
+    const std::vector<Case> cases{
+        {"all reported", {}, false, ""},
+        {"tmux 3.3: entries 8-15",
+         {8, 9, 10, 11, 12, 13, 14, 15},
+         false,
+         "tarnvel: --play: the terminal did not report its colours 8-15" + tail + "\n"},
+        {"entries and defaults",
+         {0, 3, 4, 16},
+         false,
+         "tarnvel: --play: the terminal did not report its colours 0, 3-4 and its default "
+         "colours" +
+             tail + "\n"},
+        {"defaults alone, left alone", {16, 17}, true, ""},
+        {"none",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+         false,
+         "tarnvel: --play: the terminal reported none of its colours" + tail +
+             " (a terminal or link that drops colour changes, as mosh does, shows no fade)\n"},
+    };
+    for (const Case& c : cases) {
+        FakePlayerIo io(script({"10"}));
+        for (int slot : c.missing) io.report.reported[static_cast<std::size_t>(slot)] = false;
+        io.arrivals = {at(500, key(PlayerKey::other))};
+        fade::PlayRequest r = request();
+        r.palette_only = c.palette_only;
+        EXPECT_EQ(play(io, r), ExitStatus::script_written) << c.name;
+        EXPECT_EQ(io.notes, c.note) << c.name;
+        EXPECT_EQ(io.defaults, !c.palette_only) << c.name;
+    }
+}
+
+// --keep keeps the final colours after a whole play, and only then.
+TEST(PlayerKeep, OnlyAWholePlayKeepsTheFinalColours) {
+    struct Case {
+        std::string name;
+        PlayerEvent event;
+        long at;
+        ExitStatus status;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {"a key at the final block", key(PlayerKey::other), 500, ExitStatus::script_written, true},
+        {"q at the final block", key(PlayerKey::stop), 500, ExitStatus::script_written, true},
+        {"q before it", key(PlayerKey::stop), 5, fade::k_stopped_by_key, false},
+        {"Ctrl+C at the final block", key(PlayerKey::interrupt), 500, ExitStatus::broken, false},
+        {"SIGTERM at the final block",
+         {PlayerEventKind::ended, PlayerKey::other, SIGTERM},
+         500,
+         services::signal_status(SIGTERM),
+         false},
+    };
+    for (const Case& c : cases) {
+        FakePlayerIo io(script({"10"}));
+        io.arrivals = {at(c.at, c.event)};
+        fade::PlayRequest r = request();
+        r.keep = true;
+        EXPECT_EQ(play(io, r), c.status) << c.name;
+        EXPECT_EQ(io.kept, c.kept) << c.name;
+    }
+}
+
+// Inside GNU screen nothing reaches the terminal: the player says so and
+// plays nothing; in Konsole it says the fade will not show, and plays.
+TEST(PlayerTerminals, ScreenPlaysNothingAndKonsoleIsWarned) {
+    FakePlayerIo screen(script({"10"}));
+    screen.terminal = services::PlayerTerminalKind::screen;
+    EXPECT_EQ(play(screen), ExitStatus::colours_unreported);
+    EXPECT_EQ(screen.errors,
+              "tarnvel: --play: inside GNU screen, which passes no colour change on to the "
+              "terminal: nothing to play\n");
+    EXPECT_FALSE(screen.taken);
+
+    FakePlayerIo konsole(script({"10"}));
+    konsole.terminal = services::PlayerTerminalKind::konsole;
+    konsole.arrivals = {at(500, key(PlayerKey::other))};
+    EXPECT_EQ(play(konsole), ExitStatus::script_written);
+    EXPECT_EQ(konsole.errors,
+              "tarnvel: --play: Konsole takes colour changes but never shows them: the fade "
+              "will not show\n");
+    EXPECT_EQ(konsole.shown.size(), 2u);
 }
 
 TEST(PlayerFaults, TheLongestScriptTarnvelWritesPlays) {

@@ -1,9 +1,15 @@
 #include "platform/terminal_palette.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "fade_files.h"
+#include "platform/colour_note.h"
 
 namespace {
 
@@ -33,22 +39,27 @@ std::string fences(int count) {
 const std::vector<AnswerCase> k_answers{
     {"4 digits and ST, as xterm answers",
      fences(1) + "\x1b]4;1;rgb:ffff/0000/8080\x1b\\" + fences(14) +
-         "\x1b]4;15;rgb:1234/abcd/ABCD\x1b\\" + k_fence,
-     {{1, rgb(0xffff, 0, 0x8080, 4)}, {15, rgb(0x1234, 0xabcd, 0xabcd, 4)}},
+         "\x1b]4;15;rgb:1234/abcd/ABCD\x1b\\" + k_fence + "\x1b]10;rgb:c0c0/c0c0/c0c0\x1b\\" +
+         k_fence + "\x1b]11;rgb:0000/0000/0000\x1b\\" + k_fence,
+     {{1, rgb(0xffff, 0, 0x8080, 4)},
+      {15, rgb(0x1234, 0xabcd, 0xabcd, 4)},
+      {16, rgb(0xc0c0, 0xc0c0, 0xc0c0, 4)},
+      {17, rgb(0, 0, 0, 4)}},
      true,
      ""},
     {"2 digits and BEL, as tmux answers",
-     "\x1b]4;0;rgb:ff/00/80\a" + fences(16),
+     "\x1b]4;0;rgb:ff/00/80\a" + fences(18),
      {{0, rgb(0xff, 0, 0x80, 2)}},
      true,
      ""},
     {"no entry number, as tmux 3.3 answers: the fences say which",
-     fences(1) + "\x1b]4;rgb:1212/3434/5656\x1b\\" + fences(14) + "\x1b]4;rgb:ff/ff/ff\a" + k_fence,
+     fences(1) + "\x1b]4;rgb:1212/3434/5656\x1b\\" + fences(14) + "\x1b]4;rgb:ff/ff/ff\a" +
+         fences(2) + "\x1b]4;rgb:01/02/03\a" + k_fence,
      {{1, rgb(0x1212, 0x3434, 0x5656, 4)}, {15, rgb(0xff, 0xff, 0xff, 2)}},
      true,
      ""},
     {"a bare ESC ends an answer, as old rxvt ends it",
-     "\x1b]4;2;rgb:f/0/8\x1b\x1b]4;3;rgb:fff/000/888\x1b" + fences(16),
+     "\x1b]4;2;rgb:f/0/8\x1b\x1b]4;3;rgb:fff/000/888\x1b" + fences(18),
      {{2, rgb(0xf, 0, 0x8, 1)}, {3, rgb(0xfff, 0, 0x888, 3)}},
      true,
      ""},
@@ -57,20 +68,35 @@ const std::vector<AnswerCase> k_answers{
      {{4, rgb(4, 5, 6, 2)}, {9, rgb(1, 2, 3, 2)}},
      false,
      ""},
-    {"the fences alone: no colours will come", fences(16), {}, true, ""},
-    {"fewer fences than questions: more may come", fences(15), {}, false, ""},
+    {"the fences alone: no colours will come", fences(18), {}, true, ""},
+    {"fewer fences than questions: more may come", fences(17), {}, false, ""},
     {"keys typed meanwhile are handed on in order",
-     "q\x1b]4;5;rgb:00/00/00\a \x1b[C" + fences(16),
+     "q\x1b]4;5;rgb:00/00/00\a \x1b[C" + fences(18),
      {{5, rgb(0, 0, 0, 2)}},
      true,
      "q \x1b[C"},
     {"a broken answer is no colour and no key",
      "\x1b]4;1;rgb:ff/00\a\x1b]4;16;rgb:ff/00/00\a\x1b]4;2;rgb:ff/0/00\a\x1b]4;3;rgb:12345/0/"
-     "0\a\x1b]11;rgb:ff/ff/ff\a",
+     "0\a\x1b]12;rgb:ff/ff/ff\a",
      {},
      false,
      ""},
     {"a lone ESC at the end is a key once the input stops", "\x1b", {}, false, "\x1b"},
+    {"an OSC past the bound is dropped unread, the answers after it kept",
+     "\x1b]4;3;rgb:" + std::string(600, '1') + "/1/1\a\x1b]4;4;rgb:04/05/06\a",
+     {{4, rgb(4, 5, 6, 2)}},
+     false,
+     ""},
+    {"an OSC that never ends costs none of the answers after it",
+     "\x1b]" + std::string(1 << 20, 'x') + "\x1b]4;4;rgb:04/05/06\x1b\\",
+     {{4, rgb(4, 5, 6, 2)}},
+     false,
+     ""},
+    {"a default colour's answer never takes an entry's place",
+     fences(16) + "\x1b]4;rgb:01/02/03\a\x1b]10;rgb:0a/0b/0c\a",
+     {{16, rgb(10, 11, 12, 2)}},
+     false,
+     ""},
 };
 
 // Fed whole, and fed a byte at a time (a slow link splits anything).
@@ -109,8 +135,11 @@ TEST(PaletteAnswers, ComponentsScaleByTheirOwnDigits) {
 
 TEST(PaletteSequences, EachEntryIsOneSequenceEndedByST) {
     std::string out;
-    platform::append_set_entry(out, 12, platform::Rgb{255, 0, 170});
+    platform::append_set_colour(out, 12, platform::Rgb{255, 0, 170});
     EXPECT_EQ(out, "\x1b]4;12;rgb:ff/00/aa\x1b\\");
+    out.clear();
+    platform::append_set_colour(out, platform::k_background_slot, platform::Rgb{1, 2, 3});
+    EXPECT_EQ(out, "\x1b]11;rgb:01/02/03\x1b\\");
     out.clear();
     platform::append_console_set(out, 12, platform::Rgb{255, 0, 170});
     EXPECT_EQ(out, "\x1b]Pcff00aa");
@@ -118,17 +147,50 @@ TEST(PaletteSequences, EachEntryIsOneSequenceEndedByST) {
     platform::ReportedPalette reported{};
     reported[3] = rgb(0x1234, 0, 0xffff, 4);
     reported[4] = rgb(0xab, 0xcd, 0xef, 2);
-    const std::string restore = platform::palette_restore(reported, false);
-    EXPECT_NE(restore.find("\x1b]4;3;rgb:1234/0000/ffff\x1b\\"), std::string::npos);
-    EXPECT_NE(restore.find("\x1b]4;4;rgb:ab/cd/ef\x1b\\"), std::string::npos);
-    EXPECT_NE(restore.find("\x1b]104;0\x1b\\"), std::string::npos);
-    EXPECT_NE(restore.find("\x1b]104;15\x1b\\"), std::string::npos);
-    EXPECT_EQ(restore.find("\x1b]104;3\x1b\\"), std::string::npos);
-    EXPECT_EQ(platform::palette_restore(reported, true), "\x1b]R");
+    reported[platform::k_foreground_slot] = rgb(0xc0, 0xc0, 0xc0, 2);
+    // Exactly what was changed goes back: the reported colours as they
+    // were reported, the terminal's own defaults for the rest.
+    platform::ChangedSlots changed;
+    for (int slot : {0, 3, 4, 15, 16, 17}) changed.set(static_cast<std::size_t>(slot));
+    EXPECT_EQ(platform::colour_restore(reported, changed, false),
+              "\x1b]104;0\x1b\\\x1b]4;3;rgb:1234/0000/ffff\x1b\\\x1b]4;4;rgb:ab/cd/ef\x1b\\"
+              "\x1b]104;15\x1b\\\x1b]10;rgb:c0/c0/c0\x1b\\\x1b]111\x1b\\");
+    EXPECT_EQ(platform::colour_restore(reported, {}, false), "");
+    EXPECT_EQ(platform::colour_restore(reported, changed, true), "\x1b]R");
+    EXPECT_EQ(platform::colour_restore(reported, {}, true), "");
 
-    const std::string query = platform::palette_query();
+    const std::string query = platform::colour_question();
     EXPECT_TRUE(query.starts_with("\x1b]4;0;?\x1b\\\x1b[c\x1b]4;1;?\x1b\\\x1b[c"));
-    EXPECT_TRUE(query.ends_with("\x1b]4;15;?\x1b\\\x1b[c"));
+    EXPECT_TRUE(
+        query.ends_with("\x1b]4;15;?\x1b\\\x1b[c\x1b]10;?\x1b\\\x1b[c\x1b]11;?\x1b\\\x1b[c"));
+}
+
+// The note a play leaves for --reset reads back as written, and is taken
+// only when it is the user's own, for the user alone, and whole.
+TEST(ColourNotes, ANoteReadsBackAndOnlyAPrivateWholeOneIsTaken) {
+    fade_files::ScratchDirectory scratch;
+    const std::string path = (scratch.path() / "note").string();
+    platform::ColourNote note;
+    note.reported[3] = rgb(0x1234, 0, 0xffff, 4);
+    note.reported[platform::k_background_slot] = rgb(1, 2, 3, 2);
+    for (int slot : {0, 3, 15, 16, 17}) note.changed.set(static_cast<std::size_t>(slot));
+    ASSERT_TRUE(platform::write_colour_note(path, note));
+    const auto back = platform::read_colour_note(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->reported, note.reported);
+    EXPECT_EQ(back->changed, note.changed);
+    EXPECT_FALSE(back->console);
+
+    ::chmod(path.c_str(), 0640);
+    EXPECT_FALSE(platform::read_colour_note(path)) << "readable by others";
+    ::chmod(path.c_str(), 0600);
+    for (const std::string& text :
+         {std::string("tarnvel colours 1\n4;3;rgb:12/34"),
+          std::string("tarnvel colours 1\nreset 18\n"), std::string("other\n"),
+          std::string("tarnvel colours 1\n\x1b]4;3;rgb:1/2/3\n")}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        EXPECT_FALSE(platform::read_colour_note(path)) << text;
+    }
 }
 
 }  // namespace

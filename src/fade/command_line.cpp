@@ -11,6 +11,7 @@
 #include "fade/script_reader.h"
 #include "fade/scripted_run.h"
 #include "fade/shown_file.h"
+#include "fade/terminal_reset.h"
 #include "services/messages.h"
 
 namespace fade {
@@ -99,25 +100,34 @@ constexpr std::array k_palette_options{
                .help = "the scheme to read of a palette file that holds several"},
 };
 
-constexpr std::array<std::string_view, 4> k_wait_units{"ms", "ticks", "frames", "s"};
-
 constexpr std::array k_play_options{
     ModeOption{.name = "--play",
                .shape = ValueShape::file,
                .value_name = "SCRIPT",
-               .help = "play a fade script on this terminal's 16 colours, then give\n"
-                       "them back; Space pauses, Right steps, q or Esc stops (1)",
+               .help = "play a fade script on this terminal's colours, then give\n"
+                       "them back; Space pauses, Right steps, q, Esc or Ctrl+\\ stops (1)",
                .required = true},
     ModeOption{.name = "--wait-unit",
                .shape = ValueShape::choice,
                .value_name = "U",
                .help = "with --play: a wait's unit, ms (default), ticks (1/18.2 s),\n"
                        "frames (1/70 s) or s",
-               .words = k_wait_units},
+               .words = k_wait_unit_names},
     ModeOption{.name = "--hold",
                .shape = ValueShape::number,
                .value_name = "MS",
                .help = "with --play: the final colours stay MS ms, not until a key"},
+    ModeOption{.name = "--keep", .help = "with --play: after a whole play the final colours stay"},
+    ModeOption{.name = "--palette-only",
+               .help = "with --play: the default background and text colours stay\n"
+                       "as they are"},
+};
+
+constexpr std::array k_reset_options{
+    ModeOption{.name = "--reset",
+               .help = "give this terminal its colours back after a play that was\n"
+                       "killed or cut off",
+               .required = true},
 };
 
 constexpr std::array k_help_options{
@@ -151,8 +161,14 @@ constexpr std::string_view k_preview_help =
 
 constexpr std::string_view k_play_help =
     "With --play, plays the fade script SCRIPT on this terminal: its 16 palette\n"
-    "colours take each step's colours in turn, paced by the wait texts, and come\n"
-    "back as they were at every end. SCRIPT - is standard input.\n";
+    "colours, and its default background and text colours as PC colours 0 and 7,\n"
+    "take each step's colours in turn, paced by the wait texts, and what changed\n"
+    "comes back as it was at every end. SCRIPT - is standard input.\n";
+
+constexpr std::string_view k_reset_help =
+    "With --reset, gives this terminal back the colours a play noted before it\n"
+    "changed them, when it was killed or cut off before it could; with no note,\n"
+    "each colour goes back to the terminal's own default.\n";
 
 constexpr std::string_view k_palette_help =
     "With --palette, shows the 16 colours of the palette FILE with their values,\n"
@@ -182,6 +198,7 @@ constexpr std::array k_modes{
     Mode{"--palette", k_palette_options, "--palette FILE [--scheme NAME] [--out NAME]",
          k_palette_help, Seam::streams, run_palette_mode},
     Mode{"--play", k_play_options, k_play_usage, k_play_help, Seam::terminal, run_play_mode},
+    Mode{"--reset", k_reset_options, "--reset", k_reset_help, Seam::streams, run_reset_mode},
     Mode{"--help", k_help_options, "-h | --help", {}, Seam::streams, show_help},
     Mode{"--version", k_version_options, "-V | --version", {}, Seam::streams, show_version},
 };

@@ -48,6 +48,10 @@ Palette palette_of_terminal(const services::TerminalColours& colours) {
 }
 
 std::string terminal_refusal(const services::TerminalAnswer& answer) {
+    if (answer.konsole)
+        return "terminal: Konsole answers the colour question from a built-in table, not "
+               "with the colours it shows";
+    if (answer.screen) return "terminal: GNU screen answers no colour question";
     if (answer.reported == 0) return "terminal: the terminal did not report its colours";
     return "terminal: the terminal reported " + std::to_string(answer.reported) + " of its " +
            std::to_string(k_colour_count) + " colours";
@@ -59,6 +63,8 @@ Palette load_any_palette(services::FileRoad& files, std::string_view name,
         const services::TerminalAnswer answer = services::terminal_colours();
         // A signal that cut the question short ends the run as it asked.
         services::end_on_termination_signal();
+        if (answer.end == services::QuestionEnd::interrupted) services::break_program();
+        if (answer.end == services::QuestionEnd::stopped) services::end_without_script();
         if (!answer.colours)
             services::end_with_line(services::ExitStatus::colours_unreported,
                                     terminal_refusal(answer));

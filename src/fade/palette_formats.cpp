@@ -10,6 +10,7 @@
 #include "fade/format_reading.h"
 #include "fade/script_reader.h"
 #include "fade/theme_formats.h"
+#include "services/terminal_colours.h"
 
 namespace fade {
 
@@ -17,10 +18,6 @@ namespace {
 
 using namespace format_reading;
 
-// Terminal themes list their colours in ANSI order; the map between it and
-// the PC's order is its own inverse.
-constexpr std::array<std::size_t, k_colours> k_ansi_to_pc{0, 4,  2,  6,  1, 5,  3,  7,
-                                                          8, 12, 10, 14, 9, 13, 11, 15};
 // Palettes in the binary formats hold at most this many colours.
 constexpr std::uint32_t k_most_entries = 256;
 
@@ -422,7 +419,7 @@ constexpr std::string_view k_unclaimed =
 Palette pc_order(const Palette& ansi) {
     Palette pc;
     for (std::size_t c = 0; c < k_colours; ++c) {
-        const auto from = ansi.colour(static_cast<int>(k_ansi_to_pc[c]));
+        const auto from = ansi.colour(services::k_entry_of_pc_colour[c]);
         std::ranges::copy(from, pc.colour(static_cast<int>(c)).begin());
     }
     return pc;

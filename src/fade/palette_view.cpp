@@ -286,6 +286,8 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
     bool quiet_host) {
     if (name == k_terminal_palette) {
         const services::TerminalAnswer answer = context.streams.terminal_colours();
+        if (answer.end == services::QuestionEnd::interrupted) return services::ExitStatus::broken;
+        if (answer.end == services::QuestionEnd::stopped) return services::ExitStatus::no_script;
         if (!answer.colours) {
             report(context.streams, terminal_refusal(answer));
             return services::ExitStatus::colours_unreported;

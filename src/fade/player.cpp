@@ -20,37 +20,8 @@ using services::ExitStatus;
 using services::PlayerEventKind;
 using services::PlayerKey;
 
-struct UnitName {
-    std::string_view name;
-    WaitUnit unit;
-    std::string_view plural;  // for messages
-};
-constexpr std::array k_units{
-    UnitName{"ms", WaitUnit::milliseconds, "milliseconds"},
-    UnitName{"ticks", WaitUnit::ticks, "timer ticks"},
-    UnitName{"frames", WaitUnit::frames, "frames"},
-    UnitName{"s", WaitUnit::seconds, "seconds"},
-};
-
-// Nanoseconds in one unit: a PC timer tick is 1/18.2 s, a frame 1/70 s.
-constexpr long double nanoseconds_per(WaitUnit unit) {
-    switch (unit) {
-        case WaitUnit::milliseconds:
-            return 1e6L;
-        case WaitUnit::ticks:
-            return 1e9L / 18.2L;
-        case WaitUnit::frames:
-            return 1e9L / 70.0L;
-        case WaitUnit::seconds:
-            return 1e9L;
-    }
-    return 1e6L;
-}
-
-std::string_view unit_plural(WaitUnit unit) {
-    for (const UnitName& u : k_units)
-        if (u.unit == unit) return u.plural;
-    return {};
+const WaitUnitRow& unit_row(WaitUnit unit) {
+    return k_wait_units[static_cast<std::size_t>(unit)];
 }
 
 // The widest the bar grows, in cells; the room its brackets and the blank
@@ -78,6 +49,10 @@ services::StepColours shown_colours(const Palette& palette) {
     return colours;
 }
 
+void report_line(services::PlayerIo& io, std::string_view text) {
+    io.write_error(std::string(services::k_program_prefix) + std::string(text) + "\n");
+}
+
 // The whole script, checked, or the fault that stopped its reading.
 struct LoadedScript {
     std::vector<PlayedBlock> blocks;  // the step blocks, then the final block
@@ -94,7 +69,7 @@ LoadedScript load_script(const PlayRequest& request, services::FileRoad& files) 
             const auto wait = wait_time(block.wait_text, request.unit);
             if (!wait)
                 return "wait text " + quoted(block.wait_text) + " is not a whole number of " +
-                       std::string(unit_plural(request.unit));
+                       std::string(unit_row(request.unit).plural);
             played.wait = std::chrono::duration_cast<Clock::duration>(*wait);
         }
         loaded.blocks.push_back(played);
@@ -112,8 +87,9 @@ Clock::time_point after(Clock::time_point from, Clock::duration wait) {
 // Where the play stands, and what its status line says.
 class Play {
   public:
-    Play(const PlayRequest& request, services::PlayerIo& io, std::vector<PlayedBlock> blocks)
-        : request_(request), io_(io), blocks_(std::move(blocks)) {
+    Play(const PlayRequest& request, services::PlayerIo& io, std::vector<PlayedBlock> blocks,
+         bool console)
+        : request_(request), io_(io), blocks_(std::move(blocks)), console_(console) {
         steps_ = static_cast<std::int64_t>(blocks_.size()) - 1;
         label_width_ = std::max<std::size_t>(5, label(steps_).size());
         fit();
@@ -142,14 +118,19 @@ class Play {
     // Shows the next block, due at `shown_at`; the one after it is due its
     // wait later.
     void advance(Clock::time_point shown_at);
+    // A whole play keeps its final colours when asked to; every other end
+    // gives them back.
     ExitStatus end(ExitStatus status) {
-        io_.give_back();
+        io_.give_back(request_.keep && status == services::k_success && at_final());
         return status;
     }
+    // Before the first change: says which colours the end can only reset.
+    void note_unreported(const services::ColourReport& report);
 
     const PlayRequest& request_;
     services::PlayerIo& io_;
     std::vector<PlayedBlock> blocks_;
+    bool console_ = false;  // the Linux console: no question to answer
     std::int64_t steps_ = 0;
     // The block on show: 0 to steps_, the final block last; -1 before the first.
     std::int64_t index_ = -1;
@@ -180,8 +161,71 @@ void Play::advance(Clock::time_point shown_at) {
     show(index_ == 0 || at_final());
 }
 
+using Slots = std::array<bool, services::k_colour_slots>;
+
+// The terminal's entries among `missing` as runs: "0-7, 9".
+std::string entry_runs(const Slots& missing) {
+    std::string out;
+    for (std::size_t entry = 0; entry < services::k_terminal_entries;) {
+        if (!missing[entry]) {
+            ++entry;
+            continue;
+        }
+        std::size_t last = entry;
+        while (last + 1 < services::k_terminal_entries && missing[last + 1]) ++last;
+        if (!out.empty()) out += ", ";
+        out += std::to_string(entry) + (last > entry ? "-" + std::to_string(last) : "");
+        entry = last + 1;
+    }
+    return out;
+}
+
+void Play::note_unreported(const services::ColourReport& report) {
+    Slots missing{};
+    bool any = false;
+    bool all = true;
+    const std::size_t slots =
+        request_.palette_only ? services::k_terminal_entries : services::k_colour_slots;
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        missing[slot] = !report.reported[slot];
+        any = any || missing[slot];
+        all = all && missing[slot];
+    }
+    if (!any) return;
+    std::string what;
+    if (all) {
+        what = "the terminal reported none of its colours";
+    } else {
+        const std::string entries = entry_runs(missing);
+        const bool defaults =
+            std::any_of(missing.begin() + services::k_terminal_entries,
+                        missing.begin() + static_cast<long>(slots), [](bool m) { return m; });
+        what = "the terminal did not report " +
+               (entries.empty() ? std::string() : "its colours " + entries) +
+               (!entries.empty() && defaults ? " and " : "") +
+               (defaults ? "its default colours" : "");
+    }
+    io_.write_note(std::string(services::k_program_prefix) + "--play: " + what +
+                   "; they will be reset to the terminal's defaults at the end" +
+                   (all ? " (a terminal or link that drops colour changes, as mosh does, "
+                          "shows no fade)"
+                        : ""));
+}
+
 ExitStatus Play::run() {
-    io_.take_terminal();
+    const services::ColourReport report = io_.take_terminal(!request_.palette_only);
+    // Ctrl+C, Esc or a signal during the question: nothing has changed.
+    switch (report.end) {
+        case services::QuestionEnd::interrupted:
+            return end(ExitStatus::broken);
+        case services::QuestionEnd::stopped:
+            return end(k_stopped_by_key);
+        case services::QuestionEnd::ended:
+            return end(services::signal_status(report.signal));
+        case services::QuestionEnd::answered:
+            break;
+    }
+    if (!console_) note_unreported(report);
     // The first block is due at once; a key or a signal that came while the
     // terminal was asked for its colours ends the run before it shows.
     Clock::time_point shown_at = io_.now();
@@ -245,7 +289,7 @@ std::optional<std::chrono::nanoseconds> wait_time(std::string_view text, WaitUni
         return std::nullopt;
     long double units = 0;
     for (char c : text) units = units * 10 + (c - '0');
-    long double nanoseconds = units * nanoseconds_per(unit);
+    long double nanoseconds = units * unit_row(unit).nanoseconds;
     if (nanoseconds >= static_cast<long double>(std::numeric_limits<std::int64_t>::max() / 2))
         return std::nullopt;
     return std::chrono::nanoseconds(static_cast<std::int64_t>(nanoseconds + 0.5L));
@@ -256,15 +300,9 @@ PlayRequestParse parse_play_request(std::string_view script,
                                     std::optional<std::string_view> hold) {
     PlayRequestParse parsed;
     parsed.request.script = std::string(script);
-    if (wait_unit) {
-        auto found = std::find_if(k_units.begin(), k_units.end(),
-                                  [&](const UnitName& u) { return u.name == *wait_unit; });
-        if (found == k_units.end()) {
-            parsed.error = "--wait-unit: " + quoted(*wait_unit) + " is not ms, ticks, frames or s";
-            return parsed;
-        }
-        parsed.request.unit = found->unit;
-    }
+    // The command line takes no other word.
+    for (const WaitUnitRow& row : k_wait_units)
+        if (wait_unit == row.name) parsed.request.unit = row.unit;
     if (hold) {
         auto time = wait_time(*hold, WaitUnit::milliseconds);
         if (!time || hold->empty() || is_blank(hold->front()) || is_blank(hold->back())) {
@@ -278,24 +316,37 @@ PlayRequestParse parse_play_request(std::string_view script,
 
 services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& files,
                               services::PlayerIo& io) {
-    if (!io.find_terminal()) {
-        io.write_error(std::string(services::k_program_prefix) +
-                       "--play: no terminal to play on (standard output and /dev/tty are none)\n");
+    using Kind = services::PlayerTerminalKind;
+    const Kind kind = io.find_terminal();
+    if (kind == Kind::none) {
+        report_line(io, "--play: no terminal to play on (standard output and /dev/tty are none)");
         return ExitStatus::usage;
     }
     LoadedScript script = load_script(request, files);
     if (script.outcome.failed()) {
-        io.write_error(std::string(services::k_program_prefix) + script.outcome.line + "\n");
+        report_line(io, script.outcome.line);
         return script.outcome.status;
     }
-    Play play(request, io, std::move(script.blocks));
+    if (kind == Kind::screen) {
+        report_line(io,
+                    "--play: inside GNU screen, which passes no colour change on to the "
+                    "terminal: nothing to play");
+        return ExitStatus::colours_unreported;
+    }
+    if (kind == Kind::konsole)
+        report_line(io,
+                    "--play: Konsole takes colour changes but never shows them: the fade will "
+                    "not show");
+    Play play(request, io, std::move(script.blocks), kind == Kind::linux_console);
     return play.run();
 }
 
 services::ExitStatus run_play_mode(const ModeArguments& arguments, ModeContext& context) {
-    const PlayRequestParse parsed = parse_play_request(
+    PlayRequestParse parsed = parse_play_request(
         *arguments.value("--play"), arguments.value("--wait-unit"), arguments.value("--hold"));
     if (!parsed.error.empty()) return refuse_value(context.streams, parsed.error);
+    parsed.request.keep = arguments.has("--keep");
+    parsed.request.palette_only = arguments.has("--palette-only");
     return run_play(parsed.request, context.files, *context.terminal);
 }
 

@@ -3,6 +3,7 @@
 // changing its 16 palette colours step by step, paced against the clock,
 // and gives every colour back at the end. The script is checked whole
 // before anything changes.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -20,15 +21,44 @@ namespace fade {
 // What one unit of a wait text is.
 enum class WaitUnit : std::uint8_t { milliseconds, ticks, frames, seconds };
 
+// The units --wait-unit names: a PC timer tick is 1/18.2 s, a frame 1/70 s.
+struct WaitUnitRow {
+    WaitUnit unit;
+    std::string_view name;    // as --wait-unit takes it
+    std::string_view plural;  // for messages
+    long double nanoseconds;  // in one unit
+};
+inline constexpr std::array k_wait_units{
+    WaitUnitRow{WaitUnit::milliseconds, "ms", "milliseconds", 1e6L},
+    WaitUnitRow{WaitUnit::ticks, "ticks", "timer ticks", 1e9L / 18.2L},
+    WaitUnitRow{WaitUnit::frames, "frames", "frames", 1e9L / 70.0L},
+    WaitUnitRow{WaitUnit::seconds, "s", "seconds", 1e9L},
+};
+static_assert(
+    [] {
+        for (std::size_t k = 0; k < k_wait_units.size(); ++k)
+            if (static_cast<std::size_t>(k_wait_units[k].unit) != k) return false;
+        return true;
+    }(),
+    "the units are listed in WaitUnit's order");
+// Their names, the words of the option.
+inline constexpr auto k_wait_unit_names = [] {
+    std::array<std::string_view, k_wait_units.size()> names{};
+    for (std::size_t k = 0; k < names.size(); ++k) names[k] = k_wait_units[k].name;
+    return names;
+}();
+
 struct PlayRequest {
     std::string script;  // "-" for standard input
     WaitUnit unit = WaitUnit::milliseconds;
     std::optional<std::chrono::milliseconds> hold;  // none: the final colours wait for a key
+    bool keep = false;                              // after a whole play the final colours stay
+    bool palette_only = false;                      // the default colours are left alone
 };
 
 // After "tarnvel ", as usage lines show it.
 inline constexpr std::string_view k_play_usage =
-    "--play SCRIPT [--wait-unit ms|ticks|frames|s] [--hold MS]";
+    "--play SCRIPT [--wait-unit ms|ticks|frames|s] [--hold MS] [--keep] [--palette-only]";
 
 // A request, or the line that says what is wrong with the command line
 // (for after the program's prefix).
@@ -49,9 +79,10 @@ std::optional<std::chrono::nanoseconds> wait_time(std::string_view text, WaitUni
 // The status of a run a key stopped before the fade had played whole.
 inline constexpr services::ExitStatus k_stopped_by_key = services::ExitStatus::no_script;
 
-// 0 after a whole play; 1 stopped by q or Esc; 130 by Ctrl+C; 128 + n at
-// SIGTERM or SIGHUP; 2 with no terminal; 65 a malformed script; the error
-// number of one that cannot be read. The script comes by the road.
+// 0 after a whole play; 1 stopped by q, Esc or Ctrl+\; 130 by Ctrl+C or
+// SIGINT; 128 + n at SIGTERM or SIGHUP; 2 with no terminal; 65 a malformed
+// script; the error number of one that cannot be read; 66 inside a terminal
+// that passes no colour on. The script comes by the road.
 services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& files,
                               services::PlayerIo& io);
 

@@ -8,11 +8,12 @@ namespace platform {
 namespace {
 
 void append_background(std::string& out, Rgb colour, bool direct_colour) {
+    out += k_csi;
     if (direct_colour) {
-        out += "\x1b[48;2;" + std::to_string(colour.red) + ";" + std::to_string(colour.green) +
-               ";" + std::to_string(colour.blue) + "m";
+        out += "48;2;" + std::to_string(colour.red) + ";" + std::to_string(colour.green) + ";" +
+               std::to_string(colour.blue) + "m";
     } else {
-        out += "\x1b[48;5;" + std::to_string(nearest_256_colour(colour)) + "m";
+        out += "48;5;" + std::to_string(nearest_256_colour(colour)) + "m";
     }
 }
 

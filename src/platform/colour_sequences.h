@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/escape_sequences.h"
+
 namespace platform {
 
 struct Rgb {
@@ -14,9 +16,6 @@ struct Rgb {
     std::uint8_t blue = 0;
     bool operator==(const Rgb&) const = default;
 };
-
-// Back to the terminal's own colours.
-inline constexpr std::string_view k_colour_reset = "\x1b[0m";
 
 // The nearest colour of the 256-colour set's cube (16-231) and grey ramp (232-255).
 int nearest_256_colour(Rgb colour);

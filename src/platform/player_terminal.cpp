@@ -1,30 +1,30 @@
 #include "platform/player_terminal.h"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 
+#include "platform/colour_note.h"
+#include "platform/escape_sequences.h"
 #include "platform/signals.h"
 
 namespace platform {
 
 namespace {
 
-constexpr std::string_view k_hide_cursor = "\x1b[?25l";
 // The status line stays; the shell's prompt comes on the next line.
-constexpr std::string_view k_leave_line = "\x1b[0m\x1b[?25h\r\n";
+std::string leave_line() {
+    return std::string(k_colour_reset) + std::string(k_show_cursor) + "\r\n";
+}
 
-// At the end, input is taken until it has been quiet this long (a late
-// answer on its way), but no longer than the whole drain.
-constexpr std::chrono::milliseconds k_quiet_input{30};
-constexpr std::chrono::milliseconds k_longest_drain{200};
+// The most read from the terminal in one wait: a flood of keys is taken a
+// piece at a time, between the steps.
+constexpr std::size_t k_input_piece = 4096;
+
 timespec until_now(PlayerTerminal::Clock::time_point until, PlayerTerminal::Clock::time_point now) {
     auto left = std::max(until - now, PlayerTerminal::Clock::duration::zero());
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
@@ -35,47 +35,132 @@ timespec until_now(PlayerTerminal::Clock::time_point until, PlayerTerminal::Cloc
 }  // namespace
 
 PlayerTerminal::~PlayerTerminal() {
-    give_back();
+    give_back(false);
 }
 
 bool PlayerTerminal::open() {
-    if (!terminal_.open()) return false;
-    fd_ = terminal_.fd();
-    key_fd_ = terminal_.in();
-    const char* term = std::getenv("TERM");
-    console_ = term != nullptr && std::strcmp(term, "linux") == 0;
+    if (!question_.open()) return false;
+    console_ = question_.kind() == TerminalKind::linux_console;
     return true;
 }
 
 int PlayerTerminal::columns() const {
-    auto size = terminal_size(fd_);
+    auto size = terminal_size(question_.fd());
     return size ? size->columns : 80;
 }
 
-void PlayerTerminal::take(std::chrono::milliseconds timeout) {
+const PaletteReport& PlayerTerminal::take(std::chrono::milliseconds timeout, bool defaults) {
     // Handlers first: from the moment a mode is set, a fault gives it back.
     install_signal_handlers();
-    mode_.emplace(fd_);
-    mode_->set_farewell(k_leave_line);
+    end_quietly_on_break();
+    defaults_ = defaults && !console_;
+    question_.take(leave_line());
     taken_ = true;
     write(k_hide_cursor);
     if (!console_) {
-        PaletteReport report = query_palette(fd_, timeout, key_fd_);
+        const PaletteReport& report = question_.ask(timeout);
         reported_ = report.colours;
-        query_fences_ = report.fences;
-        heard_ = report.fences > 0 || std::any_of(reported_.begin(), reported_.end(),
-                                                  [](const auto& c) { return c.has_value(); });
-        hand_on(report.other, Clock::now());
+        typed_.assign(report.keys.begin(), report.keys.end());
     }
-    restore_ = palette_restore(reported_, console_);
-    set_palette_farewell(fd_, restore_);
+    return question_.report();
 }
 
 void PlayerTerminal::write(std::string_view bytes) {
     if (termination_signal_number() != 0)
-        write_without_waiting(fd_, bytes);
+        write_without_waiting(question_.fd(), bytes);
     else
-        write_all(fd_, bytes);
+        write_all(question_.fd(), bytes);
+}
+
+void PlayerTerminal::append_colours(const PlayerFrame& frame) {
+    std::array<Rgb, k_colour_slots> colours{};
+    for (int c = 0; c < k_palette_entries; ++c)
+        colours[static_cast<std::size_t>(k_entry_of_pc_colour[static_cast<std::size_t>(c)])] =
+            frame.pc_colours[static_cast<std::size_t>(c)];
+    // On a PC the screen's background is colour 0 and its text colour 7.
+    colours[k_background_slot] = frame.pc_colours[0];
+    colours[k_foreground_slot] = frame.pc_colours[7];
+    const int slots = defaults_ ? k_colour_slots : k_palette_entries;
+    if (changed_.none()) {
+        for (int slot = 0; slot < slots; ++slot) changed_.set(static_cast<std::size_t>(slot));
+        note_ = colour_note_path(question_.fd());
+        keep_restore();
+    }
+    if (!sent_valid_ && !console_) frame_ += k_push_colours;
+    for (int slot = 0; slot < slots; ++slot) {
+        const auto s = static_cast<std::size_t>(slot);
+        if (sent_valid_ && sent_[s] == colours[s]) continue;
+        if (console_)
+            append_console_set(frame_, slot, colours[s]);
+        else
+            append_set_colour(frame_, slot, colours[s]);
+        sent_[s] = colours[s];
+    }
+    sent_valid_ = true;
+}
+
+// Noted, and kept ready, before the change goes out, so an end in the
+// middle of it gives the colours back too, and a run killed outright leaves
+// what `tarnvel --reset` gives back.
+void PlayerTerminal::keep_restore() {
+    restore_ = colour_restore(reported_, changed_, console_);
+    if (!console_) restore_ += k_pop_colours;
+    if (!note_.empty() && !write_colour_note(note_, {reported_, changed_, console_})) note_.clear();
+    set_palette_farewell(question_.fd(), restore_, note_);
+}
+
+// Colours the terminal reports after the question's time go back exactly too.
+void PlayerTerminal::take_late_answers() {
+    bool more = false;
+    for (std::size_t slot = 0; slot < reported_.size(); ++slot) {
+        const auto& late = question_.answers().colours()[slot];
+        if (reported_[slot] || !late) continue;
+        reported_[slot] = late;
+        more = true;
+    }
+    if (more && changed_.any()) keep_restore();
+}
+
+// Between whole lines only the lead changes, and of it mostly a digit or
+// two: only the part from its first change to its last is written.
+void PlayerTerminal::append_line(const PlayerFrame& frame) {
+    std::size_t first = 0;
+    std::size_t last = frame.lead.size();
+    if (!frame.whole && frame.lead.size() == lead_.size()) {
+        while (first < last && frame.lead[first] == lead_[first]) ++first;
+        while (last > first && frame.lead[last - 1] == lead_[last - 1]) --last;
+    }
+    if (frame.whole || first < last) {
+        frame_ += '\r';
+        if (first > 0) {
+            frame_ += k_csi;
+            frame_ += std::to_string(first);
+            frame_ += 'C';
+        }
+        frame_.append(frame.lead, first, last - first);
+    }
+    lead_ = frame.lead;
+    if (!frame.whole) return;
+    if (frame.cell_width > 0) {
+        frame_ += ' ';
+        for (int c = 0; c < k_palette_entries; ++c)
+            append_pc_colour_cell(frame_, c, frame.cell_width);
+        frame_ += k_colour_reset;
+    }
+    if (!frame.trail.empty()) {
+        frame_ += ' ';
+        frame_ += frame.trail;
+    }
+    frame_ += k_erase_line_end;
+}
+
+void PlayerTerminal::show(const PlayerFrame& frame) {
+    frame_.clear();
+    frame_ += k_begin_update;
+    append_colours(frame);
+    append_line(frame);
+    frame_ += k_end_update;
+    write(frame_);
 }
 
 void PlayerTerminal::hand_on(std::string_view bytes, Clock::time_point when) {
@@ -85,14 +170,15 @@ void PlayerTerminal::hand_on(std::string_view bytes, Clock::time_point when) {
 // Answers that come late are cut out before the keys are decoded, so a
 // colour answer never reads as keys.
 void PlayerTerminal::take_input(Clock::time_point now) {
-    std::array<char, 4096> bytes;
+    PaletteAnswerReader& answers = question_.answers();
+    std::array<char, k_input_piece> bytes;
     for (;;) {
-        ssize_t got = ::read(key_fd_, bytes.data(), bytes.size());
+        ssize_t got = ::read(question_.in(), bytes.data(), bytes.size());
         if (got > 0) {
             last_input_ = now;
-            answers_.feed({bytes.data(), static_cast<std::size_t>(got)});
-            hand_on(answers_.take_other(), now);
-            if (static_cast<std::size_t>(got) == bytes.size()) continue;
+            answers.feed({bytes.data(), static_cast<std::size_t>(got)});
+            take_late_answers();
+            hand_on(answers.take_other(), now);
         } else if (got < 0 && errno == EINTR && may_retry_interrupted_call()) {
             continue;
         } else if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
@@ -100,15 +186,22 @@ void PlayerTerminal::take_input(Clock::time_point now) {
         }
         break;
     }
-    if (answers_.waiting() && now >= last_input_ + KeyDecoder::sequence_wait) {
-        answers_.settle();
-        hand_on(answers_.take_other(), last_input_);
+    if (answers.waiting() && now >= last_input_ + KeyDecoder::sequence_wait) {
+        answers.settle();
+        take_late_answers();
+        hand_on(answers.take_other(), last_input_);
     }
     decoder_.expire(now);
 }
 
 PlayerWait PlayerTerminal::wait(Clock::time_point until) {
     PlayerWait result;
+    if (!typed_.empty()) {
+        result.input = PlayerInput::keys;
+        result.keys.assign(typed_.begin(), typed_.end());
+        typed_.clear();
+        return result;
+    }
     for (;;) {
         drain_signal_wakeups();
         if (int signal_number = termination_signal_number()) {
@@ -116,17 +209,16 @@ PlayerWait PlayerTerminal::wait(Clock::time_point until) {
             result.signal = signal_number;
             return result;
         }
-        if (take_break_signal()) {
-            result.input = PlayerInput::interrupted;
-            return result;
-        }
         if (take_resize_signal()) {
-            // A stop showed the cursor; the caller draws the rest.
+            // A stop showed the cursor and gave the colours back; the caller
+            // draws the rest, every colour again.
             write(k_hide_cursor);
+            sent_valid_ = false;
             result.input = PlayerInput::redraw;
             return result;
         }
         Clock::time_point now = Clock::now();
+        if (now >= until) return result;
         take_input(now);
         while (auto key = decoder_.take_key()) result.keys.push_back(std::move(*key));
         if (!result.keys.empty()) {
@@ -138,54 +230,38 @@ PlayerWait PlayerTerminal::wait(Clock::time_point until) {
             result.signal = SIGHUP;
             return result;
         }
-        if (now >= until) return result;
         Clock::time_point wake = until;
         if (auto deadline = decoder_.deadline()) wake = std::min(wake, *deadline);
-        if (answers_.waiting()) wake = std::min(wake, last_input_ + KeyDecoder::sequence_wait);
+        if (question_.answers().waiting())
+            wake = std::min(wake, last_input_ + KeyDecoder::sequence_wait);
         timespec left = until_now(wake, now);
-        std::array<pollfd, 2> ready{{{key_fd_, POLLIN, 0}, {signal_wakeup_fd(), POLLIN, 0}}};
+        std::array<pollfd, 2> ready{{{question_.in(), POLLIN, 0}, {signal_wakeup_fd(), POLLIN, 0}}};
         if (::ppoll(ready.data(), ready.size(), &left, nullptr) > 0 &&
             (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
             hung_up_ = true;
     }
 }
 
+void PlayerTerminal::note(std::string_view line) {
+    std::string text(line);
+    text += ::isatty(STDERR_FILENO) == 1 ? "\r\n" : "\n";
+    write_all(STDERR_FILENO, text);
+}
+
 void PlayerTerminal::suspend() {
     ::kill(0, SIGTSTP);
 }
 
-void PlayerTerminal::give_back() {
+void PlayerTerminal::give_back(bool keep) {
     if (!taken_) return;
     taken_ = false;
     const bool ending = hung_up_ || termination_signal_number() != 0;
-    // A terminal that answered some questions but not all in time is asked
-    // once more; it answers in order, so once that answer has come, every
-    // answer before it has too.
-    const bool ask_again = !ending && !console_ && (heard_ || fences_answered() > 0) &&
-                           fences_answered() < k_palette_entries;
-    if (ask_again) write(k_device_attributes_request);
-    write(restore_);
-    write(k_leave_line);
+    std::string last = keep ? std::string() : restore_;
+    last += leave_line();
     set_palette_farewell(-1, {});
-    if (ask_again) await_fences(key_fd_, answers_, k_palette_entries + 1 - query_fences_);
-    if (!ending) drain_input();
-    ::tcflush(key_fd_, TCIFLUSH);
-    mode_.reset();
-}
-
-// What is still on its way (the rest of a key) is read and dropped; what is
-// left then goes with the flush.
-void PlayerTerminal::drain_input() {
-    const auto stop = Clock::now() + k_longest_drain;
-    auto last = Clock::now();
-    std::array<char, 4096> bytes;
-    for (auto now = Clock::now(); now < stop && now < last + k_quiet_input; now = Clock::now()) {
-        timespec left = until_now(std::min(stop, last + k_quiet_input), now);
-        pollfd ready{key_fd_, POLLIN, 0};
-        if (::ppoll(&ready, 1, &left, nullptr) <= 0 || (ready.revents & POLLIN) == 0) break;
-        if (::read(key_fd_, bytes.data(), bytes.size()) <= 0) break;
-        last = Clock::now();
-    }
+    question_.finish(ending, last);
+    // The colours are back (or kept at the user's word): nothing to reset.
+    if (!note_.empty()) ::unlink(note_.c_str());
 }
 
 }  // namespace platform

@@ -1,32 +1,43 @@
 #pragma once
-// The terminal the player draws on and takes keys from: standard output
-// when it is a terminal, else /dev/tty. It asks for the terminal's colours,
-// keeps what gives them back ready for every end (signals and stops
+// The terminal the player draws on and takes keys from: the colour
+// question's terminal. It asks for the terminal's colours, builds each
+// step's bytes (only what changed since the last step), keeps what gives
+// the changed colours back ready for every end (signals and stops
 // included), and waits for keys or a time against the steady clock.
+#include <array>
 #include <chrono>
-#include <optional>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/colour_question.h"
 #include "platform/keys.h"
-#include "platform/terminal.h"
-#include "platform/terminal_palette.h"
 
 namespace platform {
 
 enum class PlayerInput : std::uint8_t {
-    time,         // the time waited for has come
-    keys,         // keys came (decoded key texts)
-    redraw,       // continued after a stop, or resized: draw everything again
-    interrupted,  // a SIGINT from outside
-    ended,        // SIGTERM, SIGHUP, or the terminal hung up
+    time,    // the time waited for has come
+    keys,    // keys came (decoded key texts)
+    redraw,  // continued after a stop, or resized: draw everything again
+    ended,   // SIGINT, SIGTERM, SIGHUP, or the terminal hung up
 };
 
 struct PlayerWait {
     PlayerInput input = PlayerInput::time;
     std::vector<std::string> keys;
     int signal = 0;  // for ended
+};
+
+// One step as the terminal shows it: the 16 colours in PC order, and the
+// status line, `lead` at every step, the colour cells and `trail` when
+// `whole`.
+struct PlayerFrame {
+    std::array<Rgb, k_palette_entries> pc_colours{};
+    std::string_view lead;
+    std::string_view trail;
+    int cell_width = 2;  // columns of each of the 16 colour cells; 0: none
+    bool whole = true;
 };
 
 class PlayerTerminal {
@@ -40,48 +51,61 @@ class PlayerTerminal {
 
     // Finds the terminal without changing it; false when there is none.
     bool open();
-    // TERM=linux: the console's own palette sequences, and no question.
-    bool linux_console() const { return console_; }
+    TerminalKind kind() const { return question_.kind(); }
     int columns() const;
 
-    // Installs the signal handlers, switches the terminal to raw mode and
-    // hides the cursor; then asks for the colours (at most `timeout`) and
-    // makes what gives them back the farewell of every end.
-    void take(std::chrono::milliseconds timeout);
-    const ReportedPalette& reported() const { return reported_; }
+    // Installs the signal handlers (SIGINT ends the play as SIGTERM does),
+    // switches the terminal to raw mode and hides the cursor; then asks for
+    // the colours (at most `timeout`; not on the Linux console). The
+    // default colours follow PC colours 0 and 7 when `defaults`. Nothing
+    // is changed yet, and nothing is given back before something is.
+    const PaletteReport& take(std::chrono::milliseconds timeout, bool defaults);
 
-    // All of the bytes, in one write; never waits once the run is ending.
-    void write(std::string_view bytes);
+    // A step, in one write: the slots whose colour changed since the last
+    // step sent, and the status line's changes. Before the first change,
+    // what gives the changed slots back becomes the farewell of every end.
+    void show(const PlayerFrame& frame);
     // Until `until`, or until keys, a signal or a stop and continue come.
+    // A time that has come goes before keys, so keys never hold the play up.
     PlayerWait wait(Clock::time_point until);
+
+    // A line on standard error while the terminal is raw: it ends as a line
+    // on a terminal ends.
+    void note(std::string_view line);
 
     // Ctrl+Z: the job stops as the terminal would stop it, after the stop's
     // farewell; once continued, the next wait says to draw everything again.
     void suspend();
 
-    // The colours and the cursor back, the keys and late answers still
-    // waiting discarded, the modes as they were. Every later call is a no-op.
-    void give_back();
+    // The cursor and the modes back, the keys and late answers still
+    // waiting discarded; the changed colours back unless `keep`. Every later
+    // call is a no-op.
+    void give_back(bool keep);
 
   private:
+    void write(std::string_view bytes);
     void take_input(Clock::time_point now);
-    int fences_answered() const { return query_fences_ + answers_.fences(); }
-    void drain_input();
     void hand_on(std::string_view bytes, Clock::time_point when);
+    void keep_restore();
+    void take_late_answers();
+    void append_colours(const PlayerFrame& frame);
+    void append_line(const PlayerFrame& frame);
 
-    UserTerminal terminal_;
-    int fd_ = -1;      // the terminal's, drawn on
-    int key_fd_ = -1;  // the same terminal's, read
+    ColourQuestion question_;
     bool console_ = false;
+    bool defaults_ = true;
     bool taken_ = false;
     bool hung_up_ = false;
-    std::optional<RawMode> mode_;
-    std::optional<RawMode> key_mode_;
     ReportedPalette reported_{};
-    int query_fences_ = 0;  // the fences answered while the question waited
-    bool heard_ = false;    // the terminal answered anything at all
+    ChangedSlots changed_;  // every slot the run has changed
+    // The colour of each slot as last sent; none sent since the start or a stop.
+    std::array<Rgb, k_colour_slots> sent_{};
+    bool sent_valid_ = false;
     std::string restore_;
-    PaletteAnswerReader answers_;
+    std::string note_;               // the file that notes the changed colours; empty for none
+    std::string frame_;              // reused
+    std::string lead_;               // as the terminal shows it
+    std::deque<std::string> typed_;  // keys typed during the question
     Clock::time_point last_input_{};
     KeyDecoder decoder_;
 };

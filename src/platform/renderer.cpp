@@ -9,21 +9,13 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/escape_sequences.h"
+#include "platform/terminal_palette.h"
 
 namespace platform {
 
 namespace {
 
-constexpr std::string_view csi = "\x1b[";
-constexpr std::string_view sgr_reset = "\x1b[0m";
-constexpr std::string_view cursor_visible = "\x1b[?25h";
-constexpr std::string_view erase_display = "\x1b[2J";
-constexpr std::string_view erase_line = "\x1b[K";
-constexpr std::string_view whole_region = "\x1b[r";
-constexpr std::string_view block_cursor = "\x1b[1 q";
-constexpr std::string_view underline_cursor = "\x1b[3 q";
-constexpr std::string_view default_cursor = "\x1b[0 q";
-constexpr std::string_view reverse_index = "\x1bM";  // at the region's top, scrolls it down
 // With a count, at the row's first column: the row shifted left (delete
 // characters) or right (insert blanks), blanks in the background set.
 constexpr char delete_characters_final = 'P';
@@ -32,7 +24,6 @@ constexpr char insert_blanks_final = '@';
 // PC colour n shown as the terminal's own colour, so the user's theme
 // applies: the PC counts blue, green, red where the terminal counts red,
 // green, blue, and colours 8 to 15 are the bright ones.
-constexpr std::array<int, 8> terminal_colour = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int first_foreground_sgr = 30;
 constexpr int first_bright_foreground_sgr = 90;
 constexpr int first_background_sgr = 40;
@@ -41,11 +32,11 @@ constexpr int blink_off_sgr = 25;
 
 int foreground_sgr(int colour) {
     int first = colour < 8 ? first_foreground_sgr : first_bright_foreground_sgr;
-    return first + terminal_colour[static_cast<std::size_t>(colour % 8)];
+    return first + k_entry_of_pc_colour[static_cast<std::size_t>(colour % 8)];
 }
 
 int background_sgr(int colour) {
-    return first_background_sgr + terminal_colour[static_cast<std::size_t>(colour)];
+    return first_background_sgr + k_entry_of_pc_colour[static_cast<std::size_t>(colour)];
 }
 
 std::size_t digits(int number) {
@@ -80,7 +71,7 @@ struct SgrParams {
 };
 
 std::size_t sgr_length(const SgrParams& params) {
-    std::size_t length = csi.size() + 1 + (params.count > 0 ? params.count - 1 : 0);
+    std::size_t length = k_csi.size() + 1 + (params.count > 0 ? params.count - 1 : 0);
     for (int value : params.list()) length += digits(value);
     return length;
 }
@@ -104,7 +95,7 @@ SgrParams changed_sgr(std::uint8_t from, std::uint8_t to) {
 
 // The SGR sequence with these parameters, ESC [ p;p... m.
 void append_sgr(std::string& out, std::span<const int> params) {
-    out += csi;
+    out += k_csi;
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (i > 0) out += ';';
         append_number(out, params[i]);
@@ -146,7 +137,7 @@ std::size_t leg_length(Leg leg) {
         case Leg::Kind::repeat:
             return static_cast<std::size_t>(leg.count);
         case Leg::Kind::csi:
-            return csi.size() + 1 + (leg.count == 1 ? 0 : digits(leg.count));
+            return k_csi.size() + 1 + (leg.count == 1 ? 0 : digits(leg.count));
     }
     return 0;
 }
@@ -159,7 +150,7 @@ void append_leg(std::string& out, Leg leg) {
             out.append(static_cast<std::size_t>(leg.count), leg.byte);
             return;
         case Leg::Kind::csi:
-            out += csi;
+            out += k_csi;
             if (leg.count != 1) append_number(out, leg.count);
             out += leg.byte;
             return;
@@ -191,11 +182,11 @@ void append_move(std::string& out, const Move& move) {
 
 // A cursor position leaves row and column 1 unsaid.
 std::size_t position_length(int row, int col) {
-    return csi.size() + (row > 0 ? digits(row + 1) : 0) + (col > 0 ? 1 + digits(col + 1) : 0) + 1;
+    return k_csi.size() + (row > 0 ? digits(row + 1) : 0) + (col > 0 ? 1 + digits(col + 1) : 0) + 1;
 }
 
 void append_position(std::string& out, int row, int col) {
-    out += csi;
+    out += k_csi;
     if (row > 0) append_number(out, row + 1);
     if (col > 0) {
         out += ';';
@@ -205,7 +196,7 @@ void append_position(std::string& out, int row, int col) {
 }
 
 void append_region(std::string& out, int top, int bottom) {
-    out += csi;
+    out += k_csi;
     append_number(out, top + 1);
     out += ';';
     append_number(out, bottom + 1);
@@ -324,10 +315,10 @@ class Painter {
     void erase_all(bool trust_nothing) {
         if (trust_nothing) {
             if (!s_.region) set_region(0, terminal_rows_ - 1);
-            out_ += cursor_visible;
+            out_ += k_show_cursor;
         }
         set_background(grid_.erase_attr);
-        out_ += erase_display;
+        out_ += k_erase_display;
         reset_grid(s_.last_sent, grid_.width, grid_.height);
         blank_rows(s_.last_sent, 0, grid_.height - 1, grid_.erase_attr);
         s_.last_sent.erase_attr = grid_.erase_attr;
@@ -387,7 +378,7 @@ class Painter {
         if (!cursor) return;
         move_to(cursor->row, cursor->col);
         if (s_.shape == grid_.cursor_shape) return;
-        out_ += grid_.cursor_shape == CursorShape::block ? block_cursor : underline_cursor;
+        out_ += grid_.cursor_shape == CursorShape::block ? k_block_cursor : k_underline_cursor;
         s_.shape = grid_.cursor_shape;
     }
 
@@ -420,7 +411,7 @@ class Painter {
     void reverse_line(ScrolledRows region, std::uint8_t attr) {
         move_to(region.top, 0);
         set_background(attr);
-        out_ += reverse_index;
+        out_ += k_reverse_index;
         scroll_down(s_.last_sent, region.top, region.bottom, attr);
     }
 
@@ -474,7 +465,7 @@ class Painter {
         if (s_.region && top == s_.region->top && bottom == region_bottom()) return;
         bool whole = top == 0 && bottom == terminal_rows_ - 1;
         if (whole)
-            out_ += whole_region;
+            out_ += k_whole_region;
         else
             append_region(out_, top, bottom);
         s_.region = whole ? ScrollRegion{} : ScrollRegion{top, bottom};
@@ -582,10 +573,10 @@ class Painter {
             if (!is_blank(cell) || background(cell.attr) != background(first.attr)) return false;
             if (!looks_same(cell_at(s_.last_sent, row, c), cell)) ++changed;
         }
-        if (changed <= erase_line.size()) return false;
+        if (changed <= k_erase_line_end.size()) return false;
         move_to(row, col);
         set_background(first.attr);
-        out_ += erase_line;
+        out_ += k_erase_line_end;
         for (int c = col; c < cols_; ++c) cell_at(s_.last_sent, row, c) = wanted(row, c);
         return true;
     }
@@ -704,15 +695,15 @@ void request_repaint(RenderState& state, int terminal_rows, int terminal_cols) {
 }
 
 void render_restore(const RenderState& state, const Grid& grid, std::string& out) {
-    out += sgr_reset;
+    out += k_colour_reset;
     if (!is_whole_terminal(state.terminal.region)) {
-        out += whole_region;  // homes the cursor: put it back where the program left it
+        out += k_whole_region;  // homes the cursor: put it back where the program left it
         if (auto cursor = visible_cursor(grid, state.window, shown_rows(state, grid),
                                          shown_cols(state, grid)))
             append_position(out, cursor->row, cursor->col);
     }
-    out += default_cursor;
-    out += cursor_visible;
+    out += k_default_cursor;
+    out += k_show_cursor;
 }
 
 }  // namespace platform

@@ -19,6 +19,40 @@ namespace platform {
 
 namespace {
 
+// Bytes the ends write to a descriptor, kept where a signal's handler reads
+// them without allocating. Two buffers, so that one stays whole while the
+// other is rewritten, and a handler never writes half of them.
+template <std::size_t Size>
+struct Farewell {
+    int fd = -1;
+    std::array<std::array<char, Size>, 2> bytes{};
+    std::array<std::size_t, 2> length{};
+    volatile std::sig_atomic_t current = 0;
+
+    void keep(int to, std::string_view text) {
+        const auto next = static_cast<std::size_t>(1 - current);
+        // Better none than one cut inside an escape sequence.
+        length[next] = text.size() <= Size ? text.size() : 0;
+        if (length[next] > 0) {
+            std::memcpy(bytes[next].data(), text.data(), length[next]);
+            fd = to;
+        }
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        current = static_cast<std::sig_atomic_t>(next);
+    }
+    std::string_view text() const {
+        const auto now = static_cast<std::size_t>(current);
+        return {bytes[now].data(), length[now]};
+    }
+    // Written as far as `fd` takes it at once; true when there was some.
+    bool write() const {
+        const std::string_view now = text();
+        if (now.empty()) return false;
+        write_without_waiting(fd, now);
+        return true;
+    }
+};
+
 // What a fatal signal's handler needs to give the terminals back, kept where
 // it can reach it without allocating. Modes are restored from the one set
 // last.
@@ -29,10 +63,7 @@ struct ModeSlot {
     unsigned order = 0;  // when the mode was set: later ones go back first
     bool raw_transfer = false;
     volatile std::sig_atomic_t active = 0;
-    // Two buffers, so that one stays whole while the other is rewritten.
-    std::array<std::array<char, 256>, 2> farewell{};
-    std::array<std::size_t, 2> farewell_length{};
-    volatile std::sig_atomic_t farewell_current = 0;
+    Farewell<256> farewell;
 };
 
 // The screen's terminal, the keyboard's, and terminals named as files.
@@ -54,7 +85,7 @@ ModeSlot* set_mode(int fd, const termios& previous, const termios& mode) {
     slot->changed = mode;
     slot->order = ++modes_set;
     slot->raw_transfer = false;
-    slot->farewell_length = {};
+    slot->farewell.keep(fd, {});
     // Marked first, so that a fault from here on finds the mode to put back.
     slot->active = 1;
     if (::tcsetattr(fd, TCSANOW, &mode) != 0) {
@@ -83,43 +114,17 @@ ModeSlot* next_set(unsigned after) {
     return found;
 }
 
-// Bytes the ends write to a descriptor whose mode the program never set.
-// They change with `set` at 0, so a handler never writes half of them.
-template <std::size_t Size>
-struct Farewell {
-    int fd = -1;
-    std::array<char, Size> bytes{};
-    std::size_t length = 0;
-    volatile std::sig_atomic_t set = 0;
-
-    void keep(int to, std::string_view text) {
-        set = 0;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        // Better none than one cut inside an escape sequence.
-        length = text.size() <= bytes.size() ? text.size() : 0;
-        if (length > 0) std::memcpy(bytes.data(), text.data(), length);
-        fd = to;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        set = length > 0 ? 1 : 0;
-    }
-    std::string_view text() const { return {bytes.data(), length}; }
-};
 Farewell<64> output_farewell;
 // 16 colours sent back exactly, each as long as an entry's sequence can be.
 Farewell<1024> palette_farewell;
+// The note of the same colours, as a path ended by NUL; empty for none.
+std::array<char, 1024> palette_note{};
 
 void write_farewells() {
-    if (output_farewell.set) write_without_waiting(output_farewell.fd, output_farewell.text());
-    if (palette_farewell.set) {
-        write_without_waiting(palette_farewell.fd, palette_farewell.text());
-        ::tcflush(palette_farewell.fd, TCIFLUSH);
-    }
-    for (ModeSlot& slot : slots) {
-        if (!slot.active) continue;
-        auto current = static_cast<std::size_t>(slot.farewell_current);
-        write_without_waiting(slot.fd,
-                              {slot.farewell[current].data(), slot.farewell_length[current]});
-    }
+    output_farewell.write();
+    if (palette_farewell.write()) ::tcflush(palette_farewell.fd, TCIFLUSH);
+    for (ModeSlot& slot : slots)
+        if (slot.active) slot.farewell.write();
 }
 
 // A terminal that reads takes a farewell's few bytes at once; one that does
@@ -321,25 +326,28 @@ RawMode::~RawMode() {
 void RawMode::set_farewell(std::string_view bytes) {
     if (slot_ < 0) return;
     ModeSlot& slot = slots[static_cast<std::size_t>(slot_)];
-    auto next = static_cast<std::size_t>(1 - slot.farewell_current);
-    // Better none than one cut inside an escape sequence.
-    std::size_t length = bytes.size() <= slot.farewell[next].size() ? bytes.size() : 0;
-    std::memcpy(slot.farewell[next].data(), bytes.data(), length);
-    slot.farewell_length[next] = length;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    slot.farewell_current = static_cast<std::sig_atomic_t>(next);
+    slot.farewell.keep(slot.fd, bytes);
 }
 
 void set_output_farewell(int fd, std::string_view bytes) {
     output_farewell.keep(fd, bytes);
 }
 
-void set_palette_farewell(int fd, std::string_view bytes) {
+void set_palette_farewell(int fd, std::string_view bytes, std::string_view note) {
+    palette_note[0] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     palette_farewell.keep(fd, bytes);
+    if (note.empty() || note.size() >= palette_note.size()) return;
+    // The first byte last, so a handler sees the whole path or none.
+    std::memcpy(palette_note.data() + 1, note.data() + 1, note.size() - 1);
+    palette_note[note.size()] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    palette_note[0] = note[0];
 }
 
 void RawMode::restore_after_fault() {
     write_farewells();
+    if (!palette_farewell.text().empty() && palette_note[0] != '\0') ::unlink(palette_note.data());
     put_back_previous_modes();
     for (ModeSlot& slot : slots) slot.active = 0;
 }

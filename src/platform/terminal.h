@@ -68,8 +68,9 @@ void set_output_farewell(int fd, std::string_view bytes);
 // Bytes that give a terminal's palette back (the player's colours), written
 // by every end that writes the farewells, a stop included, before the modes
 // go back; the terminal's waiting input is then discarded, so no late answer
-// reaches the shell. Empty bytes clear them.
-void set_palette_farewell(int fd, std::string_view bytes);
+// reaches the shell. A fatal signal's end then removes `note`, the file that
+// noted the same colours. Empty bytes clear them.
+void set_palette_farewell(int fd, std::string_view bytes, std::string_view note = {});
 
 // A terminal named as a file: switched to raw transfer (no translation of
 // control characters) until end_raw_transfer, and given back at every end,

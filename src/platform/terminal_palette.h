@@ -1,10 +1,11 @@
 #pragma once
-// The terminal's own 16 palette colours: the sequences that set, ask for and
-// reset them, and a reader of the answers terminals really send. Entries are
-// the terminal's (ANSI order); which colour of a fade goes to which entry is
-// the caller's business.
+// The terminal's own colours: its 16 palette entries and its two default
+// colours. The sequences that set, ask for and reset them, and a reader of
+// the answers terminals really send. Entries are the terminal's (ANSI
+// order); which colour of a fade goes to which entry is the caller's
+// business, by k_entry_of_pc_colour.
 #include <array>
-#include <chrono>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,16 @@
 namespace platform {
 
 inline constexpr int k_palette_entries = 16;
+// The colours a terminal is asked for, by slot: the 16 entries, then the
+// default foreground and the default background.
+inline constexpr int k_foreground_slot = 16;
+inline constexpr int k_background_slot = 17;
+inline constexpr int k_colour_slots = 18;
+
+// The terminal entry that shows PC colour c (its own inverse: also the PC
+// colour an entry shows).
+inline constexpr std::array<int, k_palette_entries> k_entry_of_pc_colour{
+    0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // A colour as a terminal reported it: each component as the hex digits it
 // gave (1 to 4 of them), so it can be sent back exactly.
@@ -27,52 +38,44 @@ struct ReportedColour {
     bool operator==(const ReportedColour&) const = default;
 };
 
-using ReportedPalette = std::array<std::optional<ReportedColour>, k_palette_entries>;
+// By slot; none where the terminal reported nothing.
+using ReportedPalette = std::array<std::optional<ReportedColour>, k_colour_slots>;
+// Which slots a run has changed.
+using ChangedSlots = std::bitset<k_colour_slots>;
 
-// Synchronized output: a terminal that has it shows what comes between the
-// two at once (a step's 16 changes); one that lacks it ignores them.
-inline constexpr std::string_view k_begin_update = "\x1b[?2026h";
-inline constexpr std::string_view k_end_update = "\x1b[?2026l";
-inline constexpr std::string_view k_erase_line_end = "\x1b[K";
-
-// The terminal entry that shows PC colour c (its own inverse).
-inline constexpr std::array<int, k_palette_entries> k_entry_of_pc_colour{
-    0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
-// OSC 4, one entry per sequence, ended by ST: some terminals take only the
-// first of several entries in one sequence.
-void append_set_entry(std::string& out, int entry, Rgb colour);
-void append_set_entry(std::string& out, int entry, const ReportedColour& colour);
-// OSC 104 for one entry: the terminal's own default for it.
-void append_reset_entry(std::string& out, int entry);
+// Sets a slot: OSC 4 for an entry, one per sequence (some terminals take
+// only the first of several), OSC 10 or 11 for a default colour; ended by ST.
+void append_set_colour(std::string& out, int slot, Rgb colour);
+void append_set_colour(std::string& out, int slot, const ReportedColour& colour);
+// The terminal's own default for a slot: OSC 104 for one entry, OSC 110 or 111.
+void append_reset_colour(std::string& out, int slot);
 // The Linux console's own: ESC ] P and seven hex digits, no terminator.
 void append_console_set(std::string& out, int entry, Rgb colour);
-inline constexpr std::string_view k_console_reset = "\x1b]R";
 
-// A step: PC colour c to entry k_entry_of_pc_colour[c], for c from 0 to 15,
-// as OSC 4 or, on the Linux console, its own sequence.
-void append_palette(std::string& out, const std::array<Rgb, k_palette_entries>& pc_colours,
-                    bool console);
 // A blank cell in the background of PC colour c, in the terminal's own
 // palette (SGR 40-47, 100-107), so it changes as the palette does.
 void append_pc_colour_cell(std::string& out, int pc_colour, int width);
 
-// DA1, the request every terminal answers, in order with what it answers
-// before.
-inline constexpr std::string_view k_device_attributes_request = "\x1b[c";
-
-// The 16 questions, each with a DA1 request behind it as its fence:
+// The questions, one a slot, each with a DA1 request behind it as its fence:
 // terminals answer in order, so whatever comes before the n-th DA1 answer
 // answers question n, even from a terminal whose answer leaves out the
 // entry's number (tmux 3.3), and a terminal that reports no colours answers
 // the fences alone.
-std::string palette_query();
+std::string colour_question();
 
-// Reads what a terminal sends after palette_query: colour answers with 1 to
-// 4 hex digits per component, ended by BEL, ST or a bare ESC, in any order,
-// and the DA1 answers that fence them. Anything else (keys typed meanwhile)
-// is handed on as it came. Fed in pieces, it keeps a sequence cut in two
-// until its rest comes.
+// What gives the terminal back the slots a run changed, and nothing else:
+// each one it reported exactly, its own default for the others; on the
+// Linux console its own reset. Nothing when nothing changed.
+std::string colour_restore(const ReportedPalette& reported, ChangedSlots changed, bool console);
+
+// An OSC longer than this is no answer: it is dropped unread.
+inline constexpr std::size_t k_longest_answer = 512;
+
+// Reads what a terminal sends after colour_question: colour answers with 1
+// to 4 hex digits per component, ended by BEL, ST or a bare ESC, in any
+// order, and the DA1 answers that fence them. Anything else (keys typed
+// meanwhile) is handed on as it came. Fed in pieces, it keeps a sequence
+// cut in two until its rest comes. Each byte is looked at once.
 class PaletteAnswerReader {
   public:
     void feed(std::string_view bytes);
@@ -80,53 +83,35 @@ class PaletteAnswerReader {
     // bare ESC at the end ends its answer).
     void settle();
     // Bytes wait for the rest of a sequence (settle hands them on).
-    bool waiting() const { return !pending_.empty(); }
+    bool waiting() const { return state_ != State::ground; }
     // Every fence has been answered: no colour answer follows.
-    bool fenced() const { return fences_ >= k_palette_entries; }
+    bool fenced() const { return fences_ >= k_colour_slots; }
     int fences() const { return fences_; }  // DA1 answers so far
     const ReportedPalette& colours() const { return colours_; }
     // Bytes that were not answers, in order, taken once.
     std::string take_other();
 
   private:
-    void scan(bool at_end);
-    void take_osc(std::string_view body);
+    enum class State : std::uint8_t { ground, escape, osc, osc_escape, csi_start, csi };
+    void take(char byte);
+    void after_escape(char byte);
+    void take_osc();
 
-    std::string pending_;
+    State state_ = State::ground;
+    std::string sequence_;   // the OSC's body, or the CSI so far
+    bool overlong_ = false;  // the OSC passed k_longest_answer
     std::string other_;
     ReportedPalette colours_{};
-    int fences_ = 0;  // DA1 answers so far
+    int fences_ = 0;
 };
 
-// One answered colour body, "4;A;rgb:R/G/B", or "4;rgb:R/G/B" with no entry.
+// One answered colour body: "4;A;rgb:R/G/B", "4;rgb:R/G/B" with no entry,
+// "10;rgb:R/G/B" or "11;rgb:R/G/B". The slot is none for an entry without
+// its number.
 struct ColourAnswer {
-    std::optional<int> entry;
+    std::optional<int> slot;
     ReportedColour colour;
 };
 std::optional<ColourAnswer> parse_colour_answer(std::string_view body);
-
-struct PaletteReport {
-    ReportedPalette colours{};
-    bool fenced = false;  // the terminal answered every fence within the time
-    int fences = 0;       // how many it answered
-    std::string other;    // what came that was not an answer (keys)
-};
-
-// What gives the terminal its colours back: each reported entry exactly,
-// OSC 104 for the others; on the Linux console its own reset.
-std::string palette_restore(const ReportedPalette& reported, bool console);
-
-// Asks the terminal on `fd` for its 16 colours and waits for the fences, at
-// most `timeout`, or until SIGTERM or SIGHUP comes. `fd` must be a terminal
-// in raw mode (RawMode), written and read; or give `answer_fd`, the same
-// terminal opened for reading, when `fd` is open for writing only.
-PaletteReport query_palette(int fd, std::chrono::milliseconds timeout, int answer_fd = -1);
-
-// A terminal that answered some questions but not all in time answers the
-// rest late: after one more fence is sent, its answers are read from `in`
-// into `reader` until it holds `fences` fences (every answer before the last
-// has come then), for at most this long, and dropped.
-inline constexpr std::chrono::milliseconds k_late_answer_wait{1000};
-void await_fences(int in, PaletteAnswerReader& reader, int fences);
 
 }  // namespace platform

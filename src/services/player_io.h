@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "services/streams.h"
+#include "services/terminal_colours.h"
 
 namespace services {
 
@@ -47,6 +48,27 @@ struct PlayerStatus {
 // A step as it shows: the 16 colours in PC order, 8 bits a component.
 using StepColours = std::array<Rgb, 16>;
 
+// What the environment says of the terminal the player found.
+enum class PlayerTerminalKind : std::uint8_t {
+    none,  // no terminal at all
+    plain,
+    linux_console,  // its own palette sequences, no question, no default colours
+    screen,         // inside GNU screen: no colour change reaches the terminal
+    konsole,        // takes colour changes but never shows them
+};
+
+// The colours a terminal is asked for: its 16 entries, in its own order,
+// then its default foreground and background.
+inline constexpr std::size_t k_terminal_entries = 16;
+inline constexpr std::size_t k_colour_slots = k_terminal_entries + 2;
+
+// What the terminal reported when asked, slot by slot.
+struct ColourReport {
+    QuestionEnd end = QuestionEnd::answered;
+    int signal = 0;
+    std::array<bool, k_colour_slots> reported{};
+};
+
 class PlayerIo {
   public:
     using Clock = std::chrono::steady_clock;
@@ -54,11 +76,12 @@ class PlayerIo {
 
     virtual void write_error(std::string_view text) = 0;
 
-    // The terminal is found, nothing changed on it; false when there is none.
-    virtual bool find_terminal() = 0;
+    // The terminal is found, nothing changed on it.
+    virtual PlayerTerminalKind find_terminal() = 0;
     // Raw mode, the cursor hidden, the terminal's colours asked for; from
-    // here every end gives them back.
-    virtual void take_terminal() = 0;
+    // the first show every end gives back what it changed. The default
+    // colours follow PC colours 0 and 7 when `defaults`.
+    virtual ColourReport take_terminal(bool defaults) = 0;
     virtual int columns() = 0;
     // The step's 16 colours and the status line, in one write; `whole`
     // draws the whole line, else the lead alone.
@@ -66,8 +89,12 @@ class PlayerIo {
     virtual Clock::time_point now() = 0;
     // Until `until` (Clock::time_point::max() for no time), or the next key or signal.
     virtual PlayerEvent wait_until(Clock::time_point until) = 0;
-    // The colours, the cursor and the modes back; waiting input discarded.
-    virtual void give_back() = 0;
+    // The cursor and the modes back, waiting input discarded; the colours
+    // back too unless `keep`.
+    virtual void give_back(bool keep) = 0;
+    // A line for the user before the terminal is taken, or while it is
+    // (then it ends where a line on the terminal ends).
+    virtual void write_note(std::string_view line) = 0;
 };
 
 }  // namespace services

@@ -5,7 +5,8 @@
 
 #include "platform/keys.h"
 #include "platform/preview_io.h"
-#include "platform/terminal_palette.h"
+#include "platform/signals.h"
+#include "services/question_end.h"
 #include "services/terminal_colours.h"
 
 namespace services {
@@ -14,19 +15,27 @@ namespace {
 
 constexpr std::string_view k_ctrl_z = "\x1a";
 
+// Ctrl+\ stops as q does: in raw mode it is a key, not SIGQUIT.
 PlayerKey player_key(std::string_view text) {
     if (text == " ") return PlayerKey::pause;
-    if (text == "q" || text == "Q" || text == "\x1b") return PlayerKey::stop;
+    if (text == "q" || text == "Q" || text == "\x1b" || text == "\x1c") return PlayerKey::stop;
     if (text == "\x03") return PlayerKey::interrupt;
     if (platform::scan_code_of(text) == platform::ScanCode::right) return PlayerKey::step;
     return PlayerKey::other;
 }
 
-std::array<platform::Rgb, 16> platform_colours(const StepColours& colours) {
-    std::array<platform::Rgb, 16> out{};
-    for (std::size_t c = 0; c < colours.size(); ++c)
-        out[c] = {colours[c].red, colours[c].green, colours[c].blue};
-    return out;
+PlayerTerminalKind kind_of(platform::TerminalKind kind) {
+    switch (kind) {
+        case platform::TerminalKind::plain:
+            return PlayerTerminalKind::plain;
+        case platform::TerminalKind::linux_console:
+            return PlayerTerminalKind::linux_console;
+        case platform::TerminalKind::screen:
+            return PlayerTerminalKind::screen;
+        case platform::TerminalKind::konsole:
+            return PlayerTerminalKind::konsole;
+    }
+    return PlayerTerminalKind::plain;
 }
 
 }  // namespace
@@ -35,41 +44,35 @@ void RealPlayerIo::write_error(std::string_view text) {
     platform::write_standard_error(text);
 }
 
-void RealPlayerIo::take_terminal() {
-    terminal_.take(k_colour_answer_wait);
+PlayerTerminalKind RealPlayerIo::find_terminal() {
+    if (!terminal_.open()) return PlayerTerminalKind::none;
+    return kind_of(terminal_.kind());
+}
+
+ColourReport RealPlayerIo::take_terminal(bool defaults) {
+    const platform::PaletteReport& got = terminal_.take(k_colour_answer_wait, defaults);
+    ColourReport report;
+    report.end = question_end(got.end);
+    report.signal = platform::termination_signal_number();
+    for (std::size_t slot = 0; slot < report.reported.size(); ++slot)
+        report.reported[slot] = got.colours[slot].has_value();
+    return report;
 }
 
 void RealPlayerIo::show(const StepColours& colours, const PlayerStatus& status, bool whole) {
-    frame_.clear();
-    frame_ += platform::k_begin_update;
-    platform::append_palette(frame_, platform_colours(colours), terminal_.linux_console());
-    frame_ += '\r';
-    // Between whole lines only the lead changes, and of it mostly a digit
-    // or two: it is written up to its last change.
-    std::size_t changed = status.lead.size();
-    if (!whole && status.lead.size() == lead_.size()) {
-        while (changed > 0 && status.lead[changed - 1] == lead_[changed - 1]) --changed;
-    }
-    frame_.append(status.lead, 0, changed);
-    lead_ = status.lead;
-    if (whole) {
-        if (status.cell_width > 0) {
-            frame_ += ' ';
-            for (int c = 0; c < 16; ++c)
-                platform::append_pc_colour_cell(frame_, c, status.cell_width);
-            frame_ += platform::k_colour_reset;
-        }
-        if (!status.trail.empty()) {
-            frame_ += ' ';
-            frame_ += status.trail;
-        }
-        frame_ += platform::k_erase_line_end;
-    }
-    frame_ += platform::k_end_update;
-    terminal_.write(frame_);
+    platform::PlayerFrame frame;
+    for (std::size_t c = 0; c < colours.size(); ++c)
+        frame.pc_colours[c] = {colours[c].red, colours[c].green, colours[c].blue};
+    frame.lead = status.lead;
+    frame.trail = status.trail;
+    frame.cell_width = status.cell_width;
+    frame.whole = whole;
+    terminal_.show(frame);
 }
 
 PlayerEvent RealPlayerIo::wait_until(Clock::time_point until) {
+    // Keys that came together wait while a step is due.
+    if (!keys_.empty() && now() >= until) return {};
     if (keys_.empty()) {
         platform::PlayerWait got = terminal_.wait(until);
         switch (got.input) {
@@ -77,8 +80,6 @@ PlayerEvent RealPlayerIo::wait_until(Clock::time_point until) {
                 return {};
             case platform::PlayerInput::redraw:
                 return {PlayerEventKind::redraw};
-            case platform::PlayerInput::interrupted:
-                return {PlayerEventKind::key, PlayerKey::interrupt};
             case platform::PlayerInput::ended:
                 return {PlayerEventKind::ended, PlayerKey::other, got.signal};
             case platform::PlayerInput::keys:

@@ -12,19 +12,18 @@ class RealPlayerIo final : public PlayerIo {
   public:
     void write_error(std::string_view text) override;
 
-    bool find_terminal() override { return terminal_.open(); }
-    void take_terminal() override;
+    PlayerTerminalKind find_terminal() override;
+    ColourReport take_terminal(bool defaults) override;
     int columns() override { return terminal_.columns(); }
     void show(const StepColours& colours, const PlayerStatus& status, bool whole) override;
     Clock::time_point now() override { return Clock::now(); }
     PlayerEvent wait_until(Clock::time_point until) override;
-    void give_back() override { terminal_.give_back(); }
+    void give_back(bool keep) override { terminal_.give_back(keep); }
+    void write_note(std::string_view line) override { terminal_.note(line); }
 
   private:
     platform::PlayerTerminal terminal_;
     std::deque<PlayerKey> keys_;  // came together, handed out one by one
-    std::string frame_;           // reused
-    std::string lead_;            // as the terminal shows it
 };
 
 }  // namespace services

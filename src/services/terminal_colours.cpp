@@ -1,17 +1,40 @@
 #include "services/terminal_colours.h"
 
-#include "platform/palette_question.h"
+#include "platform/colour_note.h"
+#include "platform/colour_question.h"
+#include "platform/signals.h"
+#include "services/question_end.h"
 
 namespace services {
 
+const std::array<int, 16> k_entry_of_pc_colour = platform::k_entry_of_pc_colour;
+
+QuestionEnd question_end(platform::QuestionEnd end) {
+    switch (end) {
+        case platform::QuestionEnd::interrupted:
+            return QuestionEnd::interrupted;
+        case platform::QuestionEnd::stopped:
+            return QuestionEnd::stopped;
+        case platform::QuestionEnd::ended:
+            return QuestionEnd::ended;
+        case platform::QuestionEnd::answered:
+        case platform::QuestionEnd::timed_out:
+            return QuestionEnd::answered;
+    }
+    return QuestionEnd::answered;
+}
+
 TerminalAnswer terminal_colours() {
-    const std::optional<platform::ReportedPalette> reported =
+    const std::optional<platform::TerminalColourReading> reading =
         platform::ask_terminal_colours(k_colour_answer_wait);
     TerminalAnswer answer;
-    if (!reported) return answer;
+    if (!reading) return answer;
+    answer.konsole = reading->kind == platform::TerminalKind::konsole;
+    answer.screen = reading->kind == platform::TerminalKind::screen;
+    answer.end = question_end(reading->report.end);
     TerminalColours colours;
     for (std::size_t entry = 0; entry < colours.size(); ++entry) {
-        const std::optional<platform::ReportedColour>& colour = (*reported)[entry];
+        const std::optional<platform::ReportedColour>& colour = reading->report.colours[entry];
         if (!colour) continue;
         ++answer.reported;
         colours[entry].most = (std::uint32_t{1} << (4 * colour->digits)) - 1;
@@ -19,6 +42,13 @@ TerminalAnswer terminal_colours() {
     }
     if (answer.reported == static_cast<int>(colours.size())) answer.colours = colours;
     return answer;
+}
+
+bool reset_terminal_colours() {
+    // It only writes: SIGINT, SIGTERM and SIGHUP end it at once, even
+    // while a terminal that stopped reading holds the write.
+    platform::install_ending_handlers();
+    return platform::reset_terminal_colours();
 }
 
 }  // namespace services

@@ -7,6 +7,10 @@
 
 namespace services {
 
+// The terminal entry that shows PC colour c; the map is its own inverse, so
+// also the PC colour of entry c.
+extern const std::array<int, 16> k_entry_of_pc_colour;
+
 // How long the terminal's answers to the colour questions are awaited.
 inline constexpr std::chrono::milliseconds k_colour_answer_wait{1000};
 
@@ -20,16 +24,34 @@ struct ReportedRgb {
 // The terminal's entries, in its own order (ANSI: black, red, green, ...).
 using TerminalColours = std::array<ReportedRgb, 16>;
 
+// How the colour question ended.
+enum class QuestionEnd : std::uint8_t {
+    answered,     // every question answered, or the time ran out
+    interrupted,  // Ctrl+C or SIGINT: nothing has changed
+    stopped,      // Esc: nothing has changed
+    ended,        // SIGTERM or SIGHUP: nothing has changed
+};
+
 // What the terminal said when asked: its colours when it reported every
 // entry, else how many of them it did report (none, with no terminal).
 struct TerminalAnswer {
     std::optional<TerminalColours> colours;
     int reported = 0;
+    QuestionEnd end = QuestionEnd::answered;
+    // Konsole answers from a built-in table, not from the colours it shows;
+    // GNU screen answers no colour question: neither is asked.
+    bool konsole = false;
+    bool screen = false;
 };
 
 // Asks the terminal (standard output when it is one, else /dev/tty) with
 // the player's question and its time limit. Nothing on it changes, and
 // nothing of the answers reaches the shell.
 TerminalAnswer terminal_colours();
+
+// Gives the terminal the colours a play noted before it changed them, or
+// resets each to the terminal's default; false when there is no terminal.
+// Nothing else on it changes.
+bool reset_terminal_colours();
 
 }  // namespace services

@@ -27,7 +27,8 @@ class FakePlayerIo : public services::PlayerIo, public services::FileRoad {
         services::PlayerEvent event;
     };
     bool opens = true;
-    bool terminal = true;
+    services::PlayerTerminalKind terminal = services::PlayerTerminalKind::plain;
+    services::ColourReport report = all_reported();  // what take_terminal gives
     int terminal_columns = 80;
     int columns_after_redraw = 0;  // set: the width a redraw comes with (a resize)
     Milliseconds show_cost{0};     // how long each show takes on the clock
@@ -42,7 +43,10 @@ class FakePlayerIo : public services::PlayerIo, public services::FileRoad {
     std::vector<Shown> shown;
     std::string errors;
     bool taken = false;
+    bool defaults = false;  // as take_terminal was asked
     int given_back = 0;
+    bool kept = false;  // the last give_back kept the colours
+    std::string notes;
     bool shown_after_give_back = false;
 
     bool open(std::string_view name) override;
@@ -51,14 +55,28 @@ class FakePlayerIo : public services::PlayerIo, public services::FileRoad {
     bool rewind() override { return false; }
     services::FileFault fault() const override { return {services::Error::file_not_found}; }
     void write_error(std::string_view text) override { errors += text; }
-    bool find_terminal() override { return terminal; }
-    void take_terminal() override { taken = true; }
+    services::PlayerTerminalKind find_terminal() override { return terminal; }
+    services::ColourReport take_terminal(bool follow_defaults) override {
+        taken = true;
+        defaults = follow_defaults;
+        return report;
+    }
     int columns() override { return terminal_columns; }
     void show(const services::StepColours& colours, const services::PlayerStatus& status,
               bool whole) override;
     Clock::time_point now() override { return start_ + now_; }
     services::PlayerEvent wait_until(Clock::time_point until) override;
-    void give_back() override { ++given_back; }
+    void give_back(bool keep) override {
+        ++given_back;
+        kept = keep;
+    }
+    void write_note(std::string_view line) override { notes += std::string(line) + "\n"; }
+
+    static services::ColourReport all_reported() {
+        services::ColourReport every;
+        every.reported.fill(true);
+        return every;
+    }
 
     // The times of the shows, from the start.
     std::vector<long> show_times() const;

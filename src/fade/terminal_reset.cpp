@@ -1,0 +1,18 @@
+#include "fade/terminal_reset.h"
+
+#include "fade/command_line.h"
+#include "fade/shown_file.h"
+#include "services/terminal_colours.h"
+
+namespace fade {
+
+services::ExitStatus run_reset_mode(const ModeArguments&, ModeContext& context) {
+    if (!services::reset_terminal_colours()) {
+        report(context.streams,
+               "--reset: no terminal to reset (standard output and /dev/tty are none)");
+        return services::ExitStatus::usage;
+    }
+    return services::k_success;
+}
+
+}  // namespace fade
