@@ -6,6 +6,8 @@ _tarnvel() {
     local options="--help -h --version -V --preview --all --palette --from --to --white --steps --wait --out"
     # The player: a script to play, the unit of its waits, how long the end stays.
     options+=" --play --wait-unit --hold"
+    # Sharing a fade: the script, and the form of the file it becomes.
+    options+=" --export --as"
 
     # The option a value belongs to. "--from=sun" comes as the words "--from" "=" "sun"
     # when "=" breaks words, as it does by default, and as one word otherwise.
@@ -22,7 +24,7 @@ _tarnvel() {
 
     COMPREPLY=()
     case $option in
-    --preview | --palette | --from | --to | --out | --play)
+    --preview | --palette | --from | --to | --out | --play | --export)
         compopt -o filenames 2>/dev/null
         local name
         while IFS= read -r name; do
@@ -44,6 +46,13 @@ _tarnvel() {
         while IFS= read -r unit; do
             COMPREPLY+=("$joined$unit")
         done < <(compgen -W "ms ticks frames s" -- "$cur")
+        return 0
+        ;;
+    --as)
+        local form
+        while IFS= read -r form; do
+            COMPREPLY+=("$joined$form")
+        done < <(compgen -W "gif png sh" -- "$cur")
         return 0
         ;;
     esac

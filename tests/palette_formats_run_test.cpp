@@ -273,7 +273,7 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
         {{"--palette", "dusk.gpl", "--out", "sub"}, 75, "tarnvel: sub: Path/File access error\n"},
         {{"--out", "new.pal"},
          2,
-         "tarnvel: --from or --palette is missing (try 'tarnvel --help')\n"},
+         "tarnvel: --from or --palette or --export is missing (try 'tarnvel --help')\n"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);
