@@ -7,7 +7,10 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <numeric>
@@ -17,6 +20,7 @@
 
 #include "export_fixtures.h"
 #include "fade_files.h"
+#include "process_checks.h"
 #include "process_runner.h"
 
 namespace {
@@ -357,6 +361,22 @@ TEST(Export, RefusalsTakeTheStatusesAndLinesOfEveryMode) {
         EXPECT_EQ(ff::entries(scratch.path()), before);
         EXPECT_EQ(ff::read_file("FADE.TXT"), script);
     }
+}
+
+// A script that never comes (a FIFO nobody writes): SIGTERM ends the run at
+// once, quietly, and nothing is written.
+TEST(Export, ASignalWhileTheScriptIsAwaitedEndsTheRun) {
+    ff::ScratchDirectory scratch;
+    ASSERT_EQ(::mkfifo("FIFO.TXT", 0600), 0);
+    testing_support::ProcessSetup setup;
+    setup.arguments = {"--export", "FIFO.TXT", "--out", "FADE.GIF"};
+    testing_support::RunningProcess running(setup);
+    ASSERT_TRUE(testing_support::blocks_in(running.pid(), {SYS_openat, SYS_open}));
+    running.send(SIGTERM);
+    const testing_support::ProcessResult result = running.wait();
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ff::entries(scratch.path()), std::vector<std::string>{"FIFO.TXT"});
 }
 
 }  // namespace

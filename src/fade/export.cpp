@@ -113,8 +113,11 @@ struct ReadScript {
 ReadScript read_script(services::PreviewIo& io, const ShownFile& file,
                        std::optional<WaitUnit> unit) {
     ReadScript read;
-    if (!open_shown_file(io, file)) {
-        read.status = ExitStatus::unreadable;
+    // On the quiet host a signal breaks a blocked open or read off: the run
+    // ends as it asked, and no fault of the file is reported.
+    if (!(file.path == "-" ? io.open_standard_input() : io.open(file.path))) {
+        services::end_on_termination_signal();
+        read.status = report_unreadable(io, file);
         return read;
     }
     std::int64_t line_number = 0;
@@ -153,7 +156,10 @@ ReadScript read_script(services::PreviewIo& io, const ShownFile& file,
             read.status = ExitStatus::malformed;
             return read;
         }
-        if (got == services::LineRead::end) return read;
+        if (got == services::LineRead::end) {
+            services::end_on_termination_signal();
+            return read;
+        }
     }
 }
 
