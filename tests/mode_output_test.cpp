@@ -63,6 +63,7 @@ const std::vector<PrintingMode> k_printing_modes{
     {"palette", {"--palette", "src.pal"}, false},
     {"palette file", {"--palette", "src.pal", "--out", "-"}, false},
     {"scripted run", k_scripted, true},
+    {"export", {"--export", "fade.txt", "--out", "-", "--as", "gif"}, true},
 };
 
 TEST_F(ModeOutput, AReaderThatHasGoneEndsEveryModeQuietly) {
