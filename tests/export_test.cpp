@@ -151,6 +151,11 @@ TEST(ExportGif, AFramePerStepWithItsColoursTimedByTheWaits) {
          8.4,
          {3, 5, 8, 12}},
         {"the final block alone", ef::moving_fade(0, "1"), {}, 0, {0}},
+        {"a wait longer than a frame holds is cut to it",
+         ef::moving_fade(2, "1000"),
+         {"--wait-unit", "s"},
+         2 * 65535.0,
+         every_step(2)},
     };
     for (const GifCase& c : cases) {
         SCOPED_TRACE(c.rule);

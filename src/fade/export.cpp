@@ -360,13 +360,10 @@ std::optional<std::string> gif_bytes(std::span<const ExportBlock> blocks) {
         canvas.fill_cells(0, k_gif_label_row, k_gif_columns, 1, k_pc_black);
         canvas.write(k_gif_strip_column, k_gif_label_row, frame_label(block, steps), k_pc_grey);
         picture.pixels = canvas.pixels;
-        // A wait longer than a frame holds is shown by frames of equal parts.
-        const std::int64_t parts =
-            std::max<std::int64_t>(1, (frame.centiseconds + services::k_longest_gif_delay - 1) /
-                                          services::k_longest_gif_delay);
-        for (std::int64_t part = 0; part < parts; ++part)
-            gif.add_frame(picture, block.colours,
-                          frame.centiseconds / parts + (part < frame.centiseconds % parts ? 1 : 0));
+        // A frame holds at most 655.35 s; a longer wait is cut to that, for a
+        // picture of frames repeated for hours would be no picture to share.
+        gif.add_frame(picture, block.colours,
+                      std::min(frame.centiseconds, services::k_longest_gif_delay));
     }
     return gif.finish();
 }
