@@ -112,8 +112,6 @@ constexpr std::array k_play_options{
                .help = "with --play: the final colours stay MS ms, not until a key"},
 };
 
-constexpr std::array<std::string_view, 3> k_export_forms{"gif", "png", "sh"};
-
 constexpr std::array k_export_options{
     ModeOption{.name = "--export",
                .shape = ValueShape::file,

@@ -26,14 +26,8 @@ using services::ExitStatus;
 using services::Rgb;
 using services::StepColours;
 
+// In the order of k_export_forms.
 enum class ExportForm : std::uint8_t { gif, png, sh };
-
-struct FormName {
-    std::string_view name;
-    ExportForm form;
-};
-constexpr std::array k_forms{FormName{"gif", ExportForm::gif}, FormName{"png", ExportForm::png},
-                             FormName{"sh", ExportForm::sh}};
 
 // The most blocks a script tarnvel writes has: 32767 steps and the final
 // block. A longer stream (from a pipe) is refused before it fills memory.
@@ -45,13 +39,12 @@ std::string number(std::int64_t value) {
     return std::to_string(value);
 }
 
-// --------------------------------------------------------------------------
 // The form, from --as or the output's extension.
 
 std::optional<ExportForm> form_named(std::string_view name) {
-    for (const FormName& form : k_forms)
-        if (form.name == name) return form.form;
-    return std::nullopt;
+    const auto found = std::find(k_export_forms.begin(), k_export_forms.end(), name);
+    if (found == k_export_forms.end()) return std::nullopt;
+    return static_cast<ExportForm>(found - k_export_forms.begin());
 }
 
 std::string lower(std::string_view text) {
@@ -85,7 +78,6 @@ FormChoice choose_form(std::string_view out, std::optional<std::string_view> as)
             "--out: " + quoted(out) + " ends in no .gif, .png or .sh; --as names the form" + usage};
 }
 
-// --------------------------------------------------------------------------
 // The script, read whole.
 
 struct ExportBlock {
@@ -163,7 +155,6 @@ ReadScript read_script(services::PreviewIo& io, const ShownFile& file,
     }
 }
 
-// --------------------------------------------------------------------------
 // Times: every wait rounded to a unit with the rounding carried, so the
 // blocks start where the fade's own clock says, to the nearest unit.
 
@@ -236,7 +227,6 @@ std::vector<GifFrame> gif_frames(std::span<const ExportBlock> blocks) {
     return frames;
 }
 
-// --------------------------------------------------------------------------
 // Drawing: text in a small bitmap font, and the swatches, on a grid of cells.
 
 struct Glyph {
@@ -434,7 +424,6 @@ std::optional<std::string> png_bytes(std::span<const ExportBlock> blocks) {
                               png_description(shown, steps));
 }
 
-// --------------------------------------------------------------------------
 // The shell script.
 
 std::string seconds_text(std::int64_t milliseconds) {
@@ -474,8 +463,6 @@ std::string shell_bytes(std::span<const ExportBlock> blocks, const ShownFile& fi
                               " s in all, its waits read as " + std::string(unit_words(unit)) + ".";
     return services::shell_script(shell, about);
 }
-
-// --------------------------------------------------------------------------
 
 // The bytes go out as a scripted run's script does: the name found or made
 // by the dialogue's rules, "-" standard output, and every fault a numbered

@@ -4,6 +4,7 @@
 // --as) names: an animated GIF, a PNG of the whole fade, or a POSIX shell
 // script. The script is read whole before anything is written; the file is
 // written as a scripted run writes its script.
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +17,9 @@ namespace fade {
 // After "tarnvel ", as usage lines show it.
 inline constexpr std::string_view k_export_usage =
     "--export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit ms|ticks|frames|s]";
+
+// The forms, as --as names them and as the output's extension tells them.
+inline constexpr std::array<std::string_view, 3> k_export_forms{"gif", "png", "sh"};
 
 // The mode's entry; it runs on the quiet host and ends as a scripted run
 // ends. A form it cannot tell and an --out that is the script are status 2;
