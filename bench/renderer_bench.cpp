@@ -119,10 +119,66 @@ void window_moves_a_row(benchmark::State& bench) {
     report_per_frame(bench, bytes, allocated);
 }
 
+// On a terminal of 60 columns the window follows the cursor along its row:
+// a key typed at the window's right edge, below rows of the dialogue's
+// text, moves it a column. Only those frames are counted; the prompt asked
+// again, which takes the window back, is drawn with the timing paused.
+void window_moves_a_column(benchmark::State& bench) {
+    platform::Grid grid;
+    platform::reset_grid(grid, 80, 25);
+    platform::RenderState state;
+    state.terminal_cols = 60;
+    constexpr int prompt_row = 12;
+    constexpr int answer_col = 46;
+    for (int row = 0; row < prompt_row; ++row)
+        write(grid, row, 0, "Enter the name of the .PAL file to fade FROM: SUNSET.PAL", 0x0F);
+    write(grid, prompt_row, 0, "Enter the name of the .PAL file to fade FROM: ", 0x0F);
+    std::string frame_bytes;
+    int col = answer_col;
+    std::size_t bytes = 0;
+    std::size_t allocated = 0;
+    auto next_frame = [&] {
+        write(grid, prompt_row, col, std::string(1, static_cast<char>('A' + col % 26)), 0x0F);
+        platform::place_cursor(grid, prompt_row, ++col);
+        frame_bytes.clear();
+        std::size_t before = support::allocation_count();
+        platform::render(state, grid, frame_bytes);
+        return support::allocation_count() - before;
+    };
+    // The prompt drawn again from the start of its row, as "Redo from start"
+    // does, and the answer typed up to the window's right edge.
+    auto ask_again = [&] {
+        platform::blank_rows(grid, prompt_row, prompt_row, 0x0F);
+        platform::place_cursor(grid, prompt_row, 0);
+        frame_bytes.clear();
+        platform::render(state, grid, frame_bytes);
+        write(grid, prompt_row, 0, "Enter the name of the .PAL file to fade FROM: ", 0x0F);
+        col = answer_col;
+        while (col < state.terminal_cols) next_frame();
+    };
+    for (int warm = 0; warm < 40; ++warm) {
+        if (col == 79) ask_again();
+        next_frame();
+    }
+    ask_again();
+    for (auto _ : bench) {
+        if (col == 79) {
+            bench.PauseTiming();
+            ask_again();
+            bench.ResumeTiming();
+        }
+        allocated += next_frame();
+        bytes += frame_bytes.size();
+        benchmark::DoNotOptimize(frame_bytes.data());
+    }
+    report_per_frame(bench, bytes, allocated);
+}
+
 BENCHMARK(render_frames<printed_line>)->Name("render/printed_line");
 BENCHMARK(render_frames<typed_key>)->Name("render/typed_key");
 BENCHMARK(render_frames<cleared_screen>)->Name("render/cleared_screen");
 BENCHMARK(window_moves_a_row)->Name("render/window_moves_a_row");
+BENCHMARK(window_moves_a_column)->Name("render/window_moves_a_column");
 
 }  // namespace
 

@@ -179,6 +179,39 @@ TEST_F(Dialogue, ChoiceOneAsksTheTargetName) {
     EXPECT_EQ(ff::read_file(file("OUT.TXT")), ff::worked_example_script());
 }
 
+// Keys typed while the program was still starting (a build before it, say)
+// met the terminal in its usual mode, which turned their Enter into a line
+// feed: the answer is taken as if typed at the prompt, and only those line
+// feeds are Enter, not a Ctrl+J typed once the program has the terminal.
+TEST_F(Dialogue, KeysTypedBeforeTheStartAreTakenAsTyped) {
+    struct TypedAhead {
+        const char* ahead;
+        const char* at_the_prompt;
+    };
+    for (TypedAhead c : {TypedAhead{"BLACK.PAL\r", "2"}, TypedAhead{"BLACK.P", "AL\r2"},
+                         TypedAhead{"BLACK.PAL\r2", ""}}) {
+        ff::ScratchDirectory scratch;
+        ff::write_file(scratch.path() / "BLACK.PAL", ff::worked_example_source());
+        PtyOptions options;
+        options.working_directory = scratch.path().string();
+        options.typed_ahead = c.ahead;
+        PtySession session(TARNVEL_BINARY, {}, options);
+        std::vector<std::string> rows = k_start_rows;
+        rows.insert(rows.end(), {ff::k_from + "BLACK.PAL", k_choice_line, ff::k_steps});
+        ASSERT_TRUE(session.wait_for_text(ff::k_from)) << c.ahead;
+        session.send(c.at_the_prompt);
+        ASSERT_TRUE(session.wait_for(shows(rows, 6, width(ff::k_steps)))) << c.ahead;
+        session.send("2\n\r10\rOUT.TXT\r");
+        rows.back() += "2";
+        rows.insert(rows.end(), {ff::k_wait + "10", ff::k_save + "OUT.TXT", "", "done."});
+        expect_normal_end(session);
+        EXPECT_TRUE(shows(rows, 12, 0)(session.screen())) << c.ahead << "\n"
+                                                          << session.screen().text();
+        EXPECT_EQ(ff::crlf_lines(ff::read_file(scratch.path() / "OUT.TXT")).size(), 50u)
+            << "two steps";
+    }
+}
+
 TEST_F(Dialogue, EscAtTheChoiceEndsAtOnceTouchingNoFile) {
     PtySession session(TARNVEL_BINARY, {}, in_directory());
     std::vector<std::string> rows = k_start_rows;

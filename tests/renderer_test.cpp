@@ -32,25 +32,33 @@ using platform::background;
 using platform::blinks;
 using platform::foreground;
 
-// Where the terminal's window onto the grid starts, along one direction: at
-// the grid's start while the cursor is among the first cells the terminal
-// has room for, else so that it ends at the cursor.
-int window_start(int cursor, int terminal, int grid, bool follows) {
-    if (!follows || cursor < terminal) return 0;
-    return std::min(cursor - terminal + 1, grid - terminal);
+// The grid row and column a terminal shows at its top-left.
+struct WindowPlace {
+    int top = 0;
+    int left = 0;
+};
+
+// Where the window of a terminal of this size stands once the grid's cursor
+// has moved, from where it stood: a terminal with fewer rows than the text
+// area, or fewer columns than the grid, shows the window that follows the
+// cursor, moving only as the cursor needs.
+WindowPlace follow_cursor(WindowPlace from, const Grid& grid, int term_rows, int term_cols) {
+    using testing_support::window_follows;
+    WindowPlace to;
+    if (term_rows < grid.height - 1)
+        to.top = window_follows(from.top, grid.cursor_row, term_rows, grid.height);
+    to.left = window_follows(from.left, grid.cursor_col, term_cols, grid.width);
+    return to;
 }
 
 // Every cell the terminal has room for shows the grid's character, colours
-// and blink (a blank shows only its background); the terminal beside and
-// below the grid stays blank in the background it was erased to; the cursor
-// stands at the grid's cursor, clipped to the terminal, in the grid's shape.
-// A terminal with fewer rows than the text area (or fewer than 40 columns)
-// shows the window of the grid that follows the cursor.
-testing::AssertionResult shows_grid(const VtermScreen& term, const Grid& grid) {
-    int top =
-        window_start(grid.cursor_row, term.rows(), grid.height, term.rows() < grid.height - 1);
-    int left = window_start(grid.cursor_col, term.cols(), grid.width,
-                            term.cols() < 40 && term.cols() < grid.width);
+// and blink (a blank shows only its background) through the window at
+// `place`; the terminal beside and below the grid stays blank in the
+// background it was erased to; the cursor stands at the grid's cursor,
+// clipped to the terminal, in the grid's shape.
+testing::AssertionResult shows_grid(const VtermScreen& term, const Grid& grid, WindowPlace place) {
+    int top = place.top;
+    int left = place.left;
     for (int row = 0; row < term.rows(); ++row) {
         for (int col = 0; col < term.cols(); ++col) {
             testing_support::ScreenCell got = term.cell(row, col);
@@ -100,6 +108,7 @@ struct Screen {
     std::string frame() {
         std::string out;
         platform::render(state, grid, out);
+        window_moved();
         if (!cr_before_lf) {
             term.feed(out);
             return out;
@@ -112,10 +121,14 @@ struct Screen {
         for (char c : text)
             platform::cell_at(grid, row, col++) = {static_cast<std::uint8_t>(c), attr};
     }
+    // Where the window stands after a frame, for a frame rendered here.
+    void window_moved() { window = follow_cursor(window, grid, term.rows(), term.cols()); }
+    testing::AssertionResult shows() const { return shows_grid(term, grid, window); }
 
     Grid grid;
     RenderState state;
     VtermScreen term;
+    WindowPlace window;
     bool cr_before_lf = false;  // the terminal's output processing adds CR to LF
 };
 
@@ -201,12 +214,12 @@ TEST_P(RendererOnTerminal, TerminalShowsTheGridAfterEveryFrame) {
     Screen screen(c.grid_cols, c.grid_rows, c.term_rows, c.term_cols);
     screen.cr_before_lf = c.cr_before_lf;
     std::mt19937 random(4711);
-    ASSERT_TRUE(shows_grid(screen.term, (screen.frame(), screen.grid)));
+    ASSERT_TRUE((screen.frame(), screen.shows()));
     for (int change = 0; change < 6000; ++change) {
         change_at_random(screen.grid, random);
         if (std::uniform_int_distribution<int>(0, 4)(random) != 0) continue;
         screen.frame();
-        ASSERT_TRUE(shows_grid(screen.term, screen.grid)) << "after change " << change;
+        ASSERT_TRUE(screen.shows()) << "after change " << change;
     }
 }
 
@@ -246,7 +259,7 @@ TEST(Renderer, ResizeRedrawsTheGridOnWhateverTheTerminalWasLeftIn) {
         screen.term.feed("\x1b[3;7r\x1b[35;42mjunk\x1b[5 q\x1b[?25l");
         platform::request_repaint(screen.state, size.rows, size.cols);
         screen.frame();
-        ASSERT_TRUE(shows_grid(screen.term, screen.grid)) << size.rows << "x" << size.cols;
+        ASSERT_TRUE(screen.shows()) << size.rows << "x" << size.cols;
     }
 }
 
@@ -274,7 +287,7 @@ TEST(Renderer, EveryAttributeShowsItsColoursAndBlink) {
         platform::cell_at(screen.grid, attr / 16, attr % 16 * 2) = {
             'A', static_cast<std::uint8_t>(attr)};
     screen.frame();
-    EXPECT_TRUE(shows_grid(screen.term, screen.grid));
+    EXPECT_TRUE(screen.shows());
 }
 
 TEST(Renderer, EveryCharacterShowsAsItsPcGlyph) {
@@ -282,7 +295,7 @@ TEST(Renderer, EveryCharacterShowsAsItsPcGlyph) {
     for (int ch = 0; ch < 256; ++ch)
         platform::cell_at(screen.grid, ch / 64, ch % 64) = {static_cast<std::uint8_t>(ch), 0x07};
     screen.frame();
-    EXPECT_TRUE(shows_grid(screen.term, screen.grid));
+    EXPECT_TRUE(screen.shows());
     EXPECT_EQ(screen.term.cell(0, 3).text, "\u2665");
     EXPECT_EQ(screen.term.cell(3, 0x3F).text, "\u00A0");
 }
@@ -295,7 +308,7 @@ TEST(Renderer, FullScreenOfTextDoesNotScrollAtTheBottomRightCell) {
                 platform::cell_at(screen.grid, row, col) = {static_cast<std::uint8_t>('a' + row),
                                                             0x1E};
         screen.frame();
-        EXPECT_TRUE(shows_grid(screen.term, screen.grid)) << term_rows << " rows";
+        EXPECT_TRUE(screen.shows()) << term_rows << " rows";
     }
 }
 
@@ -358,7 +371,7 @@ TEST(Renderer, TypedCharacterCostsAFewBytes) {
     screen.write(2, 79, "z", 0x0F);
     platform::place_cursor(screen.grid, 2, 79);
     EXPECT_EQ(screen.frame().size(), 11u);  // a move there, and back from the wrap pending
-    EXPECT_TRUE(shows_grid(screen.term, screen.grid));
+    EXPECT_TRUE(screen.shows());
 }
 
 // The frame buffer and the renderer's state are reused, so once they have
@@ -407,12 +420,13 @@ TEST(Renderer, FrameLikeTheOneBeforeAllocatesNothing) {
             out.clear();
             std::size_t before = support::allocation_count();
             platform::render(screen.state, screen.grid, out);
+            screen.window_moved();
             if (frame >= 30) {
                 EXPECT_EQ(support::allocation_count(), before) << c.name << ", frame " << frame;
             }
             screen.term.feed(out);
         }
-        EXPECT_TRUE(shows_grid(screen.term, screen.grid)) << c.name;
+        EXPECT_TRUE(screen.shows()) << c.name;
     }
 }
 
@@ -439,7 +453,7 @@ TEST_P(ScrollingOnTerminal, PrintedLineCostsItsTextAndAFewBytes) {
         platform::place_cursor(screen.grid, 23, 0);
         std::size_t cost = screen.frame().size() - text.size();
         EXPECT_EQ(cost, line == 1 ? GetParam().first : GetParam().steady) << "line " << line;
-        ASSERT_TRUE(shows_grid(screen.term, screen.grid));
+        ASSERT_TRUE(screen.shows());
     }
 }
 
@@ -463,7 +477,7 @@ TEST(Renderer, RelativeMovesNeverCrossTheScrollRegionsMargins) {
     EXPECT_EQ(screen.frame().substr(0, 7), "\x1b[3;41H");
     screen.write(22, 40, "#", 0x07);
     EXPECT_EQ(screen.frame().substr(0, 8), "\x1b[23;41H");
-    EXPECT_TRUE(shows_grid(screen.term, screen.grid));
+    EXPECT_TRUE(screen.shows());
 }
 
 }  // namespace
@@ -511,7 +525,7 @@ TEST_P(WindowOnTerminal, PrintedLinesMoveTheWindowForTheirTextAndAFewBytes) {
             std::size_t wanted = 2 * static_cast<std::size_t>(per_frame) + (frame == 1 ? 5 : 0) +
                                  (moves == 2 ? 4 : 0);
             EXPECT_EQ(cost, wanted) << per_frame << " a frame, frame " << frame;
-            ASSERT_TRUE(shows_grid(screen.term, screen.grid)) << per_frame << ", frame " << frame;
+            ASSERT_TRUE(screen.shows()) << per_frame << ", frame " << frame;
         }
     }
 }
@@ -519,6 +533,34 @@ TEST_P(WindowOnTerminal, PrintedLinesMoveTheWindowForTheirTextAndAFewBytes) {
 INSTANTIATE_TEST_SUITE_P(ShortTerminals, WindowOnTerminal,
                          testing::Values(WindowCost{80, 12, 80}, WindowCost{40, 10, 30},
                                          WindowCost{40, 15, 60}));
+
+// A terminal narrower than the grid, the cursor a column past either edge
+// of the window on each frame, as typing and the arrows take it: the window
+// moves a column, each row of text is shifted along by the terminal, and
+// only the column brought in is drawn: a shift, a move and a character a
+// row, where drawing the row again takes its 60 characters.
+TEST(Renderer, WindowMovesAColumnForAFewBytesARow) {
+    constexpr int text_rows = 20;
+    Screen screen(80, 25, 25, 60);
+    for (int row = 0; row < text_rows; ++row) {
+        std::string text;
+        for (int col = 0; col < 80; ++col) text += static_cast<char>('!' + (row * 7 + col) % 90);
+        screen.write(row, 0, text, 0x0F);
+    }
+    platform::place_cursor(screen.grid, text_rows - 1, 59);
+    screen.frame();
+    // Right to the grid's last column, then left to its first.
+    for (int col = 60; col <= 79; ++col) {
+        platform::place_cursor(screen.grid, text_rows - 1, col);
+        EXPECT_LE(screen.frame().size(), 14u * text_rows) << "to column " << col;
+        ASSERT_TRUE(screen.shows()) << "to column " << col;
+    }
+    for (int col = 78; col >= 0; --col) {
+        platform::place_cursor(screen.grid, text_rows - 1, col);
+        EXPECT_LE(screen.frame().size(), 14u * text_rows) << "to column " << col;
+        ASSERT_TRUE(screen.shows()) << "to column " << col;
+    }
+}
 
 // The bytes of a short dialogue on a terminal with room for the text area,
 // pinned: the window of a shorter terminal changes nothing here.
@@ -572,8 +614,9 @@ TEST(Renderer, BytesOfADialogueOnATerminalWithRoomForTheTextArea) {
 }
 
 // The cursor a row up from the window's top, as the line editor takes it
-// back over a wrapped answer, and down again: the window follows it each
-// way by scrolling the terminal, and draws only the row it brings in.
+// back over a wrapped answer, and a row down from its bottom: the window
+// follows it each way by scrolling the terminal, and draws only the row it
+// brings in. Within the window the cursor moves alone.
 TEST(Renderer, WindowFollowsTheCursorUpAndDownARowForTheRowItBringsIn) {
     Screen screen(80, 25, 12, 80);
     for (int row = 0; row < 24; ++row) screen.write(row, 0, "row " + std::to_string(row), 0x07);
@@ -584,9 +627,11 @@ TEST(Renderer, WindowFollowsTheCursorUpAndDownARowForTheRowItBringsIn) {
         std::string bytes;
     };
     const Step steps[] = {
-        {22, "\x1b[H\x1bMrow 11\x1b[11B\b"},  // a reverse index at the top
-        {21, "\x1b[H\x1bMrow 10\x1b[11B\b"},
-        {22, "\r\nrow 22\b"},  // a line feed at the bottom
+        {12, "\x1b[;6H"},         // the window's top row: nothing moves
+        {11, "\r\x1bMrow 11\b"},  // a reverse index at the top
+        {10, "\r\x1bMrow 10\b"},  // and again
+        {21, "\x1b[11B"},         // the window's bottom row
+        {22, "\r\nrow 22\b"},     // a line feed at the bottom
         {23, "\r\nrow 23\b"},
     };
     for (const Step& step : steps) {
@@ -594,7 +639,35 @@ TEST(Renderer, WindowFollowsTheCursorUpAndDownARowForTheRowItBringsIn) {
         EXPECT_EQ(testing_support::printable(screen.frame()),
                   testing_support::printable(step.bytes))
             << "cursor on row " << step.cursor_row;
-        ASSERT_TRUE(shows_grid(screen.term, screen.grid)) << "cursor on row " << step.cursor_row;
+        ASSERT_TRUE(screen.shows()) << "cursor on row " << step.cursor_row;
+    }
+}
+
+// An answer of 12 rows on a terminal of 10, the cursor taken to its end, its
+// start and across its rows as End, Home and the arrows take it: the window
+// moves only when the cursor would leave it, and then by the least.
+TEST(Renderer, WindowOverATallAnswerMovesByTheLeast) {
+    Screen screen(80, 25, 10, 80);
+    // Each row in a letter of its own: the answer on rows 2 to 13, text around it.
+    for (int row = 0; row < 24; ++row)
+        screen.write(row, 0, std::string(80, static_cast<char>('a' + row)), 0x07);
+    struct Step {
+        const char* key;
+        int cursor_row;
+        int cursor_col;
+        int top;  // the grid row the terminal shows at its top
+    };
+    const Step steps[] = {
+        {"start", 2, 10, 0}, {"End", 13, 50, 4},  {"Home", 2, 10, 2},
+        {"Right", 3, 0, 2},  {"End", 13, 50, 4},  {"Left", 4, 79, 4},
+        {"Left", 3, 79, 3},  {"Right", 12, 0, 3}, {"Right", 13, 0, 4},
+    };
+    for (const Step& step : steps) {
+        platform::place_cursor(screen.grid, step.cursor_row, step.cursor_col);
+        screen.frame();
+        EXPECT_EQ(screen.term.row_text(0), std::string(80, static_cast<char>('a' + step.top)))
+            << step.key << " to row " << step.cursor_row;
+        ASSERT_TRUE(screen.shows()) << step.key << " to row " << step.cursor_row;
     }
 }
 
@@ -607,7 +680,7 @@ TEST(Renderer, WindowFollowsAWanderingCursor) {
         int rows;
         int cols;
     };
-    for (Size size : {Size{80, 12, 80}, Size{40, 10, 30}, Size{40, 5, 60}}) {
+    for (Size size : {Size{80, 12, 80}, Size{40, 10, 30}, Size{40, 5, 60}, Size{80, 25, 41}}) {
         Screen screen(size.grid_cols, 25, size.rows, size.cols);
         std::mt19937 random(2024);
         auto pick = [&](int low, int high) {
@@ -626,8 +699,7 @@ TEST(Renderer, WindowFollowsAWanderingCursor) {
             platform::place_cursor(grid, row,
                                    std::min(col + static_cast<int>(text.size()), grid.width - 1));
             screen.frame();
-            ASSERT_TRUE(shows_grid(screen.term, grid))
-                << size.rows << "x" << size.cols << ", frame " << frame;
+            ASSERT_TRUE(screen.shows()) << size.rows << "x" << size.cols << ", frame " << frame;
         }
     }
 }

@@ -112,6 +112,34 @@ TEST_F(Pty, RawModeTakesKeysAsTypedAndSendsBytesAsWritten) {
     EXPECT_EQ(read_bytes(master, 3), "a\nb");
 }
 
+// Keys typed before the switch went through the terminal's usual mode, which
+// turned Enter into a line feed; a line typed in part counts too, and a
+// Ctrl+J typed after the switch stays one, whichever read brings it.
+TEST_F(Pty, KeysTypedBeforeTheSwitchAreReadAsTyped) {
+    ASSERT_TRUE(platform::write_all(master, "AB\rCD"));
+    ASSERT_EQ(read_bytes(master, 6), "AB\r\nCD") << "the echo: the terminal has taken them";
+    RawMode raw(slave);
+    platform::TypedAhead ahead = raw.typed_ahead();
+    EXPECT_EQ(ahead.left, 5u);
+    ASSERT_TRUE(platform::write_all(master, "\n"));
+    std::string first = read_bytes(slave, 4);
+    std::string rest = read_bytes(slave, 2);
+    platform::read_as_typed(ahead, first);
+    platform::read_as_typed(ahead, rest);
+    EXPECT_EQ(first + rest, "AB\rCD\n");
+    EXPECT_EQ(ahead.left, 0u);
+}
+
+TEST_F(Pty, NothingIsTypedAheadWhereThePreviousModeKeptEnter) {
+    termios keeps = cooked;
+    keeps.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &keeps), 0);
+    ASSERT_TRUE(platform::write_all(master, "AB\n"));
+    ASSERT_EQ(read_bytes(master, 4), "AB\r\n");
+    RawMode raw(slave);
+    EXPECT_EQ(raw.typed_ahead().left, 0u);
+}
+
 TEST_F(Pty, TheModeComesBackAtTheEnd) {
     { RawMode raw(slave); }
     EXPECT_TRUE(same_mode(mode(), cooked));

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <deque>
 #include <optional>
+#include <span>
 
 #include "platform/keys.h"
 #include "platform/renderer.h"
@@ -78,6 +79,7 @@ class RealHost final : public Host {
     std::string frame_;     // reused, so a frame costs no allocation once grown
     std::string farewell_;  // what leaves the terminal as a shell expects it, after the last frame
     std::string error_line_;  // for standard error, once the terminal is given back
+    TypedAhead typed_ahead_;
     KeyDecoder decoder_;
     std::deque<Key> keys_;
     bool hung_up_ = false;
@@ -94,6 +96,10 @@ RealHost::RealHost()
     // screen, or is the screen reached through /dev/tty.
     if (input_terminal_ && !same_device(STDIN_FILENO, screen_fd_))
         keyboard_mode_.emplace(STDIN_FILENO);
+    if (keyboard_mode_)
+        typed_ahead_ = keyboard_mode_->typed_ahead();
+    else if (input_terminal_ && screen_mode_)
+        typed_ahead_ = screen_mode_->typed_ahead();
     if (input_terminal_) set_break_input(STDIN_FILENO);
     // Where the user types Ctrl+C: the keyboard, or the screen when the keys
     // come from a file.
@@ -137,6 +143,7 @@ void RealHost::take_terminal_input() {
     BreakHold hold;
     std::string before_break;
     if (take_break_signal(before_break)) {
+        read_as_typed(typed_ahead_, before_break);
         decoder_.feed(before_break, Clock::now());
         queue_decoded_keys();
         keys_.push_back({KeyEvent::ctrl_break, {}});
@@ -146,7 +153,9 @@ void RealHost::take_terminal_input() {
         auto room = std::min(bytes.size(), max_waiting_keys - keys_.size());
         ssize_t got = ::read(STDIN_FILENO, bytes.data(), room);
         if (got > 0) {
-            decoder_.feed({bytes.data(), static_cast<std::size_t>(got)}, Clock::now());
+            std::span<char> read{bytes.data(), static_cast<std::size_t>(got)};
+            read_as_typed(typed_ahead_, read);
+            decoder_.feed({read.data(), read.size()}, Clock::now());
             queue_decoded_keys();
             if (static_cast<std::size_t>(got) == room) continue;
         } else if (got < 0 && errno == EINTR) {
@@ -219,6 +228,7 @@ void RealHost::discard_keys() {
     take_break_signal();
     if (!input_terminal_) return;
     ::tcflush(STDIN_FILENO, TCIFLUSH);
+    typed_ahead_ = {};
     decoder_.clear();
     keys_.clear();
 }

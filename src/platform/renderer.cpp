@@ -24,9 +24,10 @@ constexpr std::string_view block_cursor = "\x1b[1 q";
 constexpr std::string_view underline_cursor = "\x1b[3 q";
 constexpr std::string_view default_cursor = "\x1b[0 q";
 constexpr std::string_view reverse_index = "\x1bM";  // at the region's top, scrolls it down
-
-// Under this many columns the window follows the cursor along its row too.
-constexpr int k_narrow_columns = 40;
+// With a count, at the row's first column: the row shifted left (delete
+// characters) or right (insert blanks), blanks in the background set.
+constexpr char delete_characters_final = 'P';
+constexpr char insert_blanks_final = '@';
 
 // PC colour n shown as the terminal's own colour, so the user's theme
 // applies: the PC counts blue, green, red where the terminal counts red,
@@ -287,6 +288,23 @@ std::optional<ScrolledRows> replayable_rows(const RenderState& state, const Grid
     return region;
 }
 
+// The columns the window moves along its rows (to the right where
+// positive), where the terminal can replay that by shifting each row: the
+// window keeps its rows, the grid scrolled nothing, and some of what the
+// terminal shows stays in sight. 0 where it cannot.
+int sideways_move(const RenderState& state, const Grid& grid, Window window) {
+    int moved = window.left - state.window.left;
+    bool keeps_rows = window.top == state.window.top && grid.scrolls.empty();
+    return keeps_rows && std::abs(moved) < shown_cols(state, grid) ? moved : 0;
+}
+
+// How the terminal replays the window's move or the grid's scrolls before
+// the changes are drawn.
+struct Replay {
+    std::optional<ScrolledRows> rows;
+    int columns = 0;  // the window's move along its rows
+};
+
 // Writes into `out` what brings the terminal described by `s` to `grid`,
 // keeping `s` true to what the terminal then shows.
 class Painter {
@@ -334,6 +352,23 @@ class Painter {
         if (region.with_scrolls)
             for (const ScrollUp& scroll : grid_.scrolls) feed_line(region, scroll.attr);
         s_.last_sent.scrolls.clear();
+    }
+
+    // Each row that then needs fewer cells drawn is shifted at its first
+    // column by the columns the window moved, so only the cells it brings
+    // in are drawn; the others are drawn as they are. Terminals shift no
+    // row outside the scroll region.
+    void shift_rows(int moved) {
+        if (!s_.sgr || !s_.region) return;
+        Leg shift =
+            csi_count(std::abs(moved), moved > 0 ? delete_characters_final : insert_blanks_final);
+        for (int row = s_.region->top; row <= std::min(region_bottom(), rows_ - 1); ++row) {
+            std::size_t cost = leg_length(shift) + position_length(row, 0);
+            if (changed_cells(row, moved) + cost >= changed_cells(row, 0)) continue;
+            move_to(row, 0);
+            append_leg(out_, shift);
+            shift_row(row, moved);
+        }
     }
 
     void draw_changes() {
@@ -387,6 +422,30 @@ class Painter {
         set_background(attr);
         out_ += reverse_index;
         scroll_down(s_.last_sent, region.top, region.bottom, attr);
+    }
+
+    // What terminal row `row` shows at `col` once shifted by `moved`
+    // columns: a blank in the background set where the shift brings one in.
+    Cell shifted_cell(int row, int col, int moved) const {
+        int from = col + moved;
+        if (from < 0 || from >= cols_) return {static_cast<std::uint8_t>(' '), *s_.sgr};
+        return cell_at(s_.last_sent, row, from);
+    }
+
+    std::size_t changed_cells(int row, int moved) const {
+        std::size_t changed = 0;
+        for (int col = 0; col < cols_; ++col)
+            if (!looks_same(shifted_cell(row, col, moved), wanted(row, col))) ++changed;
+        return changed;
+    }
+
+    void shift_row(int row, int moved) {
+        Cell* cells = &cell_at(s_.last_sent, row, 0);
+        if (moved > 0) {
+            for (int col = 0; col < cols_; ++col) cells[col] = shifted_cell(row, col, moved);
+        } else {
+            for (int col = cols_ - 1; col >= 0; --col) cells[col] = shifted_cell(row, col, moved);
+        }
     }
 
     bool wrap_pending() const { return s_.cursor && s_.cursor->col == terminal_cols_; }
@@ -543,21 +602,22 @@ class Painter {
 };
 
 void paint(const RenderState& state, TerminalState& terminal, const Grid& grid, std::string& out,
-           std::optional<ScrolledRows> replay) {
+           const Replay& replay) {
     Painter painter(state, terminal, grid, out);
-    if (replay) painter.replay_scrolls(*replay);
+    if (replay.rows) painter.replay_scrolls(*replay.rows);
+    if (replay.columns != 0) painter.shift_rows(replay.columns);
     painter.draw_changes();
     painter.place_cursor();
 }
 
-// Replaying the scrolls pays when the rows they move need not be drawn
-// again; when it does not, drawing the changes alone is shorter, and a tie
-// keeps the drawing.
-void paint_shorter(RenderState& state, const Grid& grid, std::string& out, ScrolledRows replay) {
+// Replaying the scrolls or the window's move pays when the cells they move
+// need not be drawn again; when it does not, drawing the changes alone is
+// shorter, and a tie keeps the drawing.
+void paint_shorter(RenderState& state, const Grid& grid, std::string& out, const Replay& replay) {
     state.trial = state.terminal;
     state.trial_bytes.clear();
     std::size_t start = out.size();
-    paint(state, state.terminal, grid, out, std::nullopt);
+    paint(state, state.terminal, grid, out, Replay{});
     paint(state, state.trial, grid, state.trial_bytes, replay);
     if (state.trial_bytes.size() >= out.size() - start) return;
     std::swap(state.terminal, state.trial);
@@ -573,17 +633,28 @@ bool starts_erased(const RenderState& state, const Grid& grid) {
            shown.height != grid.height;
 }
 
-// The window a terminal of the state's size shows of `grid`, for the
-// grid's cursor where it stands.
+// Along one direction: the window's first cell, moved from `start` by the
+// least that brings the cursor among the `shown` cells, within the grid's
+// `size`.
+int follow(int start, int cursor, int shown, int size) {
+    if (cursor < start)
+        start = cursor;
+    else if (cursor >= start + shown)
+        start = cursor - shown + 1;
+    return std::clamp(start, 0, size - shown);
+}
+
+// The window a terminal of the state's size shows of `grid`: the one shown
+// last, moved only as far as the grid's cursor needs.
 Window window_of(const RenderState& state, const Grid& grid) {
     Window window;
     int rows = state.terminal_rows;
     int cols = state.terminal_cols;
     // The text area is every row but the last.
     if (rows > 0 && rows < grid.height - 1)
-        window.top = std::clamp(grid.cursor_row - rows + 1, 0, grid.height - rows);
-    if (cols > 0 && cols < k_narrow_columns && cols < grid.width)
-        window.left = std::clamp(grid.cursor_col - cols + 1, 0, grid.width - cols);
+        window.top = follow(state.window.top, grid.cursor_row, rows, grid.height);
+    if (cols > 0 && cols < grid.width)
+        window.left = follow(state.window.left, grid.cursor_col, cols, grid.width);
     return window;
 }
 
@@ -610,12 +681,12 @@ void render(RenderState& state, Grid& grid, std::string& out) {
             .erase_all(std::exchange(state.full_repaint, false));
     }
 
-    std::optional<ScrolledRows> region = replayable_rows(state, grid, window);
+    Replay replay{replayable_rows(state, grid, window), sideways_move(state, grid, window)};
     state.window = window;
-    if (region)
-        paint_shorter(state, grid, out, *region);
+    if (replay.rows || replay.columns != 0)
+        paint_shorter(state, grid, out, replay);
     else
-        paint(state, state.terminal, grid, out, std::nullopt);
+        paint(state, state.terminal, grid, out, Replay{});
 
     grid.scrolls.clear();
     grid.erase_pending = false;

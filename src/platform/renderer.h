@@ -3,7 +3,9 @@
 // current grid: changed cells only, SGR only where the attribute changes,
 // recorded scrolls through the terminal's scroll region, cursor moves as
 // short as the terminal allows. A terminal shorter than the text area, or
-// narrower than 40 columns, shows the window of the grid around the cursor.
+// narrower than the grid, shows the window of the grid around the cursor;
+// the terminal scrolls its rows or shifts them along to follow the window's
+// moves, where that costs less than drawing them again.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,11 +37,12 @@ struct TerminalState {
     std::optional<ScrollRegion> region = ScrollRegion{};  // a shell leaves the whole terminal
 };
 
-// The part of the grid a terminal smaller than the text area shows, by the
-// grid row and column at its top-left: the grid's top rows while the cursor
-// is among them, else the rows ending at the cursor's row, and the same for
-// columns on a terminal narrower than 40. At 0,0 where the terminal has
-// room for the text area.
+// The part of the grid a terminal smaller than the text area, or narrower
+// than the grid, shows, by the grid row and column at its top-left. It
+// starts at 0,0 and moves only when the cursor would leave it, by the least
+// that brings the cursor back; after a resize it is placed again from where
+// it was. At 0,0 where the terminal has room for the text area and the
+// grid's width.
 struct Window {
     int top = 0;
     int left = 0;
@@ -68,8 +71,8 @@ struct RenderState {
 void render(RenderState& state, Grid& grid, std::string& out);
 
 // After a resize: the next render erases the whole terminal and draws the
-// grid again (the window placed for the new size), trusting nothing the
-// terminal showed or was set to.
+// grid again (the window placed for the new size, the cursor in it),
+// trusting nothing the terminal showed or was set to.
 void request_repaint(RenderState& state, int terminal_rows, int terminal_cols);
 
 // The bytes that leave the terminal as a shell expects it: SGR reset, whole

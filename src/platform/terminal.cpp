@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -295,7 +296,19 @@ RawMode::RawMode(int fd) {
     mode.c_cc[VMIN] = 0;
     mode.c_cc[VTIME] = 0;
     ModeSlot* slot = set_mode(fd, previous, mode);
-    if (slot != nullptr) slot_ = static_cast<int>(slot - slots.data());
+    if (slot == nullptr) return;
+    slot_ = static_cast<int>(slot - slots.data());
+    // Counted once the mode is set, so a line typed only in part counts too.
+    int waiting = 0;
+    bool enter_as_line_feed = (previous.c_iflag & (ICRNL | IGNCR)) == ICRNL;
+    if (enter_as_line_feed && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
+        typed_ahead_.left = static_cast<std::size_t>(waiting);
+}
+
+void read_as_typed(TypedAhead& ahead, std::span<char> bytes) {
+    std::span<char> typed = bytes.first(std::min(ahead.left, bytes.size()));
+    std::replace(typed.begin(), typed.end(), '\n', '\r');
+    ahead.left -= typed.size();
 }
 
 RawMode::~RawMode() {

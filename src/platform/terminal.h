@@ -1,7 +1,9 @@
 #pragma once
 // The terminals the program draws on and reads keys from: which one is the
 // screen, how large it is, and its mode.
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace platform {
@@ -94,6 +96,17 @@ class BreakableWait {
     bool changed_ = false;
 };
 
+// Keys typed before the keyboard's mode was set went through the terminal's
+// usual mode, which turned each Enter into a line feed: the bytes of them
+// still to be read.
+struct TypedAhead {
+    std::size_t left = 0;
+};
+
+// Gives `bytes`, the next read from the keyboard, back as they were typed: a
+// line feed typed ahead is the Enter it was.
+void read_as_typed(TypedAhead& ahead, std::span<char> bytes);
+
 // The only code that changes a terminal's mode. Raw for the run: no echo, no
 // line buffering, no signals or flow control from keys, no translation of
 // carriage returns on input or of anything on output, and reads that never
@@ -106,6 +119,10 @@ class RawMode {
     ~RawMode();
     RawMode(const RawMode&) = delete;
     RawMode& operator=(const RawMode&) = delete;
+
+    // What waited to be read when the mode was set, where the previous mode
+    // turned carriage returns into line feeds; nothing where it did not.
+    TypedAhead typed_ahead() const { return typed_ahead_; }
 
     // The bytes that leave the screen as a shell expects it, written to this
     // terminal before its mode goes back when a fatal signal ends the run.
@@ -122,6 +139,7 @@ class RawMode {
 
   private:
     int slot_ = -1;
+    TypedAhead typed_ahead_;
 };
 
 }  // namespace platform

@@ -101,6 +101,7 @@ PtySession::PtySession(const std::string& path, const std::vector<std::string>& 
         return;
     }
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    type_ahead(options.typed_ahead);
     pid_ = ::fork();
     if (pid_ == 0) start_child(master_, slave, options, argv.data(), envp.data());
     ::close(slave);
@@ -191,6 +192,19 @@ testing::AssertionResult PtySession::wait_for(const std::function<bool(const Vte
                                                << screen_.text();
     }
     return testing::AssertionSuccess();
+}
+
+// The terminal echoes every byte it takes as one or more: once as many have
+// come back, the line discipline has read them in its usual mode.
+void PtySession::type_ahead(std::string_view bytes) {
+    send(bytes);
+    while (output_.size() < bytes.size() && read_output(default_wait) == Read::data) {
+    }
+}
+
+void PtySession::read_pending() {
+    while (read_output(std::chrono::milliseconds(0)) == Read::data) {
+    }
 }
 
 testing::AssertionResult PtySession::wait_for_text(std::string_view text,

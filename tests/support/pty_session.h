@@ -32,6 +32,10 @@ struct PtyOptions {
     // Run as nobody (uid and gid 65534) when the test runs as root. The
     // working directory and the redirections are opened before that.
     bool unprivileged = false;
+    // Typed on the terminal before the program starts, so they wait in its
+    // input in the terminal's usual mode (which echoes them and turns a
+    // carriage return into a line feed).
+    std::string typed_ahead;
     // Set: the terminal's answers to what the program writes come from this
     // (given each piece as it is read) instead of from the emulator, so a
     // test plays a terminal that answers its own way, or not at all.
@@ -63,6 +67,9 @@ class PtySession {
     [[nodiscard]] testing::AssertionResult wait_for(
         const std::function<bool(const VtermScreen&)>& done,
         std::chrono::milliseconds timeout = default_wait);
+    // Reads what the program has written so far into the screen, waiting
+    // for nothing more.
+    void read_pending();
     [[nodiscard]] testing::AssertionResult wait_for_text(
         std::string_view text, std::chrono::milliseconds timeout = default_wait);
     // Reads the output to the end and reaps the program; a program still
@@ -84,6 +91,7 @@ class PtySession {
   private:
     enum class Read { data, nothing, hung_up };
     Read read_output(std::chrono::milliseconds timeout);
+    void type_ahead(std::string_view bytes);
 
     VtermScreen screen_;
     std::string output_;

@@ -1,6 +1,7 @@
 #pragma once
 // What the terminal tests ask of a VtermScreen, and the raw bytes written
 // out readably when a check fails.
+#include <algorithm>
 #include <functional>
 #include <iomanip>
 #include <sstream>
@@ -27,6 +28,18 @@ inline std::function<bool(const VtermScreen&)> shows(std::vector<std::string> ro
             if (screen.row_text(static_cast<int>(r)) != screen_row(rows[r])) return false;
         return screen.cursor_row() == cursor_row && screen.cursor_col() == cursor_col;
     };
+}
+
+// The first cell of a window of `shown` cells onto `size`, along one
+// direction, after the cursor went to `cursor`: where it was, moved only
+// when the cursor would leave it, by the least that brings it back.
+inline int window_follows(int start, int cursor, int shown, int size) {
+    if (shown >= size) return 0;
+    if (cursor < start)
+        start = cursor;
+    else if (cursor >= start + shown)
+        start = cursor - shown + 1;
+    return std::clamp(start, 0, size - shown);
 }
 
 // Escape as \e, other control bytes and bytes from 127 as \xNN.
