@@ -339,9 +339,15 @@ std::string frame_label(const ExportBlock& block, std::int64_t steps) {
 std::optional<std::string> gif_bytes(std::span<const ExportBlock> blocks) {
     Canvas<std::uint8_t> canvas(k_gif_columns, k_gif_rows, k_pc_black);
     canvas.write_colour_numbers(k_gif_strip_column, k_gif_numbers_row, k_pc_grey);
-    for (int c = 0; c < k_colour_count; ++c)
-        canvas.fill_cells(k_gif_strip_column + c * k_swatch_pitch, k_gif_swatch_row, k_swatch_cells,
-                          k_gif_swatch_rows, static_cast<std::uint8_t>(c));
+    // Each swatch in a frame of the text's colour, so colour 0 shows where
+    // it lies on the paper of its own colour.
+    for (int c = 0; c < k_colour_count; ++c) {
+        const int column = k_gif_strip_column + c * k_swatch_pitch;
+        canvas.fill_cells(column, k_gif_swatch_row, k_swatch_cells, k_gif_swatch_rows, k_pc_grey);
+        canvas.fill(column * k_cell_width + 1, k_gif_swatch_row * k_cell_height + 1,
+                    k_swatch_cells * k_cell_width - 2, k_gif_swatch_rows * k_cell_height - 2,
+                    static_cast<std::uint8_t>(c));
+    }
     const auto steps = static_cast<std::int64_t>(blocks.size()) - 1;
     services::AnimatedGif gif(canvas.width, canvas.height);
     services::IndexedPicture picture{canvas.width, canvas.height, {}};
