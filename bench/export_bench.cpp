@@ -93,12 +93,15 @@ void export_thousand_steps(benchmark::State& state, const char* out) {
 }
 BENCHMARK_CAPTURE(export_thousand_steps, gif, "FADE.GIF")
     ->UseManualTime()
+    ->MinTime(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(export_thousand_steps, png, "FADE.PNG")
     ->UseManualTime()
+    ->MinTime(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(export_thousand_steps, sh, "FADE.SH")
     ->UseManualTime()
+    ->MinTime(3)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
