@@ -186,4 +186,21 @@ TEST(ExportScriptTerminal, WholeSecondsWhereSleepTakesNoFractions) {
     EXPECT_EQ(ff::read_file(log), "1\n1\n");
 }
 
+// Redirected, as from a login script that is not at a terminal, it plays
+// nothing and changes nothing.
+TEST(ExportScriptTerminal, PlaysNothingWhereItsOutputIsNoTerminal) {
+    ff::ScratchDirectory scratch;
+    export_script(ef::moving_fade(3, "5000"));
+    for (const Shell& shell : k_shells) {
+        SCOPED_TRACE(shell.name);
+        testing_support::ProcessSetup setup;
+        setup.program = shell.path;
+        setup.arguments = arguments_of(shell, "PLAY.SH");
+        const testing_support::ProcessResult result = testing_support::run_process(setup);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 }  // namespace
