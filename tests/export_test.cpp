@@ -28,20 +28,12 @@ namespace {
 namespace ef = export_fixtures;
 namespace ff = fade_files;
 
-struct Ran {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Ran run(const std::vector<std::string>& arguments) {
+testing_support::ProcessResult run(const std::vector<std::string>& arguments) {
     testing_support::ProcessSetup setup;
     setup.arguments = arguments;
-    testing_support::ProcessResult result = testing_support::run_process(setup);
-    return {result.status, std::move(result.out), std::move(result.err)};
+    return testing_support::run_process(setup);
 }
 
-// --------------------------------------------------------------------------
 // The GIF, as giflib reads it.
 
 struct GifFrameRead {
@@ -162,7 +154,7 @@ TEST(ExportGif, AFramePerStepWithItsColoursTimedByTheWaits) {
         ff::write_file("FADE.TXT", ef::script_text(c.fade));
         std::vector<std::string> arguments{"--export", "FADE.TXT", "--out", "FADE.GIF"};
         arguments.insert(arguments.end(), c.unit.begin(), c.unit.end());
-        const Ran ran = run(arguments);
+        const testing_support::ProcessResult ran = run(arguments);
         ASSERT_EQ(ran.status, 0) << ran.err;
         EXPECT_EQ(ran.err, "");
         const GifRead gif = read_gif("FADE.GIF");
@@ -264,7 +256,7 @@ TEST(ExportPng, ARowPerStepAndTheFinalBlock) {
     ef::Fade fade = with_own_final(ef::moving_fade(10, "not a number"));
     ff::write_file("FADE.TXT", ef::script_text(fade));
     // The still picture needs no waits: a text that is no number is no fault.
-    const Ran ran = run({"--export", "FADE.TXT", "--out", "FADE.PNG"});
+    const testing_support::ProcessResult ran = run({"--export", "FADE.TXT", "--out", "FADE.PNG"});
     ASSERT_EQ(ran.status, 0) << ran.err;
     const PngRead png = read_png("FADE.PNG");
     EXPECT_EQ(steps_said(png.description), every_step(10));
@@ -303,7 +295,8 @@ TEST(Export, StandardOutputGetsTheFileTheNameWouldGet) {
         std::string name = "OUT." + form;
         std::transform(name.begin(), name.end(), name.begin(), ::toupper);
         ASSERT_EQ(run({"--export", "FADE.TXT", "--out", name}).status, 0);
-        const Ran ran = run({"--export", "FADE.TXT", "--out", "-", "--as", form});
+        const testing_support::ProcessResult ran =
+            run({"--export", "FADE.TXT", "--out", "-", "--as", form});
         EXPECT_EQ(ran.status, 0);
         EXPECT_EQ(ran.err, "");
         EXPECT_EQ(ran.out, ff::read_file(name));
@@ -358,7 +351,7 @@ TEST(Export, RefusalsTakeTheStatusesAndLinesOfEveryMode) {
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);
-        const Ran ran = run(c.arguments);
+        const testing_support::ProcessResult ran = run(c.arguments);
         EXPECT_EQ(ran.status, c.status);
         EXPECT_EQ(ran.out, "");
         EXPECT_TRUE(ran.err.starts_with(c.line)) << ran.err;
