@@ -16,7 +16,8 @@
 
 #include "fade/preview.h"
 #include "mode_runs.h"
-#include "services/real_preview_io.h"
+#include "services/real_file_road.h"
+#include "services/real_streams.h"
 
 namespace {
 
@@ -74,9 +75,9 @@ const std::string& script_file(int steps) {
     return files.emplace(steps, path).first->second;
 }
 
-// The real file side, with standard output a terminal of 80 by 24 or a
-// pipe, whose bytes are counted and dropped.
-class BenchIo : public services::RealPreviewIo {
+// The real streams, with standard output a terminal of 80 by 24 or a pipe,
+// whose bytes are counted and dropped.
+class BenchIo : public services::RealStreams {
   public:
     explicit BenchIo(bool terminal) { facts_ = {terminal, 80, 24, true}; }
     services::OutputFacts output_facts() override { return facts_; }
@@ -100,9 +101,11 @@ void run(benchmark::State& state, bool terminal, bool all) {
         std::size_t before = heap_now;
         heap_peak = heap_now;
         BenchIo io(terminal);
+        services::RealFileRoad files;
         std::vector<std::string> args{file};
         if (all) args.push_back("--all");
-        if (testing_support::run_preview(args, io) != 0) state.SkipWithError("the preview failed");
+        if (testing_support::run_preview(args, {io, files}) != 0)
+            state.SkipWithError("the preview failed");
         written = io.written;
         peak = std::max(peak, heap_peak - before);
     }

@@ -39,7 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     std::optional<fade::ScriptBlock> read_again;
-    fade::ScriptReader again([&](const fade::ScriptBlock& block) { read_again = block; });
+    fade::ScriptReader again([&](const fade::ScriptBlock& block) {
+        read_again = block;
+        return std::string();
+    });
 
     std::int64_t step_blocks = 0;
     bool final_block = false;
@@ -53,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         write_block(again, block);
         if (block.step == 0 && !again.finish()) std::abort();
         if (!read_again || !same_block(*read_again, block)) std::abort();
+        return std::string();
     });
 
     std::int64_t lines = 0;

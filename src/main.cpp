@@ -1,5 +1,7 @@
 // The entry point: the mode the arguments name, from the one table of modes,
-// on the seam its row asks for. With no argument, the dialogue.
+// on the seam its row asks for, with the context made for that row alone.
+// With no argument, the dialogue.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,8 +11,9 @@
 #include "platform/real_host.h"
 #include "services/console.h"
 #include "services/exit_status.h"
+#include "services/real_file_road.h"
 #include "services/real_player_io.h"
-#include "services/real_preview_io.h"
+#include "services/real_streams.h"
 
 int main(int argc, char** argv) {
     // Remembered before anything takes the descriptor: a mode that prints
@@ -21,8 +24,10 @@ int main(int argc, char** argv) {
     const fade::CommandLine line = fade::read_command_line(arguments);
     const fade::Seam seam = fade::seam_of(line);
     if (output_closed && seam != fade::Seam::console) platform::refuse_writes_on_standard_output();
-    services::RealPreviewIo io;
-    services::RealPlayerIo player;
+    services::RealStreams streams;
+    services::RealFileRoad files;
+    std::optional<services::RealPlayerIo> player;
+    fade::ModeContext context{streams, files};
     switch (seam) {
         case fade::Seam::console:
             platform::start_real_host();
@@ -33,10 +38,10 @@ int main(int argc, char** argv) {
             services::start_console();
             break;
         case fade::Seam::terminal:
-            services::install_player_io(player);
+            context.terminal = &player.emplace();
             break;
         case fade::Seam::streams:
             break;
     }
-    return services::status_code(fade::run_command_line(line, io));
+    return services::status_code(fade::run_command_line(line, context));
 }

@@ -59,8 +59,11 @@ TEST(CommandLine, AnyOtherArgumentIsOneLineOnStandardErrorAndStatusTwo) {
         Ran bad = run_program(args);
         EXPECT_EQ(bad.status, 2) << args.back();
         EXPECT_EQ(bad.out, "") << args.back();
+        const std::string what =
+            args.back().front() == '-' ? "unknown option \"" : "unknown argument \"";
+        const std::string usage = args.front() == "-V" ? "-V | --version" : "-h | --help";
         EXPECT_EQ(bad.err,
-                  "tarnvel: unknown argument '" + args.back() + "' (try 'tarnvel --help')\n");
+                  "tarnvel: " + what + args.back() + "\" (usage: tarnvel " + usage + ")\n");
     }
 }
 
@@ -148,13 +151,15 @@ TEST_F(ScriptedRun, WritesTheBytesTheDialogueWritesForTheSameAnswers) {
         const std::string script = ff::read_file(typed_file);
         std::filesystem::remove(typed_file);
 
+        // A name on the command line is a Linux path: a new file has the
+        // name exactly as given.
         prepare();
         Ran scripted = run_program(options(a, a.output));
         EXPECT_EQ(scripted.status, 0);
         EXPECT_EQ(scripted.out, "");
         EXPECT_EQ(scripted.err, "");
-        EXPECT_EQ(ff::read_file(typed_file), script);
-        std::filesystem::remove(typed_file);
+        EXPECT_EQ(ff::read_file(dir.path() / a.output), script);
+        std::filesystem::remove(dir.path() / a.output);
 
         Ran piped = run_program(options(a, "-"));
         EXPECT_EQ(piped.status, 0);
@@ -197,7 +202,7 @@ TEST_F(ScriptedRun, RefusesABadCommandLineWithOneLineAndTouchesNoFile) {
          2,
          "tarnvel: --steps needs a value" + k_usage},
         {with({"--from", "src.pal", "--white", "--colour", "3"}), 2,
-         "tarnvel: unknown argument '--colour' (try 'tarnvel --help')\n"},
+         "tarnvel: unknown option \"--colour\"" + k_usage},
         {with({"--from", "src.pal", "--white", "--steps", "40000"}), 2,
          "tarnvel: --steps: Overflow\n"},
         {with({"--from", "src.pal", "--white", "--steps", "&H10000"}), 2,
@@ -217,10 +222,9 @@ TEST_F(ScriptedRun, RefusesABadCommandLineWithOneLineAndTouchesNoFile) {
          "tarnvel: missing.pal: File not found\n"},
         {with({"--from", "src.pal", "--to", "no\\dst.pal", "--steps", "3"}), 76,
          "tarnvel: no\\dst.pal: Path not found\n"},
-        {{"--from", "src.pal", "--white", "--steps", "1", "--wait", "1", "--out", "a.b.c"},
-         64,
-         "tarnvel: a.b.c: Bad file name (a name is up to 8 characters, a dot and up to 3 more, "
-         "with one dot at most and none of \" + , : ; < = > [ ] | * ?)\n"},
+        {{"--from", "src.pal", "--white", "--steps", "1", "--wait", "1", "--out", "none/out.txt"},
+         76,
+         "tarnvel: none/out.txt: Path not found\n"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);
@@ -272,7 +276,7 @@ TEST_F(ScriptedRun, UnderATerminalWritesNothingToItAndLeavesItsModes) {
         } else {
             EXPECT_EQ(session.output(), "");
             EXPECT_TRUE(
-                ff::read_file(dir.path() / "OUT.TXT").starts_with("set color 0 32 32 32\r\n"));
+                ff::read_file(dir.path() / "out.txt").starts_with("set color 0 32 32 32\r\n"));
         }
     }
 }
@@ -311,24 +315,34 @@ TEST_F(ScriptedRun, RefusesAnUnknownMissingOrDoubledOptionOfAnyMode) {
     const Refusal cases[] = {
         {{"--preview"},
          2,
-         "tarnvel: --preview needs a file name: tarnvel --preview FILE [--all]\n"},
-        {{"--all"}, 2, "tarnvel: --preview needs a file name: tarnvel --preview FILE [--all]\n"},
+         "tarnvel: --preview needs a file name (usage: tarnvel --preview FILE [--all])\n"},
+        {{"--all"},
+         2,
+         "tarnvel: --preview needs a file name (usage: tarnvel --preview FILE [--all])\n"},
         {{"--preview", "--all"},
          2,
-         "tarnvel: --preview needs a file name: tarnvel --preview FILE [--all]\n"},
+         "tarnvel: --preview needs a file name (usage: tarnvel --preview FILE [--all])\n"},
         {{"--preview", "a", "--preview=b"}, 2, "tarnvel: --preview is given twice" + preview_usage},
         {{"--all", "--preview", "a", "--all"}, 2, "tarnvel: --all is given twice" + preview_usage},
         {{"--all=yes", "--preview", "a"}, 2, "tarnvel: --all takes no value" + preview_usage},
-        {{"--preview", "a", "--steps", "3"}, 2, "tarnvel: --preview: unknown option \"--steps\"\n"},
-        {{"--palette", "a", "b"}, 2, "tarnvel: --palette takes one file name\n"},
-        {{"--palette", "a", "--all"}, 2, "tarnvel: --palette: unknown option \"--all\"\n"},
+        {{"--preview", "a", "--steps", "3"},
+         2,
+         "tarnvel: unknown option \"--steps\" (usage: tarnvel --preview FILE [--all])\n"},
+        {{"--palette", "a", "b"},
+         2,
+         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--out NAME])\n"},
+        {{"--palette", "a", "--all"},
+         2,
+         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--out NAME])\n"},
         {{"--palette"},
          2,
-         "tarnvel: --palette needs a file name: tarnvel --palette FILE [--out NAME]\n"},
+         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--out NAME])\n"},
         {{"--help", "--version"},
          2,
-         "tarnvel: unknown argument '--version' (try 'tarnvel --help')\n"},
-        {{"--version", "--help"}, 2, "tarnvel: unknown argument '--help' (try 'tarnvel --help')\n"},
+         "tarnvel: unknown option \"--version\" (usage: tarnvel -h | --help)\n"},
+        {{"--version", "--help"},
+         2,
+         "tarnvel: unknown option \"--help\" (usage: tarnvel -V | --version)\n"},
         {{"--from", "src.pal", "--from", "dst.pal"}, 2, "tarnvel: --from is given twice" + k_usage},
     };
     for (const Refusal& c : cases) {
@@ -403,8 +417,25 @@ TEST_F(ScriptedRun, PreviewAndPaletteFindNamesAsTheDialogueDoes) {
         EXPECT_NE(shown.out, "");
     }
     const Ran missing = run_program({"--preview", "nothere.txt"});
-    EXPECT_EQ(missing.status, 66);
-    EXPECT_EQ(missing.err, "tarnvel: nothere.txt: No such file or directory\n");
+    EXPECT_EQ(missing.status, 53);
+    EXPECT_EQ(missing.err, "tarnvel: nothere.txt: File not found\n");
+}
+
+// A name on the command line is a Linux path: a new file takes it exactly
+// as given, case and length kept, and the dialogue's lookup finds it again
+// in any case.
+TEST_F(ScriptedRun, ANewFileTakesTheNameAsGivenAndIsFoundInAnyCase) {
+    const Ran written = run_program({"--from", "src.pal", "--white", "--steps", "3", "--wait", "1",
+                                     "--out", "my_fade_script.txt"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "my_fade_script.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "MY_FADE_.TXT"));
+    const Ran shown = run_program({"--preview", "My_Fade_Script.TXT"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(shown.out.starts_with("step\t")) << shown.out;
+    const Ran converted = run_program({"--palette", "Src.Pal", "--out", "Sunset Copy.pal"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(ff::read_file(dir.path() / "Sunset Copy.pal"), ff::read_file(dir.path() / "SRC.PAL"));
 }
 
 TEST(CommandLine, InstallPutsTheProgramAndItsManualPageInPlace) {

@@ -328,7 +328,7 @@ TEST(Export, RefusalsTakeTheStatusesAndLinesOfEveryMode) {
         {{"--export", "WORDS.TXT", "--out", "x.sh"},
          65,
          "tarnvel: WORDS.TXT:17: wait text \"soon\" is not a whole number"},
-        {{"--export", "gone.txt", "--out", "x.gif"}, 66, "tarnvel: gone.txt: "},
+        {{"--export", "gone.txt", "--out", "x.gif"}, 53, "tarnvel: gone.txt: File not found\n"},
         {{"--export", "FADE.TXT", "--out", "none/x.gif"},
          76,
          "tarnvel: none/x.gif: Path not found\n"},
@@ -362,7 +362,7 @@ TEST(Export, RefusalsTakeTheStatusesAndLinesOfEveryMode) {
 }
 
 // A script that never comes (a FIFO nobody writes): SIGTERM ends the run at
-// once, quietly, and nothing is written.
+// once, by the signal as a filter dies, and nothing is written.
 TEST(Export, ASignalWhileTheScriptIsAwaitedEndsTheRun) {
     ff::ScratchDirectory scratch;
     ASSERT_EQ(::mkfifo("FIFO.TXT", 0600), 0);
@@ -372,7 +372,7 @@ TEST(Export, ASignalWhileTheScriptIsAwaitedEndsTheRun) {
     ASSERT_TRUE(testing_support::blocks_in(running.pid(), {SYS_openat, SYS_open}));
     running.send(SIGTERM);
     const testing_support::ProcessResult result = running.wait();
-    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_EQ(result.signal, SIGTERM);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ff::entries(scratch.path()), std::vector<std::string>{"FIFO.TXT"});
 }

@@ -389,6 +389,46 @@ TEST_F(FileAccess, NewNamesAreCreatedInUpperCase) {
     EXPECT_EQ(file_text("NEWFILE.TXT"), "x\r\n");
 }
 
+// A name given on the command line is a Linux path: the file of that exact
+// name, else the existing file the dialogue would find, else a new file of
+// exactly that name; what the host refuses keeps the dialogue's numbers.
+TEST_F(FileAccess, NamesFromTheCommandLineAreLinuxPaths) {
+    const auto given = [&](const std::string& name) { return (dir / name).string(); };
+    put_file("Long-Name.txt", "old");
+    put_file("PAL.PAL", "abc");
+    for (const char* name : {"my_fade_script.txt", "my sunset.pal", "long-name.TXT"}) {
+        SCOPED_TRACE(name);
+        services::open_text_output(given(name), 1, services::NameRules::command_line);
+        services::write_text_line(1, name);
+        services::close_file(1);
+    }
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"Long-Name.txt", "PAL.PAL", "my sunset.pal",
+                                                      "my_fade_script.txt"}));
+    EXPECT_EQ(file_text("Long-Name.txt"), "long-name.TXT\r\n");
+    EXPECT_EQ(file_text("my sunset.pal"), "my sunset.pal\r\n");
+
+    const services::FoundFile found =
+        services::find_file_to_read(given("pal.pal"), services::NameRules::command_line, false);
+    EXPECT_EQ(found.error, std::nullopt);
+    EXPECT_EQ(found.host_path, given("PAL.PAL"));
+
+    EXPECT_EQ(ended([&] {
+                  services::open_text_output(given("none/new.txt"), 1,
+                                             services::NameRules::command_line);
+              }),
+              76);
+    EXPECT_EQ(ended([] { services::open_text_output("", 1, services::NameRules::command_line); }),
+              52);
+    EXPECT_EQ(
+        services::find_file_to_read(given("gone.pal"), services::NameRules::command_line, false)
+            .error,
+        std::nullopt)
+        << "a missing file is the open's to report";
+    EXPECT_EQ(
+        services::find_file_to_read("D:x.pal", services::NameRules::command_line, false).error,
+        services::Error::device_unavailable);
+}
+
 TEST_F(FileAccess, PcCharactersOfATypedNameBecomeUtf8OnlyFromTheTerminal) {
     testing_support::FakeHost terminal(80, 25, true, true);
     platform::install_host(terminal);

@@ -8,15 +8,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "name_lengths.h"
 #include "process_runner.h"
+#include "pty_session.h"
 #include "services/messages.h"
 #include "unprivileged_scene.h"
 
@@ -303,6 +306,158 @@ TEST_F(FileErrors, WorkingDirectoryDeeperThanThePathLimitOpensRelativeNames) {
     EXPECT_TRUE(script.starts_with("set color 0 32 32 32\r\n")) << script.substr(0, 40);
     // Climbing out of it works from there too.
     expect_error(run(answers("..\\missing.pal", "2", "out.txt")), 53);
+}
+
+// One block of a script, step after step: a pipe of it never ends.
+std::string script_block() {
+    std::string block;
+    for (int c = 0; c < 16; ++c) block += "set color " + std::to_string(c) + " 1 2 3\r\n";
+    return block + "wait 1\r\n";
+}
+
+// A FIFO whose writer writes `block` again and again until its reader goes
+// (an empty block: it writes nothing and closes, a pipe that has ended).
+class FeedingFifo {
+  public:
+    FeedingFifo(const fs::path& path, std::string block) {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        writer_ = std::thread([path, block = std::move(block)] {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            while (!block.empty() && ::write(fd, block.data(), block.size()) > 0) {
+            }
+            ::close(fd);
+        });
+    }
+    ~FeedingFifo() { writer_.join(); }
+    FeedingFifo(const FeedingFifo&) = delete;
+    FeedingFifo& operator=(const FeedingFifo&) = delete;
+
+  private:
+    std::thread writer_;
+};
+
+// What one mode makes of a file: its status and its line on standard error.
+struct Answer {
+    int status;
+    std::string line;
+    bool operator==(const Answer&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Answer& answer) {
+    return out << answer.status << " \"" << answer.line << "\"";
+}
+
+// The same name, read as a palette or as a script by every mode that reads a
+// file, gives the same line and the same status in each: a file's fault is
+// the dialogue's error number everywhere, and what a file holds is judged the
+// same by every mode that reads it as the same kind of file.
+TEST_F(FileErrors, EveryModeGivesTheSameLineAndStatusForTheSameFile) {
+    std::signal(SIGPIPE, SIG_IGN);  // the feeding writer meets a reader that has gone
+    put_file(work / "empty.pal", "");
+    put_file(work / "secret.pal", std::string(48, '\x20'));
+    fs::permissions(work / "secret.pal", fs::perms::none);
+    make_directory(work / "sub");
+    std::string longest;
+    for (int step = 0; step < 32768; ++step) longest += script_block();
+    put_file(work / "long.txt", longest + script_block().substr(0, 16 * 21));
+    const fs::path feed = work / "feed";
+
+    struct Case {
+        const char* name;
+        std::string file;
+        bool typed;                      // a name the dialogue's keyboard can type too
+        std::optional<std::string> fed;  // "-": standard input, from the FIFO
+        Answer palette;                  // as every mode that reads a palette gives it
+        Answer script;                   // as every mode that reads a script gives it
+    };
+    const Answer empty_script{65, "tarnvel: -: the file is empty"};
+    const Answer longer{65, "tarnvel: -: longer than any fade script"};
+    const std::vector<Case> cases{
+        {"missing", "missing.pal", true, {}, {53, "tarnvel: missing.pal: File not found"}, {}},
+        {"an empty name", "", true, {}, {52, "tarnvel: '': Bad file name or number"}, {}},
+        {"a directory", "sub", true, {}, {75, "tarnvel: sub: Path/File access error"}, {}},
+        {"unreadable",
+         "secret.pal",
+         true,
+         {},
+         {75, "tarnvel: secret.pal: Path/File access error"},
+         {}},
+        {"a drive that is not there",
+         "D:x.pal",
+         true,
+         {},
+         {68, "tarnvel: D:x.pal: Device unavailable"},
+         {}},
+        {"a control byte in a missing name",
+         "no\x1bpe.pal",
+         false,
+         {},
+         {64, "tarnvel: no\\x1bpe.pal: Bad file name"},
+         {}},
+        {"empty", "empty.pal", true, {}, {0, ""}, {65, "tarnvel: empty.pal: the file is empty"}},
+        {"a device", "/dev/null", true, {}, {0, ""}, {65, "tarnvel: /dev/null: the file is empty"}},
+        {"a closed pipe", "-", false, "", {0, ""}, empty_script},
+        {"an endless pipe", "-", false, script_block(), {0, ""}, longer},
+        {"a script of 32,769 blocks",
+         "long.txt",
+         false,
+         {},
+         {0, ""},
+         {65, "tarnvel: long.txt: longer than any fade script"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer script = c.script.line.empty() && c.script.status == 0 ? c.palette : c.script;
+        const std::vector<std::vector<std::string>> palette_readers{
+            {"--from", c.file, "--white", "--steps", "3", "--wait", "1", "--out", "out.txt"},
+            {"--palette", c.file},
+            {"--palette", c.file, "--out", "out.pal"},
+        };
+        auto outcome = [&](const std::string& input, std::vector<std::string> arguments) {
+            std::optional<FeedingFifo> fifo;
+            if (c.fed) fifo.emplace(feed, *c.fed);
+            testing_support::ProcessSetup setup = program(input);
+            setup.arguments = std::move(arguments);
+            int fed = -1;
+            if (c.fed) {
+                fed = ::open(feed.c_str(), O_RDONLY | O_CLOEXEC);
+                setup.input = testing_support::Stream::of_descriptor(fed);
+            }
+            const testing_support::ProcessResult result = testing_support::run_process(setup);
+            if (fed >= 0) ::close(fed);
+            fifo.reset();
+            fs::remove(feed);
+            std::string line = result.err;
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            return Answer{result.status, line};
+        };
+        if (c.typed) {
+            EXPECT_EQ(outcome(c.file + "\r23\r1\rOUT.TXT\r", {}), c.palette) << "the dialogue";
+        }
+        for (const std::vector<std::string>& reader : palette_readers)
+            EXPECT_EQ(outcome("", reader), c.palette) << reader.front() << " " << reader.back();
+        EXPECT_EQ(outcome("", {"--preview", c.file}), script) << "--preview";
+        EXPECT_EQ(outcome("", {"--export", c.file, "--out", "out.gif"}), script) << "--export";
+
+        // The player, on a terminal of its own, says it there.
+        std::optional<FeedingFifo> fifo;
+        testing_support::PtyOptions options;
+        options.working_directory = work.string();
+        options.unprivileged = true;
+        if (c.fed) {
+            fifo.emplace(feed, *c.fed);
+            options.stdin_file = feed.string();
+        }
+        testing_support::PtySession player(binary.string(), {"--play", c.file}, options);
+        const testing_support::ExitStatus played = player.wait_exit(std::chrono::seconds(30));
+        std::string line = player.output();
+        if (line.ends_with("\r\n")) line.resize(line.size() - 2);
+        EXPECT_EQ((Answer{played.code, line}), script) << "--play";
+        fifo.reset();
+        fs::remove(feed);
+        for (const char* written : {"OUT.TXT", "out.txt", "out.pal", "out.gif"})
+            fs::remove(work / written);
+    }
 }
 
 }  // namespace

@@ -151,7 +151,8 @@ TEST_F(ModeOutput, AScriptedRunLeavesTheTerminalsModesAndEndsAtCtrlC) {
         EXPECT_NE(during.c_lflag & ICANON, 0u);
         EXPECT_NE(during.c_oflag & OPOST, 0u);
         session.send("\x03");
-        EXPECT_EQ(session.wait_exit(std::chrono::seconds(20)).code, 130);
+        // It dies of the signal, as the tools a shell runs do.
+        EXPECT_EQ(session.wait_exit(std::chrono::seconds(20)).signal, SIGINT);
     }
 }
 
@@ -178,7 +179,7 @@ TEST_F(ModeOutput, AnInterruptEndsAScriptedRunBlockedInACall) {
         ASSERT_TRUE(blocks_in(process.pid(), {c.call}));
         process.send(SIGINT);
         const testing_support::ProcessResult result = process.wait(std::chrono::seconds(20));
-        EXPECT_EQ(result.status, 130);
+        EXPECT_EQ(result.signal, SIGINT);
         EXPECT_EQ(result.err, "");
     }
     ::close(pipe_ends[0]);
@@ -231,6 +232,47 @@ TEST_F(ModeOutput, APipedScriptLongerThanAnyTarnvelWritesIsRefused) {
     const std::size_t largest = 32767 * block.size() + 16 * 26;
     EXPECT_GT(fed, largest);
     EXPECT_LT(fed, largest + (1u << 20));
+}
+
+// The program the shell runs now: the child of `shell` that is tarnvel.
+pid_t running_child(pid_t shell) {
+    std::istringstream children(
+        testing_support::proc_file(shell, "task/" + std::to_string(shell) + "/children"));
+    pid_t child = 0;
+    while (children >> child)
+        if (testing_support::proc_file(child, "comm").starts_with("tarnvel")) return child;
+    return 0;
+}
+
+// A shell loop over tarnvel stops at the first Ctrl+C, as it stops over any
+// tool that runs with the terminal in its usual mode: the run dies of the
+// signal, even while it waits in a call (here, a FIFO no one writes).
+TEST_F(ModeOutput, AShellLoopStopsAtTheFirstCtrlCInEveryModeThatLeavesTheTerminalAlone) {
+    ASSERT_EQ(::mkfifo((dir_.path() / "waiting").c_str(), 0644), 0);
+    const std::vector<std::string> modes{
+        "--from waiting --white --steps 3 --wait 1 --out out.txt",
+        "--preview waiting",
+        "--palette waiting",
+        "--palette waiting --out out.pal",
+    };
+    testing_support::PtyOptions in_dir;
+    in_dir.working_directory = dir_.path().string();
+    for (const std::string& mode : modes) {
+        SCOPED_TRACE(mode);
+        const std::string loop = "for f in 1 2 3; do echo \"run $f\"; '" TARNVEL_BINARY "' " +
+                                 mode + "; done; echo 'the loop went on'";
+        testing_support::PtySession shell("/bin/bash", {"-c", loop}, in_dir);
+        pid_t child = 0;
+        ASSERT_TRUE(testing_support::comes_to([&] { return (child = running_child(shell.pid())); },
+                                              "a running tarnvel"));
+        ASSERT_TRUE(blocks_in(child, {SYS_openat}));
+        shell.send("\x03");
+        const testing_support::ExitStatus ended = shell.wait_exit(std::chrono::seconds(20));
+        EXPECT_EQ(ended.signal, SIGINT);
+        EXPECT_NE(shell.output().find("run 1"), std::string::npos) << shell.output();
+        EXPECT_EQ(shell.output().find("run 2"), std::string::npos) << shell.output();
+        EXPECT_EQ(shell.output().find("the loop went on"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -102,12 +102,12 @@ TEST_F(PaletteFormatsRun, PaletteOutWritesTheFortyEightBytesOfEachFormat) {
         EXPECT_EQ(converted.status, 0);
         EXPECT_EQ(converted.out, "");
         EXPECT_EQ(converted.err, "");
-        // A new name is made as the dialogue makes a script's.
-        EXPECT_EQ(ff::read_file("OUT.PAL"), expected);
+        // A new name is made exactly as given.
+        EXPECT_EQ(ff::read_file("out.pal"), expected);
         const Ran printed = run({"--palette", f.name, "--out", "-"});
         EXPECT_EQ(printed.status, 0);
         EXPECT_EQ(printed.out, expected);
-        fs::remove("OUT.PAL");
+        fs::remove("out.pal");
         fs::remove(f.name);
     }
 }
@@ -173,7 +173,7 @@ TEST_F(PaletteFormatsRun, AnInterruptEndsAConversionWaitingForItsPalette) {
         ASSERT_TRUE(testing_support::blocks_in(process.pid(), {c.call}));
         process.send(SIGINT);
         const testing_support::ProcessResult result = process.wait(std::chrono::seconds(20));
-        EXPECT_EQ(result.status, 130);
+        EXPECT_EQ(result.signal, SIGINT);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(ff::entries(dir.path()), std::vector<std::string>{"WAITING.GPL"});
     }
@@ -231,7 +231,7 @@ TEST_F(PaletteFormatsRun, AFileNoFormatClaimsIsThePaletteFileAsBefore) {
     ff::write_file("X.ACT", bytes);
     ff::write_file("X.PAL", bytes.substr(0, 48));
     ASSERT_EQ(run({"--palette", "x.act", "--out", "copy.pal"}).status, 0);
-    EXPECT_EQ(ff::read_file("COPY.PAL"), bytes.substr(0, 48));
+    EXPECT_EQ(ff::read_file("copy.pal"), bytes.substr(0, 48));
     const std::vector<std::string> fade{"--white", "--steps", "4", "--wait", "1", "--out", "-"};
     std::vector<std::string> from_act{"--from", "x.act"};
     std::vector<std::string> from_pal{"--from", "x.pal"};
@@ -266,14 +266,17 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
         {{"--out", "link.gpl", "--palette", "dusk.gpl"},
          2,
          "tarnvel: --out: the same file as --palette\n"},
-        {{"--palette", "dusk.gpl", "--out", "none\\new.pal"},
+        {{"--palette", "dusk.gpl", "--out", "none/new.pal"},
          76,
-         "tarnvel: none\\new.pal: Path not found\n"},
+         "tarnvel: none/new.pal: Path not found\n"},
         {{"--palette", "gone.gpl", "--out", "new.pal"}, 53, "tarnvel: gone.gpl: File not found\n"},
         {{"--palette", "dusk.gpl", "--out", "sub"}, 75, "tarnvel: sub: Path/File access error\n"},
         {{"--out", "new.pal"},
          2,
-         "tarnvel: --from or --palette or --export is missing (try 'tarnvel --help')\n"},
+         "tarnvel: --from or --palette or --export is missing (usage: tarnvel --from SOURCE (--to "
+         "TARGET | --white) --steps N --wait TEXT --out FILE or tarnvel --palette FILE [--out "
+         "NAME] or tarnvel --export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit "
+         "ms|ticks|frames|s])\n"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);

@@ -141,7 +141,7 @@ TEST_F(TerminalPalette, TheColoursTheTerminalReportsAreThePaletteInPcOrder) {
     for (Answers kind : {Answers::four_digits, Answers::two_digits}) {
         SCOPED_TRACE(kind == Answers::four_digits ? "4 digits" : "2 digits");
         EXPECT_EQ(run({"--palette", "terminal", "--out", "theme.pal"}, kind).code, 0);
-        EXPECT_EQ(ff::read_file(dir_.path() / "THEME.PAL"), theme_palette_file());
+        EXPECT_EQ(ff::read_file(dir_.path() / "theme.pal"), theme_palette_file());
 
         std::vector<std::string> from_terminal{"--from", "terminal"};
         from_terminal.insert(from_terminal.end(), fade.begin(), fade.end());
@@ -154,14 +154,14 @@ TEST_F(TerminalPalette, TheColoursTheTerminalReportsAreThePaletteInPcOrder) {
         from_file.directory = dir_.path();
         const testing_support::ProcessResult expected = testing_support::run_process(from_file);
         ASSERT_EQ(expected.status, 0);
-        EXPECT_EQ(ff::read_file(dir_.path() / "FADE.TXT"), expected.out);
+        EXPECT_EQ(ff::read_file(dir_.path() / "fade.txt"), expected.out);
 
         std::string shown;
         EXPECT_EQ(run({"--palette", "terminal"}, kind, &shown).code, 0);
         EXPECT_NE(shown.find("terminal: the terminal's own 16 colours, shown "), std::string::npos)
             << shown;
-        std::filesystem::remove(dir_.path() / "THEME.PAL");
-        std::filesystem::remove(dir_.path() / "FADE.TXT");
+        std::filesystem::remove(dir_.path() / "theme.pal");
+        std::filesystem::remove(dir_.path() / "fade.txt");
     }
 }
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "fade/palette.h"
-#include "fake_preview_io.h"
+#include "fake_mode_io.h"
 #include "mode_runs.h"
 
 namespace {
 
-using FakeIo = testing_support::FakePreviewIo;
+using FakeIo = testing_support::FakeModeIo;
 
 // Bytes 0, 1, 2, ... of the given length.
 std::string counting(std::size_t length) {
@@ -153,9 +153,9 @@ TEST(Palette, StandardInputIsTheFileNamedDash) {
     FakeIo io(counting(3));
     io.facts = {true, 80, 24, true};
     ASSERT_EQ(testing_support::run_palette({"-"}, io), 0);
-    EXPECT_EQ(io.opened, "standard input");
+    EXPECT_EQ(io.opened, "-");
     EXPECT_EQ(lines_of(io.output)[0],
-              "standard input: 3 of 48 bytes, the rest reads as 0, shown in 24-bit colour");
+              "-: 3 of 48 bytes, the rest reads as 0, shown in 24-bit colour");
 }
 
 TEST(Palette, FaultsAreReportedWithTheirStatus) {
@@ -170,23 +170,27 @@ TEST(Palette, FaultsAreReportedWithTheirStatus) {
         {"no file",
          {},
          2,
-         "tarnvel: --palette needs a file name: tarnvel --palette FILE [--out NAME]\n",
+         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--out NAME])\n",
          [](FakeIo&) {}},
-        {"two files", {"a", "b"}, 2, "tarnvel: --palette takes one file name\n", [](FakeIo&) {}},
+        {"two files",
+         {"a", "b"},
+         2,
+         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--out NAME])\n",
+         [](FakeIo&) {}},
         {"an option",
          {"a", "--all"},
          2,
-         "tarnvel: --palette: unknown option \"--all\"\n",
+         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--out NAME])\n",
          [](FakeIo&) {}},
         {"missing",
          {"N\x1b.PAL"},
-         66,
-         "tarnvel: N?.PAL: No such file or directory\n",
+         53,
+         "tarnvel: N\\x1b.PAL: File not found\n",
          [](FakeIo& io) { io.opens = false; }},
         {"unreadable",
          {"DIR"},
-         66,
-         "tarnvel: DIR: Is a directory\n",
+         75,
+         "tarnvel: DIR: Path/File access error\n",
          [](FakeIo& io) { io.reads = false; }},
         {"refused output",
          {"S.PAL"},

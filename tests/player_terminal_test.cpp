@@ -399,7 +399,7 @@ const FaultCase k_faults[] = {
      "tarnvel: BAD.TXT:51: no blue component"},
     {"AWaitThatIsNoNumber", script(2, "10 ms"), "BAD.TXT", 65,
      "tarnvel: BAD.TXT:17: wait text \"10 ms\" is not a whole number of milliseconds"},
-    {"Missing", "", "MISSING.TXT", 66, "tarnvel: MISSING.TXT: No such file or directory"},
+    {"Missing", "", "MISSING.TXT", 53, "tarnvel: MISSING.TXT: File not found"},
 };
 INSTANTIATE_TEST_SUITE_P(Faults, PlayerFaults, testing::ValuesIn(k_faults),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -49,7 +49,7 @@ fade::PlayRequest request(fade::WaitUnit unit = fade::WaitUnit::milliseconds,
 }
 
 ExitStatus play(FakePlayerIo& io, const fade::PlayRequest& r = request()) {
-    return fade::run_play(r, io);
+    return fade::run_play(r, io, io);
 }
 
 TEST(PlayerPacing, EachStepComesWhenTheWaitsBeforeItAddUpTo) {
@@ -282,8 +282,8 @@ TEST(PlayerFaults, AScriptThatCannotPlayChangesNothingAndSaysWhy) {
          "tarnvel: FADE.TXT:17: wait text \"-10\" is not a whole number of milliseconds\n"},
         {"longer than any script", longest + colour_lines(1) + "wait 1\r\n" + colour_lines(1), true,
          true, ExitStatus::malformed, "tarnvel: FADE.TXT: longer than any fade script\n"},
-        {"missing", good, false, true, ExitStatus::unreadable,
-         "tarnvel: FADE.TXT: No such file or directory\n"},
+        {"missing", good, false, true, services::error_status(services::Error::file_not_found),
+         "tarnvel: FADE.TXT: File not found\n"},
         {"no terminal", good, true, false, ExitStatus::usage,
          "tarnvel: --play: no terminal to play on (standard output and /dev/tty are none)\n"},
     };
@@ -325,7 +325,8 @@ TEST(PlayRequest, TheCommandLineGivesTheScriptTheUnitAndTheHold) {
          "",
          fade::WaitUnit::frames,
          0},
-        {{"--play", ""}, "--play needs a script: tarnvel " + std::string(fade::k_play_usage)},
+        // An empty name is the road's to refuse, as in every mode.
+        {{"--play", ""}, ""},
         {{"--play", "FADE.TXT", "--hold", "1.5"},
          "--hold: \"1.5\" is not a whole number of milliseconds"},
         {{"--play", "FADE.TXT", "--hold", " 5"},

@@ -426,17 +426,18 @@ TEST(PreviewPipe, AFileWithoutLineEndsEndsAtItsFirstLine) {
     EXPECT_EQ(run.out, "");
 }
 
-TEST(PreviewPipe, AFileThatCannotBeReadIsStatus66) {
+TEST(PreviewPipe, AFileThatCannotBeReadHasTheDialoguesErrorNumber) {
     TempDir dir;
     fs::create_directory(dir.path / "SUB");
     struct Case {
         std::string file;
+        int status;
         std::string message;
     };
-    for (const Case& c : {Case{"NOPE.TXT", "tarnvel: NOPE.TXT: No such file or directory\n"},
-                          Case{"SUB", "tarnvel: SUB: Is a directory\n"}}) {
+    for (const Case& c : {Case{"NOPE.TXT", 53, "tarnvel: NOPE.TXT: File not found\n"},
+                          Case{"SUB", 75, "tarnvel: SUB: Path/File access error\n"}}) {
         Ran run = run_redirected({k_preview, c.file}, dir.path, "/dev/null");
-        EXPECT_EQ(run.status, 66) << c.file;
+        EXPECT_EQ(run.status, c.status) << c.file;
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(run.out, "") << c.file;
     }
@@ -457,7 +458,7 @@ TEST(PreviewPipe, DashReadsTheScriptFromStandardInput) {
     const std::string bad = k_worked_example.substr(0, 52);
     Ran malformed = run_redirected({TARNVEL_BINARY, "--preview", "-"}, dir.path, "", &bad);
     EXPECT_EQ(malformed.status, 65);
-    EXPECT_EQ(malformed.err, "tarnvel: standard input:3: no green component\n");
+    EXPECT_EQ(malformed.err, "tarnvel: -:3: no green component\n");
 }
 
 // Bytes 0, 1, 2, ... of the given length: a full palette file at 48.
@@ -570,17 +571,18 @@ TEST(PalettePipe, ATableForAFullAShortAndAnEmptyFileFromAFileOrStandardInput) {
     }
 }
 
-TEST(PalettePipe, AFileThatCannotBeReadIsStatus66) {
+TEST(PalettePipe, AFileThatCannotBeReadHasTheDialoguesErrorNumber) {
     TempDir dir;
     fs::create_directory(dir.path / "SUB");
     struct Case {
         std::string file;
+        int status;
         std::string message;
     };
-    for (const Case& c : {Case{"NOPE.PAL", "tarnvel: NOPE.PAL: No such file or directory\n"},
-                          Case{"SUB", "tarnvel: SUB: Is a directory\n"}}) {
+    for (const Case& c : {Case{"NOPE.PAL", 53, "tarnvel: NOPE.PAL: File not found\n"},
+                          Case{"SUB", 75, "tarnvel: SUB: Path/File access error\n"}}) {
         Ran run = run_redirected({TARNVEL_BINARY, "--palette", c.file}, dir.path, "/dev/null");
-        EXPECT_EQ(run.status, 66) << c.file;
+        EXPECT_EQ(run.status, c.status) << c.file;
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(run.out, "") << c.file;
         EXPECT_FALSE(fs::exists(dir.path / "NOPE.PAL")) << "nothing is created";

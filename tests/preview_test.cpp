@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_preview_io.h"
+#include "fake_mode_io.h"
 #include "mode_runs.h"
 #include "platform/colour_sequences.h"
 #include "platform/preview_io.h"
@@ -69,8 +69,10 @@ struct ReadOutcome {
 
 ReadOutcome read(const std::string& text) {
     ReadOutcome outcome{true, {}, {}};
-    fade::ScriptReader reader(
-        [&](const fade::ScriptBlock& block) { outcome.blocks.push_back(block); });
+    fade::ScriptReader reader([&](const fade::ScriptBlock& block) {
+        outcome.blocks.push_back(block);
+        return std::string();
+    });
     for (const std::string& line : split_lines(text)) {
         if (!reader.take_line(line)) break;
     }
@@ -200,7 +202,7 @@ TEST(ScriptReader, NamesTheLineAndTheFault) {
 }
 
 TEST(ScriptReader, TakesNoLineAfterAFault) {
-    fade::ScriptReader reader([](const fade::ScriptBlock&) {});
+    fade::ScriptReader reader([](const fade::ScriptBlock&) { return std::string(); });
     EXPECT_FALSE(reader.take_line("bogus"));
     for (const std::string& line : split_lines(script(1))) EXPECT_FALSE(reader.take_line(line));
     EXPECT_FALSE(reader.finish());
@@ -241,7 +243,7 @@ TEST(RowChoice, StepsAreEvenlySpacedWithTheFirstAndTheLast) {
     }
 }
 
-using FakeIo = testing_support::FakePreviewIo;
+using FakeIo = testing_support::FakeModeIo;
 
 FakeIo terminal_io(std::string text, int columns = 80, int rows = 24, bool direct = true) {
     FakeIo io(std::move(text));
@@ -392,13 +394,19 @@ TEST(Preview, WrongArgumentsAreAUsageError) {
         {"no file",
          {},
          2,
-         "tarnvel: --preview needs a file name: tarnvel --preview FILE [--all]\n"},
+         "tarnvel: --preview needs a file name (usage: tarnvel --preview FILE [--all])\n"},
         {"only --all",
          {"--all"},
          2,
-         "tarnvel: --preview needs a file name: tarnvel --preview FILE [--all]\n"},
-        {"two files", {"a", "b"}, 2, "tarnvel: --preview takes one file name\n"},
-        {"unknown option", {"a", "--every"}, 2, "tarnvel: --preview: unknown option \"--every\"\n"},
+         "tarnvel: --preview needs a file name (usage: tarnvel --preview FILE [--all])\n"},
+        {"two files",
+         {"a", "b"},
+         2,
+         "tarnvel: unknown argument \"b\" (usage: tarnvel --preview FILE [--all])\n"},
+        {"unknown option",
+         {"a", "--every"},
+         2,
+         "tarnvel: unknown option \"--every\" (usage: tarnvel --preview FILE [--all])\n"},
     };
     for (const EndCase& c : cases) {
         FakeIo io = terminal_io(script(1));
@@ -427,17 +435,18 @@ TEST(Preview, FaultsAreReportedAndNothingIsDrawn) {
     changed_badly.second_file = with_line(good, 200, "set color 99 0 0 0");
     FakeIo piped_malformed(with_line(good, 500, "set color 5 1 2"));
     std::vector<Case> cases;
-    cases.push_back({"malformed at the end", malformed, 65,
-                     "tarnvel: f?.txt:527: the script ends after a wait line: the final block of "
-                     "16 colour lines is missing\n"});
-    cases.push_back({"missing", missing, 66, "tarnvel: f?.txt: No such file or directory\n"});
-    cases.push_back({"unreadable", unreadable, 66, "tarnvel: f?.txt: Input/output error\n"});
-    cases.push_back({"changed between the passes", changed, 66,
-                     "tarnvel: f?.txt: the file changed while it was read\n"});
-    cases.push_back({"changed into a malformed script", changed_badly, 65,
-                     "tarnvel: f?.txt:200: colour number 99 is outside 0-15\n"});
     cases.push_back(
-        {"piped and malformed", piped_malformed, 65, "tarnvel: f?.txt:500: no blue component\n"});
+        {"malformed at the end", malformed, 65,
+         "tarnvel: f\\x1b.txt:527: the script ends after a wait line: the final block of "
+         "16 colour lines is missing\n"});
+    cases.push_back({"missing", missing, 53, "tarnvel: f\\x1b.txt: File not found\n"});
+    cases.push_back({"unreadable", unreadable, 57, "tarnvel: f\\x1b.txt: Device I/O error\n"});
+    cases.push_back({"changed between the passes", changed, 65,
+                     "tarnvel: f\\x1b.txt: the file changed while it was read\n"});
+    cases.push_back({"changed into a malformed script", changed_badly, 65,
+                     "tarnvel: f\\x1b.txt:200: colour number 99 is outside 0-15\n"});
+    cases.push_back({"piped and malformed", piped_malformed, 65,
+                     "tarnvel: f\\x1b.txt:500: no blue component\n"});
     for (Case& c : cases) {
         EXPECT_EQ(testing_support::run_preview({"f\x1b.txt"}, c.io), c.status) << c.name;
         EXPECT_EQ(c.io.errors, c.errors) << c.name;

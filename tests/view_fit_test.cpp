@@ -10,12 +10,12 @@
 
 #include "fade/palette_view.h"
 #include "fade/preview.h"
-#include "fake_preview_io.h"
+#include "fake_mode_io.h"
 #include "mode_runs.h"
 
 namespace {
 
-using FakeIo = testing_support::FakePreviewIo;
+using FakeIo = testing_support::FakeModeIo;
 
 struct Size {
     int cols;

@@ -20,16 +20,16 @@ namespace {
 
 using services::ExitStatus;
 
-ExitStatus run_dialogue(const ModeArguments&, services::PreviewIo&) {
+ExitStatus run_dialogue(const ModeArguments&, ModeContext&) {
     run_main_sequence();
 }
 
-ExitStatus show_help(const ModeArguments&, services::PreviewIo& io) {
-    return print_text(io, help_text());
+ExitStatus show_help(const ModeArguments&, ModeContext& context) {
+    return print_text(context.streams, help_text());
 }
 
-ExitStatus show_version(const ModeArguments&, services::PreviewIo& io) {
-    return print_text(io, "tarnvel " TARNVEL_VERSION "\n");
+ExitStatus show_version(const ModeArguments&, ModeContext& context) {
+    return print_text(context.streams, "tarnvel " TARNVEL_VERSION "\n");
 }
 
 constexpr std::array<ModeOption, 0> k_dialogue_options{};
@@ -72,7 +72,7 @@ constexpr std::array k_preview_options{
     ModeOption{.name = "--preview",
                .shape = ValueShape::file,
                .value_name = "FILE",
-               .help = "show a fade script (status 65: malformed, 66: unreadable)",
+               .help = "show a fade script (status 65: malformed)",
                .required = true},
     ModeOption{.name = "--all", .help = "with --preview: every step, letting the terminal scroll"},
 };
@@ -81,7 +81,7 @@ constexpr std::array k_palette_options{
     ModeOption{.name = "--palette",
                .shape = ValueShape::file,
                .value_name = "FILE",
-               .help = "show a palette (status 65: malformed, 66: unreadable)",
+               .help = "show a palette (status 65: malformed)",
                .required = true,
                .words = k_palette_words},
     ModeOption{.name = "--out",
@@ -206,13 +206,25 @@ constexpr std::array k_modes{
     Mode{"--version", k_version_options, "-V | --version", {}, Seam::streams, show_version},
 };
 
+// The table of statuses the README and the manual give too.
 constexpr std::string_view k_exit_help =
-    "Exit status: 0 when the script was written (or the mode did what it was\n"
-    "asked), 1 when the run ended without one (Esc at the target choice, 0 steps),\n"
-    "2 for a bad command line, 65 for a malformed file, 66 for an unreadable one,\n"
-    "74 when standard output refuses the text, 130 after Ctrl+Break or Ctrl+C,\n"
-    "141 when standard output's reader has gone, 128 + n after signal n, else the\n"
-    "number of the error, which standard error names.\n";
+    "Exit status:\n"
+    "  0        the script was written, or the mode did what it was asked\n"
+    "  1        no script, at your word (Esc at the choice, 0 steps); --play stopped\n"
+    "  2        a bad command line (the line quotes the mode's usage); --play with\n"
+    "           no terminal\n"
+    "  1-255    a file that cannot be found, opened, read or written, in every mode\n"
+    "           alike: the dialogue's error number (53 File not found, 75 Path/File\n"
+    "           access error, ...), which standard error names\n"
+    "  65       what a file holds cannot be read: a malformed script or palette, a\n"
+    "           script longer than any fade script\n"
+    "  66       terminal: the terminal did not report its colours\n"
+    "  74       standard output refused what a mode printed\n"
+    "  130      Ctrl+C at a question or in the player\n"
+    "  128 + n  the dialogue or the player ended by signal n\n"
+    "  signal   a scripted run, --preview, --palette and a conversion die of\n"
+    "           SIGINT, SIGTERM or SIGHUP, as the tools a shell runs do\n"
+    "  141      standard output's reader has gone\n";
 
 std::string_view option_name(std::string_view argument) {
     return argument.substr(0, argument.find('='));
@@ -256,21 +268,6 @@ std::vector<const Mode*> find_modes(std::span<const std::string> arguments) {
     return {};
 }
 
-// Options two modes share (--out) name neither: each mode's first option is
-// what is missing.
-CommandLine undecided(const std::vector<const Mode*>& modes) {
-    std::string names;
-    for (const Mode* mode : modes)
-        names += (names.empty() ? "" : " or ") + std::string(mode->options.front().name);
-    return {{}, names + " is missing (try 'tarnvel --help')"};
-}
-
-// A mode named by an option with a file speaks of its file; the others
-// refuse what they do not know as no mode knows it.
-bool names_a_file(const Mode& mode) {
-    return !mode.option.empty() && mode.options.front().shape != ValueShape::flag;
-}
-
 std::string usage_of(const Mode& mode) {
     return "tarnvel " + std::string(mode.usage);
 }
@@ -279,19 +276,41 @@ CommandLine refused(std::string line) {
     return {{}, std::move(line)};
 }
 
-CommandLine with_usage(const Mode& mode, std::string what) {
-    return refused(what + " (usage: " + usage_of(mode) + ")");
+CommandLine with_usage(const Mode& mode, std::string_view what) {
+    return refused(usage_error(mode, what));
+}
+
+// An argument no mode takes is refused with the usage of the row that says
+// what every mode takes.
+const Mode& help_row() {
+    return *std::find_if(k_modes.begin(), k_modes.end(),
+                         [](const Mode& mode) { return mode.option == "--help"; });
+}
+
+// Options two modes share (--out) name neither: each mode's first option is
+// what is missing, and each mode's usage is quoted.
+CommandLine undecided(const std::vector<const Mode*>& modes) {
+    std::string names;
+    std::string usages;
+    for (const Mode* mode : modes) {
+        names += (names.empty() ? "" : " or ") + std::string(mode->options.front().name);
+        usages += (usages.empty() ? "" : " or ") + usage_of(*mode);
+    }
+    return refused(names + " is missing (usage: " + usages + ")");
+}
+
+std::string unknown_argument(std::string_view argument) {
+    return (is_option(argument) ? "unknown option " : "unknown argument ") + quoted(argument);
 }
 
 CommandLine unknown(const Mode& mode, std::string_view argument) {
-    if (!names_a_file(mode)) return refused(unknown_argument(argument));
-    if (!is_option(argument)) return refused(std::string(mode.option) + " takes one file name");
-    return refused(std::string(mode.option) + ": unknown option " + quoted(argument));
+    return with_usage(mode, unknown_argument(argument));
 }
 
 CommandLine missing_value(const Mode& mode, const ModeOption& option) {
-    if (names_a_file(mode) && &option == &mode.options.front())
-        return refused(std::string(option.name) + " needs a file name: " + usage_of(mode));
+    if (!mode.option.empty() && option.shape == ValueShape::file &&
+        &option == &mode.options.front())
+        return with_usage(mode, std::string(option.name) + " needs a file name");
     return with_usage(mode, std::string(option.name) + " needs a value");
 }
 
@@ -306,7 +325,7 @@ std::string group_names(const Mode& mode, std::string_view group, std::string_vi
 }
 
 // How many options of the group are given.
-std::ptrdiff_t given_of(const ModeArguments& taken, std::string_view group) {
+std::ptrdiff_t count_given(const ModeArguments& taken, std::string_view group) {
     const std::span<const ModeOption> options = taken.mode->options;
     return std::count_if(options.begin(), options.end(), [&](const ModeOption& o) {
         return o.group == group && taken.has(o.name);
@@ -323,15 +342,15 @@ bool first_of_group(const Mode& mode, const ModeOption& option) {
 std::optional<CommandLine> missing_option(const ModeArguments& taken) {
     const Mode& mode = *taken.mode;
     for (const ModeOption& option : mode.options)
-        if (!option.group.empty() && given_of(taken, option.group) > 1)
+        if (!option.group.empty() && count_given(taken, option.group) > 1)
             return with_usage(mode,
                               group_names(mode, option.group, " and ") + " exclude each other");
     for (const ModeOption& option : mode.options) {
         if (!option.group.empty()) {
-            if (first_of_group(mode, option) && given_of(taken, option.group) == 0)
+            if (first_of_group(mode, option) && count_given(taken, option.group) == 0)
                 return with_usage(mode, group_names(mode, option.group, " or ") + " is missing");
         } else if (option.required && !taken.has(option.name)) {
-            if (names_a_file(mode) && &option == &mode.options.front())
+            if (!mode.option.empty() && &option == &mode.options.front())
                 return missing_value(mode, option);
             return with_usage(mode, std::string(option.name) + " is missing");
         }
@@ -354,7 +373,7 @@ std::span<const Mode> modes() {
 CommandLine read_command_line(std::span<const std::string> arguments) {
     if (arguments.empty()) return {{&k_modes.front(), {}}, {}};
     const std::vector<const Mode*> candidates = find_modes(arguments);
-    if (candidates.empty()) return refused(unknown_argument(arguments.front()));
+    if (candidates.empty()) return with_usage(help_row(), unknown_argument(arguments.front()));
     if (candidates.size() > 1) return undecided(candidates);
     const Mode* mode = candidates.front();
     CommandLine line{{mode, {}}, {}};
@@ -395,12 +414,12 @@ Seam seam_of(const CommandLine& line) {
     return mode.seam;
 }
 
-ExitStatus run_command_line(const CommandLine& line, services::PreviewIo& io) {
+ExitStatus run_command_line(const CommandLine& line, ModeContext& context) {
     if (!line.refusal.empty()) {
-        report(io, line.refusal);
+        report(context.streams, line.refusal);
         return ExitStatus::usage;
     }
-    return line.arguments.mode->run(line.arguments, io);
+    return line.arguments.mode->run(line.arguments, context);
 }
 
 std::string help_text() {
@@ -436,15 +455,17 @@ std::string help_text() {
     return text;
 }
 
-std::string unknown_argument(std::string_view argument) {
-    std::string text = "unknown argument '";
-    text += argument;
-    text += "' (try 'tarnvel --help')";
-    return text;
+std::string usage_error(const Mode& mode, std::string_view what) {
+    return std::string(what) + " (usage: " + usage_of(mode) + ")";
 }
 
-ExitStatus print_text(services::PreviewIo& io, std::string_view text) {
-    return io.write_output(text) ? services::k_success : report_output_fault(io);
+ExitStatus refuse_value(services::Streams& streams, std::string_view what) {
+    report(streams, what);
+    return ExitStatus::usage;
+}
+
+ExitStatus print_text(services::Streams& streams, std::string_view text) {
+    return streams.write_output(text) ? services::k_success : report_output_fault(streams);
 }
 
 }  // namespace fade

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "services/exit_status.h"
-#include "services/preview_io.h"
+#include "services/file_road.h"
+#include "services/player_io.h"
+#include "services/streams.h"
 
 namespace fade {
 
@@ -41,11 +43,19 @@ struct ModeOption {
     bool writes_named_file = false;
 };
 
-// What a mode's entry is given besides its arguments, made by main.cpp:
-// the console and the real host (the dialogue), the quiet host (a run that
-// shows nothing), nothing but PreviewIo (a mode that prints), or the
-// player's terminal (services::player_io()).
+// What main.cpp sets up for a mode before its entry runs: the console and
+// the real host (the dialogue), the quiet host (a run that shows nothing),
+// nothing but the streams (a mode that prints), or the player's terminal.
 enum class Seam : std::uint8_t { console, quiet_host, streams, terminal };
+
+// What a mode's entry is handed, made by main.cpp for that row alone: the
+// standard streams, the one road to the file it reads, and the player's
+// terminal for the row that plays (none for every other row).
+struct ModeContext {
+    services::Streams& streams;
+    services::FileRoad& files;
+    services::PlayerIo* terminal = nullptr;
+};
 
 struct ModeArguments;
 
@@ -57,7 +67,7 @@ struct Mode {
     std::string_view usage;  // after "tarnvel "
     std::string_view help;   // its paragraph in --help
     Seam seam;
-    services::ExitStatus (*run)(const ModeArguments& arguments, services::PreviewIo& io);
+    services::ExitStatus (*run)(const ModeArguments& arguments, ModeContext& context);
 };
 
 // The options given, by name, with their values (empty for a flag).
@@ -87,16 +97,20 @@ CommandLine read_command_line(std::span<const std::string> arguments);
 
 // The command line run with the seam made: a refusal is reported on the
 // stream of errors.
-services::ExitStatus run_command_line(const CommandLine& line, services::PreviewIo& io);
+services::ExitStatus run_command_line(const CommandLine& line, ModeContext& context);
 
 // The text --help prints, from the table.
 std::string help_text();
 
-// "unknown argument 'X' (try 'tarnvel --help')", for after the program's prefix.
-std::string unknown_argument(std::string_view argument);
+// The one shape of a usage error, for after the program's prefix: what is
+// wrong, and the mode's usage line, "WHAT (usage: tarnvel USAGE)".
+std::string usage_error(const Mode& mode, std::string_view what);
+// A value the mode cannot take ("--wait: a wait text cannot hold a line
+// end"), reported on a line of its own: the usage status.
+services::ExitStatus refuse_value(services::Streams& streams, std::string_view what);
 
 // Writes a text on standard output with the rules of every mode that
 // prints: a reader that has gone ends quietly, anything else is reported.
-services::ExitStatus print_text(services::PreviewIo& io, std::string_view text);
+services::ExitStatus print_text(services::Streams& streams, std::string_view text);
 
 }  // namespace fade

@@ -13,6 +13,7 @@
 #include "fade/preview.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
+#include "services/error_subject.h"
 #include "services/export_forms.h"
 #include "services/file_access.h"
 #include "services/messages.h"
@@ -28,12 +29,6 @@ using services::StepColours;
 
 // In the order of k_export_forms.
 enum class ExportForm : std::uint8_t { gif, png, sh };
-
-// The most blocks a script tarnvel writes has: 32767 steps and the final
-// block. A longer stream (from a pipe) is refused before it fills memory.
-constexpr std::size_t k_most_blocks = 32768;
-// A line kept one byte beyond the longest (and its CR) is known to be too long.
-constexpr std::size_t k_line_keep = k_longest_line + 2;
 
 std::string number(std::int64_t value) {
     return std::to_string(value);
@@ -67,15 +62,15 @@ struct FormChoice {
     std::string refusal;  // empty when the form is known
 };
 
-FormChoice choose_form(std::string_view out, std::optional<std::string_view> as) {
+FormChoice choose_form(const Mode& mode, std::string_view out, std::optional<std::string_view> as) {
     if (as) return {*form_named(*as), {}};
-    const std::string usage = " (usage: tarnvel " + std::string(k_export_usage) + ")";
-    if (out == "-") return {{}, "--out -: --as gif, png or sh names the form" + usage};
+    if (out == "-") return {{}, usage_error(mode, "--out -: --as gif, png or sh names the form")};
     const std::optional<std::string> extension = extension_of(out);
     if (extension)
         if (std::optional<ExportForm> form = form_named(*extension)) return {*form, {}};
     return {{},
-            "--out: " + quoted(out) + " ends in no .gif, .png or .sh; --as names the form" + usage};
+            usage_error(mode, "--out: " + quoted(out) +
+                                  " ends in no .gif, .png or .sh; --as names the form")};
 }
 
 // The script, read whole.
@@ -97,62 +92,32 @@ StepColours shown_colours(const Palette& palette) {
 
 struct ReadScript {
     std::vector<ExportBlock> blocks;  // the step blocks, then the final block
-    ExitStatus status = services::k_success;
+    Outcome outcome;
 };
 
-// The blocks, each wait in `unit` as --play reads it when the form needs the
-// waits; or the status of the fault, reported.
-ReadScript read_script(services::PreviewIo& io, const ShownFile& file,
-                       std::optional<WaitUnit> unit) {
+// The blocks by the one script read, each wait in `unit` as --play reads it
+// when the form needs the waits. On the quiet host a signal that broke a
+// blocked open or read off ends the run as it asked, before any fault of
+// the file is reported or anything is written.
+ReadScript read_export_script(services::FileRoad& files, std::string_view name,
+                              std::optional<WaitUnit> unit) {
     ReadScript read;
-    // On the quiet host a signal breaks a blocked open or read off: the run
-    // ends as it asked, and no fault of the file is reported.
-    if (!(file.path == "-" ? io.open_standard_input() : io.open(file.path))) {
-        services::end_on_termination_signal();
-        read.status = report_unreadable(io, file);
-        return read;
+    read.outcome = open_named_file(files, name);
+    if (!read.outcome.failed()) {
+        ScriptReader reader([&](const ScriptBlock& block) {
+            ExportBlock taken{block.step, shown_colours(block.palette), {}};
+            if (block.step != 0 && unit) {
+                const auto wait = wait_time(block.wait_text, *unit);
+                if (!wait) return wait_text_fault(block.wait_text, *unit);
+                taken.wait = *wait;
+            }
+            read.blocks.push_back(taken);
+            return std::string();
+        });
+        read.outcome = read_script(files, name, reader);
     }
-    std::int64_t line_number = 0;
-    std::string wait_fault;
-    ScriptReader reader([&](const ScriptBlock& block) {
-        ExportBlock taken{block.step, shown_colours(block.palette), {}};
-        if (block.step != 0 && unit) {
-            const auto wait = wait_time(block.wait_text, *unit);
-            if (!wait && wait_fault.empty())
-                wait_fault = "wait text " + quoted(block.wait_text) + " is not a whole number";
-            taken.wait = wait.value_or(std::chrono::nanoseconds{});
-        }
-        read.blocks.push_back(taken);
-    });
-    std::string line;
-    for (;;) {
-        const services::LineRead got = io.next_line(line, k_line_keep);
-        if (got == services::LineRead::failed) {
-            services::end_on_termination_signal();
-            read.status = report_unreadable(io, file);
-            return read;
-        }
-        if (got == services::LineRead::line) ++line_number;
-        const bool taken =
-            got == services::LineRead::end ? reader.finish() : reader.take_line(line);
-        if (!taken || !wait_fault.empty()) {
-            const std::int64_t at = taken ? line_number : reader.fault().line;
-            report(io, file.shown + (at > 0 ? ":" + number(at) : "") + ": " +
-                           (taken ? wait_fault : reader.fault().what));
-            read.status = ExitStatus::malformed;
-            return read;
-        }
-        if (read.blocks.size() > k_most_blocks) {
-            report(io, (file.path == "-" ? std::string("-") : file.shown) +
-                           ": longer than any fade script");
-            read.status = ExitStatus::malformed;
-            return read;
-        }
-        if (got == services::LineRead::end) {
-            services::end_on_termination_signal();
-            return read;
-        }
-    }
+    services::end_on_termination_signal();
+    return read;
 }
 
 // Times: every wait rounded to a unit with the rounding carried, so the
@@ -452,7 +417,8 @@ std::string_view unit_words(WaitUnit unit) {
     return {};
 }
 
-std::string shell_bytes(std::span<const ExportBlock> blocks, const ShownFile& file, WaitUnit unit) {
+std::string shell_bytes(std::span<const ExportBlock> blocks, std::string_view script,
+                        WaitUnit unit) {
     const std::vector<std::int64_t> delays =
         carried_delays(blocks.first(blocks.size() - 1), std::chrono::milliseconds(1));
     std::vector<services::ShellBlock> shell(blocks.size());
@@ -463,8 +429,8 @@ std::string shell_bytes(std::span<const ExportBlock> blocks, const ShownFile& fi
         total += shell[at].wait_ms;
     }
     const auto steps = static_cast<std::int64_t>(blocks.size()) - 1;
-    const std::string about = "A palette fade tarnvel made from " + file.shown + ": " +
-                              number(steps) + (steps == 1 ? " step" : " steps") +
+    const std::string about = "A palette fade tarnvel made from " + services::shown_name(script) +
+                              ": " + number(steps) + (steps == 1 ? " step" : " steps") +
                               " and the final block, " + seconds_text(total) +
                               " s in all, its waits read as " + std::string(unit_words(unit)) + ".";
     return services::shell_script(shell, about);
@@ -495,29 +461,22 @@ PixelPoint png_cell_middle(std::int64_t row, int colour, std::int64_t steps) {
                        k_png_first_row + static_cast<int>(row), k_swatch_cells, 1);
 }
 
-services::ExitStatus run_export_mode(const ModeArguments& arguments, services::PreviewIo& io) {
+services::ExitStatus run_export_mode(const ModeArguments& arguments, ModeContext& context) {
+    services::Streams& streams = context.streams;
     const std::string_view script = *arguments.value("--export");
     const std::string_view out = *arguments.value("--out");
-    const FormChoice choice = choose_form(out, arguments.value("--as"));
-    if (!choice.refusal.empty()) {
-        report(io, choice.refusal);
-        return ExitStatus::usage;
-    }
+    const FormChoice choice = choose_form(*arguments.mode, out, arguments.value("--as"));
+    if (!choice.refusal.empty()) return refuse_value(streams, choice.refusal);
     // The user would lose the script being exported.
-    if (out != "-" && script != "-" && services::same_file(out, script)) {
-        report(io, "--out: the same file as --export");
-        return ExitStatus::usage;
-    }
+    if (out != "-" && script != "-" && services::same_file(out, script))
+        return refuse_value(streams, "--out: the same file as --export");
     // The unit as --play reads it; the still picture needs no waits.
     const PlayRequestParse unit = parse_play_request(script, arguments.value("--wait-unit"), {});
-    if (!unit.error.empty()) {
-        report(io, unit.error);
-        return ExitStatus::usage;
-    }
-    const ShownFile file = shown_file(script);
-    const ReadScript read = read_script(
-        io, file, choice.form == ExportForm::png ? std::nullopt : std::optional(unit.request.unit));
-    if (read.status != services::k_success) return read.status;
+    if (!unit.error.empty()) return refuse_value(streams, unit.error);
+    const ReadScript read = read_export_script(
+        context.files, script,
+        choice.form == ExportForm::png ? std::nullopt : std::optional(unit.request.unit));
+    if (read.outcome.failed()) return report(streams, read.outcome);
     std::optional<std::string> bytes;
     switch (choice.form) {
         case ExportForm::gif:
@@ -527,7 +486,7 @@ services::ExitStatus run_export_mode(const ModeArguments& arguments, services::P
             bytes = png_bytes(read.blocks);
             break;
         case ExportForm::sh:
-            bytes = shell_bytes(read.blocks, file, unit.request.unit);
+            bytes = shell_bytes(read.blocks, script, unit.request.unit);
             break;
     }
     if (!bytes) services::raise_error(services::Error::out_of_memory, {__FILE__, __LINE__});

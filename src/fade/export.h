@@ -10,7 +10,6 @@
 
 #include "fade/command_line.h"
 #include "services/exit_status.h"
-#include "services/preview_io.h"
 
 namespace fade {
 
@@ -24,8 +23,9 @@ inline constexpr std::array<std::string_view, 3> k_export_forms{"gif", "png", "s
 // The mode's entry; it runs on the quiet host and ends as a scripted run
 // ends. A form it cannot tell and an --out that is the script are status 2;
 // a malformed script (or, for the GIF and the script, a wait that is no
-// whole number of units) 65; a script that cannot be read 66.
-services::ExitStatus run_export_mode(const ModeArguments& arguments, services::PreviewIo& io);
+// whole number of units) 65; a script that cannot be read the error number
+// of the road.
+services::ExitStatus run_export_mode(const ModeArguments& arguments, ModeContext& context);
 
 // The pictures are drawn on a grid of text cells, as a terminal shows the
 // preview, each cell this many pixels.

@@ -6,9 +6,9 @@
 
 #include "fade/palette_formats.h"
 #include "fade/shown_file.h"
+#include "services/error_subject.h"
 #include "services/file_access.h"
 #include "services/program_end.h"
-#include "services/whole_file.h"
 
 namespace fade {
 
@@ -47,24 +47,31 @@ std::string terminal_refusal(const services::TerminalAnswer& answer) {
            std::to_string(k_colour_count) + " colours";
 }
 
-Palette load_any_palette(std::string_view name) {
+Palette load_any_palette(services::FileRoad& files, std::string_view name) {
     if (name == k_terminal_palette) {
         const services::TerminalAnswer answer = services::terminal_colours();
         // A signal that cut the question short ends the run as it asked.
         services::end_on_termination_signal();
         if (!answer.colours)
-            services::end_with_line(services::ExitStatus::unreadable, terminal_refusal(answer));
+            services::end_with_line(services::ExitStatus::colours_unreported,
+                                    terminal_refusal(answer));
         return palette_of_terminal(*answer.colours);
     }
     // One byte more than any format takes, so a longer file is seen to be.
-    const std::string bytes = services::read_whole_file(name, 1, k_longest_palette_file + 1);
-    const PaletteReading reading = read_palette_formats(bytes, shown_name(name));
+    const NamedBytes read = read_named_bytes(files, name, k_longest_palette_file + 1);
+    if (read.outcome.failed()) {
+        // A signal that broke the read off ends the run as it asked.
+        services::end_on_termination_signal();
+        services::end_with_line(read.outcome.status, read.outcome.line);
+    }
+    const std::string& bytes = read.bytes;
+    const PaletteReading reading = read_palette_formats(bytes, services::shown_name(name));
     if (reading.fault) services::end_with_line(services::ExitStatus::malformed, reading.message);
     return reading.format == PaletteFormat::none ? palette_from_bytes(bytes) : reading.palette;
 }
 
 void write_palette_file(std::string_view name, const Palette& palette) {
-    services::open_text_output(name, 1);
+    services::open_text_output(name, 1, services::NameRules::command_line);
     services::write_file_bytes(1, palette_file_bytes(palette));
     services::close_file(1);
 }

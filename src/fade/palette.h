@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "services/file_road.h"
 #include "services/terminal_colours.h"
 
 namespace fade {
@@ -47,11 +48,12 @@ inline constexpr std::string_view k_terminal_palette = "terminal";
 // none, or only some (tmux, for one, may answer for the first eight alone).
 std::string terminal_refusal(const services::TerminalAnswer& answer);
 
-// The same file read whole through file number 1, in any of the formats
-// palettes are kept in; one no format claims is read as load_palette_file
-// reads it. A format's fault ends the run with status 65 and its line.
-// The name "terminal" is the terminal's colours; none ends the run with 66.
-Palette load_any_palette(std::string_view name);
+// A named file read whole by the road (a name given on the command line),
+// in any of the formats palettes are kept in; one no format claims is read
+// as load_palette_file reads it. A file's fault ends the run with its error
+// number and its line, a format's fault with status 65 and its line. The
+// name "terminal" is the terminal's colours; none ends the run with 66.
+Palette load_any_palette(services::FileRoad& files, std::string_view name);
 // The terminal's colours on the 0-63 scale, in the PC's order.
 Palette palette_of_terminal(const services::TerminalColours& colours);
 // Writes the palette's 48-byte palette file through file number 1, the name

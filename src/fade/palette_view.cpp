@@ -12,6 +12,8 @@
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
 #include "fade/view_text.h"
+#include "services/error_subject.h"
+#include "services/file_access.h"
 #include "services/program_end.h"
 
 namespace fade {
@@ -25,10 +27,6 @@ constexpr std::size_t k_file_bytes = Palette{}.components.size();
 // narrower terminal they come in two strips of 8.
 constexpr int k_swatch_width = 3;
 constexpr int k_strip_columns = k_colour_count * (k_swatch_width + 1) - 1;
-
-std::string number(int value) {
-    return std::to_string(value);
-}
 
 struct Colour {
     std::array<std::int16_t, 3> values{};  // as in the file, on the 0-63 scale
@@ -54,7 +52,7 @@ std::string triple(const std::array<int, 3>& values, std::string_view separator,
     std::string out;
     for (std::size_t k = 0; k < 3; ++k) {
         if (k > 0) out += separator;
-        out += padded_left(number(values[k]), static_cast<std::size_t>(width));
+        out += padded_left(number_text(values[k]), static_cast<std::size_t>(width));
     }
     return out;
 }
@@ -71,7 +69,7 @@ std::array<int, 3> shown_of(const Colour& colour) {
 std::string table(const std::array<Colour, k_colours>& colours) {
     std::string out = "colour\tmark\tvalue\t8-bit\n";
     for (std::size_t c = 0; c < k_colours; ++c) {
-        out += number(static_cast<int>(c)) + (colours[c].clamped ? "\tclamped\t" : "\t\t");
+        out += number_text(static_cast<int>(c)) + (colours[c].clamped ? "\tclamped\t" : "\t\t");
         out += triple(values_of(colours[c]), ",", 0) + "\t" + triple(shown_of(colours[c]), ",", 0);
         out += "\n";
     }
@@ -83,7 +81,7 @@ std::string description(PaletteFormat format, std::size_t length) {
     if (format != PaletteFormat::none) return std::string(format_name(format)) + ", 16 colours";
     if (length == 0) return "empty, every colour reads as 0";
     if (length < k_file_bytes)
-        return number(static_cast<int>(length)) + " of 48 bytes, the rest reads as 0";
+        return number_text(static_cast<int>(length)) + " of 48 bytes, the rest reads as 0";
     return "16 colours";
 }
 
@@ -136,7 +134,7 @@ ViewLine swatch_of(const Colour& colour, int width, bool direct_colour) {
 ViewLine colour_line(ColourLine kind, std::size_t c, const Colour& colour, bool direct_colour,
                      int file_width) {
     std::string mark = colour.clamped ? " !" : "";
-    std::string n = number(static_cast<int>(c));
+    std::string n = number_text(static_cast<int>(c));
     if (kind == ColourLine::values)
         return plain(padded_left(n, 6) + "   " + triple(values_of(colour), " ", 3) + "   " +
                      triple(shown_of(colour), " ", 3) + mark);
@@ -181,7 +179,8 @@ std::vector<ViewLine> laid_out(const PaletteLayout& layout, const std::string& h
             std::string numbers;
             std::vector<services::Rgb> shown;
             for (std::size_t i = first; i < first + per_strip; ++i) {
-                numbers += (i > first ? " " : "") + padded_left(number(static_cast<int>(i)), 3);
+                numbers +=
+                    (i > first ? " " : "") + padded_left(number_text(static_cast<int>(i)), 3);
                 shown.push_back(colours[i].shown);
             }
             lines.push_back(plain(numbers));
@@ -266,8 +265,9 @@ std::string terminal_view(std::string_view shown, std::string_view what,
 // With --out NAME the palette becomes the palette file the dialogue reads:
 // the run reads and writes as a scripted run does, on the quiet host;
 // standard input is read as --palette reads it.
-[[noreturn]] void convert_palette(std::string_view file, std::string_view out) {
-    write_palette_file(out, load_any_palette(file));
+[[noreturn]] void convert_palette(services::FileRoad& files, std::string_view file,
+                                  std::string_view out) {
+    write_palette_file(out, load_any_palette(files, file));
     services::end_program();
 }
 
@@ -281,59 +281,60 @@ struct ShownPalette {
 // The palette of a file, or the status of what stopped its reading. On the
 // quiet host a signal that broke the read off ends the run as it asked.
 std::variant<ShownPalette, services::ExitStatus> read_shown_palette(std::string_view name,
-                                                                    services::PreviewIo& io,
+                                                                    ModeContext& context,
                                                                     bool quiet_host) {
     if (name == k_terminal_palette) {
-        const services::TerminalAnswer answer = io.terminal_colours();
+        const services::TerminalAnswer answer = context.streams.terminal_colours();
         if (!answer.colours) {
-            report(io, terminal_refusal(answer));
-            return services::ExitStatus::unreadable;
+            report(context.streams, terminal_refusal(answer));
+            return services::ExitStatus::colours_unreported;
         }
         return ShownPalette{std::string(name), "the terminal's own 16 colours",
                             palette_of_terminal(*answer.colours)};
     }
-    const ShownFile file = shown_file(name);
-    if (!open_shown_file(io, file)) return services::ExitStatus::unreadable;
     // One byte more than any format takes, so a longer file is seen to be.
-    std::string bytes;
-    if (!io.read_bytes(bytes, k_longest_palette_file + 1)) {
+    const NamedBytes read = read_named_bytes(context.files, name, k_longest_palette_file + 1);
+    if (read.outcome.failed()) {
         if (quiet_host) services::end_on_termination_signal();
-        return report_unreadable(io, file);
+        return report(context.streams, read.outcome);
     }
-    PaletteReading reading = read_palette_formats(bytes, file.shown);
+    const std::string& bytes = read.bytes;
+    const std::string shown = services::shown_name(name);
+    PaletteReading reading = read_palette_formats(bytes, shown);
     if (reading.fault) {
-        report(io, reading.message);
+        report(context.streams, reading.message);
         return services::ExitStatus::malformed;
     }
     return ShownPalette{
-        file.shown, description(reading.format, bytes.size()),
+        shown, description(reading.format, bytes.size()),
         reading.format == PaletteFormat::none ? palette_from_bytes(bytes) : reading.palette};
 }
 
 }  // namespace
 
-services::ExitStatus run_palette_mode(const ModeArguments& arguments, services::PreviewIo& io) {
+services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContext& context) {
+    services::Streams& streams = context.streams;
     const std::string_view name = *arguments.value("--palette");
     const std::optional<std::string_view> out = arguments.value("--out");
     const bool named_out = out && *out != "-";
     // The user would lose the palette being converted.
     if (named_out && name != "-" && name != k_terminal_palette && services::same_file(*out, name)) {
-        report(io, "--out: the same file as --palette");
-        return services::ExitStatus::usage;
+        return refuse_value(streams, "--out: the same file as --palette");
     }
-    if (named_out && name != "-") convert_palette(name, *out);
-    const auto read = read_shown_palette(name, io, named_out);
+    if (named_out && name != "-") convert_palette(context.files, name, *out);
+    const auto read = read_shown_palette(name, context, named_out);
     if (const auto* status = std::get_if<services::ExitStatus>(&read)) return *status;
     const ShownPalette& shown = std::get<ShownPalette>(read);
     if (named_out) {
         write_palette_file(*out, shown.palette);
         services::end_program();
     }
-    if (out) return print_text(io, palette_file_bytes(shown.palette));
+    if (out) return print_text(streams, palette_file_bytes(shown.palette));
     std::array<Colour, k_colours> colours = colours_of(shown.palette);
-    services::OutputFacts facts = io.output_facts();
-    return print_text(io, facts.terminal ? terminal_view(shown.shown, shown.what, colours, facts)
-                                         : table(colours));
+    services::OutputFacts facts = streams.output_facts();
+    return print_text(streams, facts.terminal
+                                   ? terminal_view(shown.shown, shown.what, colours, facts)
+                                   : table(colours));
 }
 
 }  // namespace fade

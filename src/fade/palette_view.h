@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "fade/command_line.h"
-#include "services/preview_io.h"
+#include "services/streams.h"
 
 namespace fade {
 
 // The mode's entry: --palette FILE, "-" for standard input, "terminal" for
 // the terminal's colours. The exit status: success; 65 for a palette that
-// breaks its format; 66 for a file that cannot be read or a terminal that
-// does not report its colours; 74 when standard output refuses the table,
-// 141 when its reader has gone. With --out NAME it runs on the quiet host
-// and ends as a scripted run ends.
-services::ExitStatus run_palette_mode(const ModeArguments& arguments, services::PreviewIo& io);
+// breaks its format; the error number of a file that cannot be read; 66 for
+// a terminal that does not report its colours; 74 when standard output
+// refuses the table, 141 when its reader has gone. With --out NAME it runs
+// on the quiet host and ends as a scripted run ends.
+services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContext& context);
 
 }  // namespace fade

@@ -8,6 +8,7 @@
 #include "fade/palette.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
+#include "fade/view_text.h"
 #include "services/messages.h"
 
 namespace fade {
@@ -52,13 +53,6 @@ std::string_view unit_plural(WaitUnit unit) {
     return {};
 }
 
-// The most blocks a script tarnvel writes has: 32767 steps and the final
-// block. A longer stream (from a pipe) is refused before it fills memory.
-constexpr std::size_t k_most_blocks = 32768;
-
-// A line of a script, kept one byte beyond the longest (and its CR), is known to be too long.
-constexpr std::size_t k_line_keep = k_longest_line + 2;
-
 // The widest the bar grows, in cells; the room its brackets and the blank
 // before them take; the widest trail and the blank before it.
 constexpr int k_bar_cells = 16;
@@ -67,10 +61,6 @@ constexpr int k_trail_room = 1 + 12;
 
 std::string_view k_paused = "paused";
 std::string_view k_any_key = "any key ends";
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // One block as it plays: its colours and the wait after it (none after the
 // final block).
@@ -88,64 +78,28 @@ services::StepColours shown_colours(const Palette& palette) {
     return colours;
 }
 
-void report_line(services::PlayerIo& io, std::string_view text) {
-    io.write_error(std::string(services::k_program_prefix) + std::string(text) + "\n");
-}
-
-// The whole script, checked, or the status of its fault once reported.
+// The whole script, checked, or the fault that stopped its reading.
 struct LoadedScript {
     std::vector<PlayedBlock> blocks;  // the step blocks, then the final block
-    ExitStatus status = services::k_success;
+    Outcome outcome;
 };
 
-LoadedScript load_script(const PlayRequest& request, services::PlayerIo& io) {
+LoadedScript load_script(const PlayRequest& request, services::FileRoad& files) {
     LoadedScript loaded;
-    const ShownFile file = shown_file(request.script);
-    const std::string& shown = file.shown;
-    if (!(file.path == "-" ? io.open_standard_input() : io.open(file.path))) {
-        report_line(io, shown + ": " + io.error_text());
-        loaded.status = ExitStatus::unreadable;
-        return loaded;
-    }
-    std::int64_t line_number = 0;
-    std::string wait_fault;
+    loaded.outcome = open_named_file(files, request.script);
+    if (loaded.outcome.failed()) return loaded;
     ScriptReader reader([&](const ScriptBlock& block) {
         PlayedBlock played{shown_colours(block.palette), {}};
         if (block.step != 0) {
-            auto wait = wait_time(block.wait_text, request.unit);
-            if (!wait && wait_fault.empty())
-                wait_fault = "wait text " + quoted(block.wait_text) + " is not a whole number of " +
-                             std::string(unit_plural(request.unit));
-            played.wait =
-                std::chrono::duration_cast<Clock::duration>(wait.value_or(Clock::duration{}));
+            const auto wait = wait_time(block.wait_text, request.unit);
+            if (!wait) return wait_text_fault(block.wait_text, request.unit);
+            played.wait = std::chrono::duration_cast<Clock::duration>(*wait);
         }
         loaded.blocks.push_back(played);
+        return std::string();
     });
-    std::string line;
-    for (;;) {
-        services::LineRead got = io.next_line(line, k_line_keep);
-        if (got == services::LineRead::failed) {
-            report_line(io, shown + ": " + io.error_text());
-            loaded.status = ExitStatus::unreadable;
-            return loaded;
-        }
-        if (got == services::LineRead::line) ++line_number;
-        bool taken = got == services::LineRead::end ? reader.finish() : reader.take_line(line);
-        if (!taken || !wait_fault.empty()) {
-            const ScriptFault& fault = reader.fault();
-            std::int64_t at = taken ? line_number : fault.line;
-            report_line(io, shown + (at > 0 ? ":" + std::to_string(at) : "") + ": " +
-                                (taken ? wait_fault : fault.what));
-            loaded.status = ExitStatus::malformed;
-            return loaded;
-        }
-        if (loaded.blocks.size() > k_most_blocks) {
-            report_line(io, shown + ": longer than any fade script");
-            loaded.status = ExitStatus::malformed;
-            return loaded;
-        }
-        if (got == services::LineRead::end) return loaded;
-    }
+    loaded.outcome = read_script(files, request.script, reader);
+    return loaded;
 }
 
 // The deadline `wait` after `from`, held at the end of time rather than past it.
@@ -169,7 +123,7 @@ class Play {
     bool at_final() const { return index_ == steps_; }
     bool started() const { return index_ >= 0; }
     std::string label(std::int64_t step) const {
-        return "step " + std::to_string(step) + "/" + std::to_string(steps_);
+        return "step " + number_text(step) + "/" + number_text(steps_);
     }
     // The line never wraps, or the next one would not start where it did:
     // the colour cells narrow first, then the bar goes.
@@ -283,8 +237,7 @@ ExitStatus Play::run() {
 }  // namespace
 
 std::optional<std::chrono::nanoseconds> wait_time(std::string_view text, WaitUnit unit) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    text = trimmed(text);
     if (text.empty() ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
@@ -296,15 +249,16 @@ std::optional<std::chrono::nanoseconds> wait_time(std::string_view text, WaitUni
     return std::chrono::nanoseconds(static_cast<std::int64_t>(nanoseconds + 0.5L));
 }
 
+std::string wait_text_fault(std::string_view text, WaitUnit unit) {
+    return "wait text " + quoted(text) + " is not a whole number of " +
+           std::string(unit_plural(unit));
+}
+
 PlayRequestParse parse_play_request(std::string_view script,
                                     std::optional<std::string_view> wait_unit,
                                     std::optional<std::string_view> hold) {
     PlayRequestParse parsed;
     parsed.request.script = std::string(script);
-    if (script.empty()) {
-        parsed.error = "--play needs a script: tarnvel " + std::string(k_play_usage);
-        return parsed;
-    }
     if (wait_unit) {
         auto found = std::find_if(k_units.begin(), k_units.end(),
                                   [&](const UnitName& u) { return u.name == *wait_unit; });
@@ -325,25 +279,27 @@ PlayRequestParse parse_play_request(std::string_view script,
     return parsed;
 }
 
-services::ExitStatus run_play(const PlayRequest& request, services::PlayerIo& io) {
+services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& files,
+                              services::PlayerIo& io) {
     if (!io.find_terminal()) {
-        report_line(io, "--play: no terminal to play on (standard output and /dev/tty are none)");
+        io.write_error(std::string(services::k_program_prefix) +
+                       "--play: no terminal to play on (standard output and /dev/tty are none)\n");
         return ExitStatus::usage;
     }
-    LoadedScript script = load_script(request, io);
-    if (script.status != services::k_success) return script.status;
+    LoadedScript script = load_script(request, files);
+    if (script.outcome.failed()) {
+        io.write_error(std::string(services::k_program_prefix) + script.outcome.line + "\n");
+        return script.outcome.status;
+    }
     Play play(request, io, std::move(script.blocks));
     return play.run();
 }
 
-services::ExitStatus run_play_mode(const ModeArguments& arguments, services::PreviewIo& io) {
+services::ExitStatus run_play_mode(const ModeArguments& arguments, ModeContext& context) {
     const PlayRequestParse parsed = parse_play_request(
         *arguments.value("--play"), arguments.value("--wait-unit"), arguments.value("--hold"));
-    if (!parsed.error.empty()) {
-        report(io, parsed.error);
-        return ExitStatus::usage;
-    }
-    return run_play(parsed.request, services::player_io());
+    if (!parsed.error.empty()) return refuse_value(context.streams, parsed.error);
+    return run_play(parsed.request, context.files, *context.terminal);
 }
 
 }  // namespace fade

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "services/exit_status.h"
+#include "services/file_road.h"
 #include "services/player_io.h"
-#include "services/preview_io.h"
 
 namespace fade {
 
@@ -45,18 +45,22 @@ PlayRequestParse parse_play_request(std::string_view script,
 // A wait text as a time: a whole number of units, blanks around it allowed;
 // none when it is no such number or longer than the clock can count.
 std::optional<std::chrono::nanoseconds> wait_time(std::string_view text, WaitUnit unit);
+// The fault of a wait text that is no such number, for its line.
+std::string wait_text_fault(std::string_view text, WaitUnit unit);
 
 // The status of a run a key stopped before the fade had played whole.
 inline constexpr services::ExitStatus k_stopped_by_key = services::ExitStatus::no_script;
 
 // 0 after a whole play; 1 stopped by q or Esc; 130 by Ctrl+C; 128 + n at
-// SIGTERM or SIGHUP; 2 with no terminal; 65 a malformed script; 66 one
-// that cannot be read.
-services::ExitStatus run_play(const PlayRequest& request, services::PlayerIo& io);
+// SIGTERM or SIGHUP; 2 with no terminal; 65 a malformed script; the error
+// number of one that cannot be read. The script comes by the road.
+services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& files,
+                              services::PlayerIo& io);
 
 struct ModeArguments;
+struct ModeContext;
 // The row's entry: the request from the command line, played on the
-// terminal main.cpp installed.
-services::ExitStatus run_play_mode(const ModeArguments& arguments, services::PreviewIo& io);
+// terminal main.cpp made for the row.
+services::ExitStatus run_play_mode(const ModeArguments& arguments, ModeContext& context);
 
 }  // namespace fade

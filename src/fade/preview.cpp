@@ -8,6 +8,7 @@
 #include "fade/script_format.h"
 #include "fade/shown_file.h"
 #include "fade/view_text.h"
+#include "services/error_subject.h"
 
 namespace fade {
 
@@ -18,12 +19,6 @@ namespace {
 constexpr std::int64_t k_other_lines = 3;
 // Streamed output goes out in batches of this size, at row ends.
 constexpr std::size_t k_batch = 1 << 16;
-// A line kept one byte beyond the longest (and its CR) is known to be too long.
-constexpr std::size_t k_line_keep = k_longest_line + 2;
-
-std::string number(std::int64_t value) {
-    return std::to_string(value);
-}
 
 void append_number(std::string& out, std::uint8_t value) {
     std::array<char, 3> digits;
@@ -63,7 +58,7 @@ int strip_width(int swatch_width, bool gaps, int colours) {
 Layout choose_layout(const services::OutputFacts& facts, const ScriptSummary& summary) {
     Layout layout;
     layout.direct_colour = facts.direct_colour;
-    layout.step_width = std::max<std::size_t>(5, number(summary.steps).size());
+    layout.step_width = std::max<std::size_t>(5, number_text(summary.steps).size());
     int fixed = static_cast<int>(layout.step_width) + 3;  // the step, the mark, two blanks
     int wait_need = summary.longest_wait == 0
                         ? 0
@@ -71,7 +66,7 @@ Layout choose_layout(const services::OutputFacts& facts, const ScriptSummary& su
     auto room_after = [&](int swatch_width, bool gaps, int colours) {
         return facts.columns - fixed - strip_width(swatch_width, gaps, colours);
     };
-    auto take = [&](int swatch_width, bool gaps, int colours) {
+    auto laid_out_with = [&](int swatch_width, bool gaps, int colours) {
         layout.swatch_width = swatch_width;
         layout.gaps = gaps;
         layout.colours = colours;
@@ -94,9 +89,9 @@ Layout choose_layout(const services::OutputFacts& facts, const ScriptSummary& su
     for (const Try& t : tries) {
         int room = room_after(t.swatch_width, t.gaps, 16);
         if (room >= (t.least_wait == 0 ? 0 : 1 + t.least_wait))
-            return take(t.swatch_width, t.gaps, 16);
+            return laid_out_with(t.swatch_width, t.gaps, 16);
     }
-    return take(2, false, std::clamp((facts.columns - fixed) / 2, 1, 16));
+    return laid_out_with(2, false, std::clamp((facts.columns - fixed) / 2, 1, 16));
 }
 
 // A row of the preview as data: what it shows, not how a terminal is told.
@@ -109,7 +104,7 @@ struct PreviewRow {
 
 PreviewRow preview_row(const ScriptBlock& block) {
     PreviewRow row;
-    row.step_label = block.step == 0 ? std::string("final") : number(block.step);
+    row.step_label = block.step == 0 ? std::string("final") : number_text(block.step);
     row.marked = has_clamped_component(block);
     for (std::size_t c = 0; c < row.colours.size(); ++c) {
         const auto colour = block.palette.colour(static_cast<int>(c));
@@ -143,15 +138,16 @@ std::string terminal_header(std::string_view name, const ScriptSummary& summary,
                             const Layout& layout, std::int64_t rows, bool condensed) {
     std::string text = std::string(name) + ": ";
     if (condensed)
-        text +=
-            number(rows) + " rows stand for " + number(summary.steps) + " steps (--all shows each)";
+        text += number_text(rows) + " rows stand for " + number_text(summary.steps) +
+                " steps (--all shows each)";
     else if (summary.steps == 0)
         text += "the final block alone";
     else
-        text += number(summary.steps) + (summary.steps == 1 ? " step" : " steps") +
+        text += number_text(summary.steps) + (summary.steps == 1 ? " step" : " steps") +
                 " and the final block";
     text += layout.direct_colour ? ", 24-bit colour" : ", 256 colours";
-    if (layout.colours < 16) text += "; colours 0-" + number(layout.colours - 1) + " fit the width";
+    if (layout.colours < 16)
+        text += "; colours 0-" + number_text(layout.colours - 1) + " fit the width";
     if (summary.longest_wait > 0 && layout.wait_width == 0) text += "; no room for the wait text";
     return text;
 }
@@ -164,10 +160,10 @@ void append_lines(std::string& out, const std::vector<std::string>& lines) {
 // together ("9101112"): then every other colour is numbered.
 std::string colour_numbers(const Layout& layout) {
     std::string out = padded_left("step", layout.step_width) + "   ";
-    bool touch = !layout.gaps &&
-                 number(layout.colours - 1).size() >= static_cast<std::size_t>(layout.swatch_width);
+    bool touch = !layout.gaps && number_text(layout.colours - 1).size() >=
+                                     static_cast<std::size_t>(layout.swatch_width);
     for (int colour = 0; colour < layout.colours; ++colour) {
-        std::string label = touch && colour % 2 != 0 ? std::string() : number(colour);
+        std::string label = touch && colour % 2 != 0 ? std::string() : number_text(colour);
         out += padded_left(label, static_cast<std::size_t>(layout.swatch_width));
         if (layout.gaps && colour + 1 < layout.colours) out += ' ';
     }
@@ -185,7 +181,7 @@ std::string legend(const ScriptSummary& summary) {
 // red,green,blue; the wait text last, so no byte of it can shift a column.
 std::string table_heading() {
     std::string out = "step\tmark";
-    for (int colour = 0; colour < 16; ++colour) out += "\t" + number(colour);
+    for (int colour = 0; colour < 16; ++colour) out += "\t" + number_text(colour);
     return out + "\twait\n";
 }
 
@@ -210,72 +206,29 @@ void append_table_row(std::string& out, const PreviewRow& row) {
 // row ends, a bounded one in a single write at the end.
 class Output {
   public:
-    Output(services::PreviewIo& io, bool streamed) : io_(io), streamed_(streamed) {}
+    Output(services::Streams& streams, bool streamed) : streams_(streams), streamed_(streamed) {}
     std::string& text() { return text_; }
     void row_done() {
         if (streamed_ && text_.size() >= k_batch) flush();
     }
     bool flush() {
-        if (!failed_ && !text_.empty()) failed_ = !io_.write_output(text_);
+        if (!failed_ && !text_.empty()) failed_ = !streams_.write_output(text_);
         text_.clear();
         return !failed_;
     }
     bool failed() const { return failed_; }
 
   private:
-    services::PreviewIo& io_;
+    services::Streams& streams_;
     bool streamed_;
     bool failed_ = false;
     std::string text_;
 };
 
 struct Arguments {
-    ShownFile file;
+    std::string name;  // as the user gave it
     bool all = false;
 };
-
-// The most bytes a script tarnvel writes can hold when its wait text is
-// `wait` characters long: every step's 16 colour lines at their longest and
-// its wait line, then the final block's colour lines, each ending in CR LF.
-std::int64_t longest_script(std::size_t wait) {
-    constexpr std::int64_t k_steps = 32767;
-    constexpr std::int64_t k_colour_line = sizeof "set color 15 255 255 255\r\n" - 1;
-    const auto wait_line = static_cast<std::int64_t>(sizeof "wait \r\n" - 1 + wait);
-    return k_steps * (k_colour_count * k_colour_line + wait_line) + k_colour_count * k_colour_line;
-}
-
-// The dialogue's longest wait text; a longer one raises the bound to match.
-constexpr std::size_t k_dialogue_wait = 255;
-
-// One pass over the file: success, or the exit status of the fault it met,
-// which it has reported. A file kept as it is read (a pipe) is read no
-// further than the longest script tarnvel could have written for it.
-services::ExitStatus read_pass(services::PreviewIo& io, ScriptReader& reader, const ShownFile& file,
-                               const Output* output) {
-    std::string line;
-    std::int64_t bytes = 0;
-    std::size_t longest_wait = k_dialogue_wait;
-    for (;;) {
-        services::LineRead got = io.next_line(line, k_line_keep);
-        if (got == services::LineRead::failed) return report_unreadable(io, file);
-        bytes += static_cast<std::int64_t>(line.size()) + 1;
-        // The whole line stands for its wait text: the bound errs on the long side.
-        if (line.starts_with(k_wait_keyword)) longest_wait = std::max(longest_wait, line.size());
-        if (io.input_kept() && bytes > longest_script(longest_wait)) {
-            report(io, (file.path == "-" ? std::string("-") : file.shown) +
-                           ": longer than any fade script");
-            return services::ExitStatus::malformed;
-        }
-        if (got == services::LineRead::end ? !reader.finish() : !reader.take_line(line)) {
-            const ScriptFault& fault = reader.fault();
-            std::string place = file.shown + (fault.line > 0 ? ":" + number(fault.line) : "");
-            report(io, place + ": " + fault.what);
-            return services::ExitStatus::malformed;
-        }
-        if (got == services::LineRead::end || (output != nullptr && output->failed()))
-            return services::k_success;
-    }
-}
 
 // What the second pass draws: the layout, how many step rows, and the text
 // before and after them.
@@ -299,7 +252,8 @@ Plan plan_preview(const services::OutputFacts& facts, const ScriptSummary& summa
     std::size_t columns = static_cast<std::size_t>(std::max(facts.columns, 1));
     std::vector<std::string> legend_lines = wrapped(legend(summary), columns);
     auto header = [&](std::int64_t rows, bool condensed) {
-        return wrapped(terminal_header(taken.file.shown, summary, plan.layout, rows, condensed),
+        return wrapped(terminal_header(services::shown_name(taken.name), summary, plan.layout, rows,
+                                       condensed),
                        columns);
     };
     if (!plan.streamed) {
@@ -319,15 +273,14 @@ Plan plan_preview(const services::OutputFacts& facts, const ScriptSummary& summa
 }
 
 // The second pass: the rows the plan chose, as they come.
-services::ExitStatus draw_rows(services::PreviewIo& io, const Plan& plan,
-                               const ScriptSummary& summary, Output& output,
-                               const ShownFile& file) {
+Outcome draw_rows(ModeContext& context, const Plan& plan, const ScriptSummary& summary,
+                  Output& output, std::string_view name) {
     std::int64_t next_row = 0;
     ScriptReader second([&](const ScriptBlock& block) {
         if (block.step != 0) {
             if (next_row == plan.rows ||
                 block.step != shown_step(next_row, plan.rows, summary.steps))
-                return;
+                return std::string();
             ++next_row;
         }
         if (plan.facts.terminal)
@@ -335,16 +288,15 @@ services::ExitStatus draw_rows(services::PreviewIo& io, const Plan& plan,
         else
             append_table_row(output.text(), preview_row(block));
         output.row_done();
+        return std::string();
     });
-    if (services::ExitStatus status = read_pass(io, second, file, &output);
-        status != services::k_success)
-        return status;
-    if (output.failed()) return report_output_fault(io);
-    if (second.step_count() != summary.steps) {
-        report(io, file.shown + ": the file changed while it was read");
-        return services::ExitStatus::unreadable;
-    }
-    return services::k_success;
+    if (Outcome read = read_script(context.files, name, second, [&] { return output.failed(); });
+        read.failed())
+        return read;
+    if (output.failed()) return {report_output_fault(context.streams), {}};
+    if (second.step_count() != summary.steps)
+        return content_fault(name, 0, "the file changed while it was read");
+    return {};
 }
 
 }  // namespace
@@ -354,23 +306,26 @@ std::int64_t shown_step(std::int64_t i, std::int64_t rows, std::int64_t step_cou
     return 1 + (i * (step_count - 1) + (rows - 1) / 2) / (rows - 1);
 }
 
-services::ExitStatus run_preview_mode(const ModeArguments& arguments, services::PreviewIo& io) {
-    const Arguments taken{shown_file(*arguments.value("--preview")), arguments.has("--all")};
-    if (!open_shown_file(io, taken.file)) return services::ExitStatus::unreadable;
+services::ExitStatus run_preview_mode(const ModeArguments& arguments, ModeContext& context) {
+    const Arguments taken{std::string(*arguments.value("--preview")), arguments.has("--all")};
+    if (Outcome opened = open_named_file(context.files, taken.name); opened.failed())
+        return report(context.streams, opened);
     ScriptSummary summary;
-    ScriptReader first([&](const ScriptBlock& block) { summary.note(block); });
-    if (services::ExitStatus status = read_pass(io, first, taken.file, nullptr);
-        status != services::k_success)
-        return status;
-    Plan plan = plan_preview(io.output_facts(), summary, taken);
-    Output output(io, plan.streamed);
+    ScriptReader first([&](const ScriptBlock& block) {
+        summary.note(block);
+        return std::string();
+    });
+    if (Outcome read = read_script(context.files, taken.name, first); read.failed())
+        return report(context.streams, read);
+    Plan plan = plan_preview(context.streams.output_facts(), summary, taken);
+    Output output(context.streams, plan.streamed);
     output.text() += plan.heading;
-    if (!io.rewind()) return report_unreadable(io, taken.file);
-    if (services::ExitStatus status = draw_rows(io, plan, summary, output, taken.file);
-        status != services::k_success)
-        return status;
+    if (!context.files.rewind())
+        return report(context.streams, file_fault(taken.name, context.files.fault()));
+    if (Outcome drawn = draw_rows(context, plan, summary, output, taken.name); drawn.failed())
+        return report(context.streams, drawn);
     output.text() += plan.legend;
-    return output.flush() ? services::k_success : report_output_fault(io);
+    return output.flush() ? services::k_success : report_output_fault(context.streams);
 }
 
 }  // namespace fade

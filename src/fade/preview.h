@@ -10,15 +10,15 @@
 
 #include "fade/command_line.h"
 #include "fade/script_reader.h"
-#include "services/preview_io.h"
+#include "services/streams.h"
 
 namespace fade {
 
 // The mode's entry: --preview FILE and --all. The exit status: success; 65
-// for a malformed script, or a piped one longer than any tarnvel writes; 66
-// for a file that cannot be read; 74 when standard output refuses the
+// for a malformed script, or one longer than any tarnvel writes; the error
+// number of a file that cannot be read; 74 when standard output refuses the
 // preview, 141 when its reader has gone. FILE "-" is standard input.
-services::ExitStatus run_preview_mode(const ModeArguments& arguments, services::PreviewIo& io);
+services::ExitStatus run_preview_mode(const ModeArguments& arguments, ModeContext& context);
 
 // Step i (from 0) of `rows` steps spread evenly over 1 to step_count, with
 // the first and the last step among them.

@@ -6,14 +6,13 @@
 #include <utility>
 
 #include "fade/script_format.h"
+#include "fade/view_text.h"
+#include "services/error_subject.h"
+#include "services/messages.h"
 
 namespace fade {
 
 namespace {
-
-std::string number(std::int64_t value) {
-    return std::to_string(value);
-}
 
 // Whether a line is the keyword alone or the keyword and a blank; the text
 // after the blank in `rest`.
@@ -24,7 +23,45 @@ bool starts_with_keyword(std::string_view line, std::string_view keyword, std::s
     return true;
 }
 
+// A line kept one byte beyond the longest (and its CR) is known to be too long.
+constexpr std::size_t k_line_keep = k_longest_line + 2;
+
+// The most bytes a script tarnvel writes can hold when its wait text is
+// `wait` characters long: every step's 16 colour lines at their longest and
+// its wait line, then the final block's colour lines, each ending in CR LF.
+std::int64_t longest_script(std::size_t wait) {
+    constexpr std::int64_t k_steps = k_most_blocks - 1;
+    constexpr std::int64_t k_colour_line = sizeof "set color 15 255 255 255\r\n" - 1;
+    const auto wait_line = static_cast<std::int64_t>(sizeof "wait \r\n" - 1 + wait);
+    return k_steps * (k_colour_count * k_colour_line + wait_line) + k_colour_count * k_colour_line;
+}
+
+// The dialogue's longest wait text; a longer one raises the bound to match.
+constexpr std::size_t k_dialogue_wait = 255;
+
 }  // namespace
+
+Outcome read_script(services::FileRoad& file, std::string_view name, ScriptReader& reader,
+                    const std::function<bool()>& stop) {
+    std::string line;
+    std::int64_t bytes = 0;
+    std::size_t longest_wait = k_dialogue_wait;
+    for (;;) {
+        const services::LineRead got = file.next_line(line, k_line_keep);
+        if (got == services::LineRead::failed) return file_fault(name, file.fault());
+        bytes += static_cast<std::int64_t>(line.size()) + 1;
+        // The whole line stands for its wait text: the bound errs on the long side.
+        if (line.starts_with(k_wait_keyword)) longest_wait = std::max(longest_wait, line.size());
+        if (bytes > longest_script(longest_wait))
+            return content_fault(name, 0, "longer than any fade script");
+        if (got == services::LineRead::end ? !reader.finish() : !reader.take_line(line))
+            return content_fault(name, reader.fault().line, reader.fault().what);
+        // With the final block still to come.
+        if (reader.step_count() >= k_most_blocks)
+            return content_fault(name, 0, "longer than any fade script");
+        if (got == services::LineRead::end || (stop && stop())) return {};
+    }
+}
 
 std::string quoted(std::string_view text) {
     constexpr std::size_t longest = 40;
@@ -47,8 +84,7 @@ std::string quoted(std::string_view text) {
     return out + "\"";
 }
 
-ScriptReader::ScriptReader(std::function<void(const ScriptBlock&)> on_block)
-    : on_block_(std::move(on_block)) {}
+ScriptReader::ScriptReader(BlockTaker on_block) : on_block_(std::move(on_block)) {}
 
 bool ScriptReader::fail(std::string what) {
     failed_ = true;
@@ -61,7 +97,7 @@ bool ScriptReader::take_line(std::string_view line) {
     ++line_;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > k_longest_line)
-        return fail("a line longer than " + number(k_longest_line) + " characters");
+        return fail("a line longer than " + number_text(k_longest_line) + " characters");
     std::string_view rest;
     if (starts_with_keyword(line, k_colour_keyword, rest)) return take_colour_line(rest);
     if (starts_with_keyword(line, k_wait_keyword, rest)) return take_wait_line(rest);
@@ -91,7 +127,7 @@ bool ScriptReader::take_colour_line(std::string_view fields) {
         if (error == std::errc::result_out_of_range || values[i] < -32768 || values[i] > 32767)
             return fail(name + " " + std::string(token) + " is outside -32768 to 32767");
         if (i == 0 && (values[0] < 0 || values[0] > 15))
-            return fail("colour number " + number(values[0]) + " is outside 0-15");
+            return fail("colour number " + number_text(values[0]) + " is outside 0-15");
         at = stop;
     }
     if (at != fields.size())
@@ -99,8 +135,8 @@ bool ScriptReader::take_colour_line(std::string_view fields) {
     if (colours_in_block_ == 16)
         return fail("a 17th colour line: a block has one line for each colour 0-15");
     if (values[0] != colours_in_block_)
-        return fail("colour " + number(values[0]) + " where colour " + number(colours_in_block_) +
-                    " comes next");
+        return fail("colour " + number_text(values[0]) + " where colour " +
+                    number_text(colours_in_block_) + " comes next");
     const auto colour = block_.palette.colour(static_cast<int>(values[0]));
     for (std::size_t k = 0; k < 3; ++k) colour[k] = static_cast<std::int16_t>(values[k + 1]);
     ++colours_in_block_;
@@ -109,12 +145,13 @@ bool ScriptReader::take_colour_line(std::string_view fields) {
 
 bool ScriptReader::take_wait_line(std::string_view text) {
     if (colours_in_block_ != 16)
-        return fail("step block " + number(steps_ + 1) + " has " + number(colours_in_block_) +
+        return fail("step block " + number_text(steps_ + 1) + " has " +
+                    number_text(colours_in_block_) +
                     (colours_in_block_ == 1 ? " colour line" : " colour lines") + ", not 16");
     block_.step = ++steps_;
     block_.wait_text.assign(text);
-    on_block_(block_);
     colours_in_block_ = 0;
+    if (std::string refusal = on_block_(block_); !refusal.empty()) return fail(std::move(refusal));
     return true;
 }
 
@@ -125,11 +162,11 @@ bool ScriptReader::finish() {
         return fail(
             "the script ends after a wait line: the final block of 16 colour lines is missing");
     if (colours_in_block_ != 16)
-        return fail("the final block has " + number(colours_in_block_) +
+        return fail("the final block has " + number_text(colours_in_block_) +
                     (colours_in_block_ == 1 ? " colour line" : " colour lines") + ", not 16");
     block_.step = 0;
     block_.wait_text.clear();
-    on_block_(block_);
+    if (std::string refusal = on_block_(block_); !refusal.empty()) return fail(std::move(refusal));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The reader of fade scripts: it checks a script line by line, as the player
-// would take it, and hands on each block once it is whole.
+// would take it, and hands on each block once it is whole; and the one read
+// of a script from the road that every mode that reads a script takes.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -8,6 +9,8 @@
 #include <string_view>
 
 #include "fade/palette.h"
+#include "fade/shown_file.h"
+#include "services/file_road.h"
 
 namespace fade {
 
@@ -26,10 +29,18 @@ struct ScriptFault {
 // A wait line with the longest wait text a script can carry.
 inline constexpr std::size_t k_longest_line = 5 + 32767;
 
+// The most blocks a script tarnvel writes has: 32,767 steps and the final
+// block.
+inline constexpr std::int64_t k_most_blocks = 32768;
+
+// What a mode makes of a whole block: empty when it takes it, else what is
+// wrong with it, a fault of the block's last line.
+using BlockTaker = std::function<std::string(const ScriptBlock&)>;
+
 // Checks a script line by line and hands on each block once it is whole.
 class ScriptReader {
   public:
-    explicit ScriptReader(std::function<void(const ScriptBlock&)> on_block);
+    explicit ScriptReader(BlockTaker on_block);
     // A line as read with its LF removed; a CR before the LF is part of the
     // line end. False on a fault, after which no more lines are taken.
     bool take_line(std::string_view line);
@@ -43,7 +54,7 @@ class ScriptReader {
     bool take_wait_line(std::string_view text);
     bool fail(std::string what);
 
-    std::function<void(const ScriptBlock&)> on_block_;
+    BlockTaker on_block_;
     ScriptBlock block_;
     int colours_in_block_ = 0;
     std::int64_t line_ = 0;
@@ -51,6 +62,15 @@ class ScriptReader {
     bool failed_ = false;
     ScriptFault fault_;
 };
+
+// One pass over a script opened on the road (`name` as the user gave it),
+// line by line through the reader, to its end or until `stop` says so after
+// a line. Every mode's limit: more than k_most_blocks blocks, or more bytes
+// than the longest script tarnvel writes, is "longer than any fade script",
+// so a pipe that never ends is refused before it fills memory. Success, or
+// the fault: the road's for the file, 65 for what the script holds.
+Outcome read_script(services::FileRoad& file, std::string_view name, ScriptReader& reader,
+                    const std::function<bool()>& stop = {});
 
 // A piece of a line for a message: printable ASCII as it is, the rest as
 // \xHH, in quotes, so a stray control byte cannot reach the terminal.

@@ -104,7 +104,7 @@ std::string wait_line(std::string_view wait_text) {
 }
 
 void write_fade_script(const FadeSettings& settings, const Palette& source, const Palette& target) {
-    services::open_text_output(settings.output_name, 1);
+    services::open_text_output(settings.output_name, 1, settings.name_rules);
     write_fade_lines(settings, source, target);
 }
 

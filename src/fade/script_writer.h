@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "fade/interpolation.h"
 #include "fade/fade_settings.h"
+#include "fade/interpolation.h"
 #include "fade/palette.h"
 
 namespace fade {

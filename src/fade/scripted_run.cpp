@@ -51,9 +51,10 @@ std::optional<Rejection> rejected(const ScriptedRun& run, const ModeArguments& a
 
 }  // namespace
 
-services::ExitStatus run_scripted_mode(const ModeArguments& arguments, services::PreviewIo& io) {
+services::ExitStatus run_scripted_mode(const ModeArguments& arguments, ModeContext& context) {
     ScriptedRun run;
     FadeSettings& settings = run.settings;
+    settings.name_rules = services::NameRules::command_line;
     settings.source_name = *arguments.value("--from");
     settings.target_is_white = arguments.has("--white");
     if (!settings.target_is_white) settings.target_name = *arguments.value("--to");
@@ -61,27 +62,27 @@ services::ExitStatus run_scripted_mode(const ModeArguments& arguments, services:
         services::take_integer_answer(*arguments.value("--steps"));
     services::note_integer_answer(*arguments.value("--steps"));
     if (steps.outcome != services::AnswerOutcome::accepted) {
-        report(io, "--steps: " + std::string(redo_message(steps.outcome)));
-        return services::ExitStatus::usage;
+        return refuse_value(context.streams,
+                            "--steps: " + std::string(redo_message(steps.outcome)));
     }
     settings.step_count = steps.value;
     settings.wait_text = *arguments.value("--wait");
     settings.output_name = *arguments.value("--out");
     run.to_standard_output = settings.output_name == "-";
     if (std::optional<Rejection> rejection = rejected(run, arguments)) {
-        report(io, std::string(rejection->option) + ": " + std::string(rejection->why));
-        return services::ExitStatus::usage;
+        return refuse_value(context.streams,
+                            std::string(rejection->option) + ": " + std::string(rejection->why));
     }
-    run_scripted(run);
+    run_scripted(run, context.files);
 }
 
-void run_scripted(const ScriptedRun& run) {
+void run_scripted(const ScriptedRun& run, services::FileRoad& files) {
     const FadeSettings& settings = run.settings;
     // The dialogue's order: both palettes are read before the step count is
     // looked at, and no script is made for a count of 0.
-    const Palette source_palette = load_any_palette(settings.source_name);
+    const Palette source_palette = load_any_palette(files, settings.source_name);
     const Palette target_palette =
-        settings.target_is_white ? white_palette() : load_any_palette(settings.target_name);
+        settings.target_is_white ? white_palette() : load_any_palette(files, settings.target_name);
     if (settings.step_count == 0) services::end_at_zero_steps();
     if (run.to_standard_output) {
         services::open_standard_output(1);

@@ -14,9 +14,10 @@ struct ScriptedRun {
 
 // The mode's entry, on the quiet host: the step count by the integer answer
 // rules, the wait text and the output checked, then the run.
-services::ExitStatus run_scripted_mode(const ModeArguments& arguments, services::PreviewIo& io);
+services::ExitStatus run_scripted_mode(const ModeArguments& arguments, ModeContext& context);
 
-// Loads, checks and writes as the dialogue does; every way out ends the program.
-[[noreturn]] void run_scripted(const ScriptedRun& run);
+// Loads (its palettes by the road), checks and writes as the dialogue does;
+// every way out ends the program.
+[[noreturn]] void run_scripted(const ScriptedRun& run, services::FileRoad& files);
 
 }  // namespace fade

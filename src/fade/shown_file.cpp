@@ -2,47 +2,56 @@
 
 #include <algorithm>
 
+#include "fade/view_text.h"
+#include "services/error_subject.h"
 #include "services/messages.h"
 
 namespace fade {
 
-ShownFile shown_file(std::string_view name) {
-    const std::string path = name == "-" ? std::string(name) : services::host_name_of(name);
-    return {path, shown_name(name)};
+Outcome file_fault(std::string_view name, const services::FileFault& fault) {
+    return {services::error_status(fault.error),
+            services::file_fault_line(name, fault.error, fault.name_fault)};
 }
 
-std::string shown_name(std::string_view path) {
-    if (path == "-") return "standard input";
-    std::string out(path);
-    for (char& c : out) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) c = '?';
+Outcome content_fault(std::string_view name, std::int64_t line, std::string_view what) {
+    std::string text = services::shown_name(name);
+    if (line > 0) text += ":" + number_text(line);
+    text += ": ";
+    text += what;
+    return {services::ExitStatus::malformed, std::move(text)};
+}
+
+Outcome open_named_file(services::FileRoad& files, std::string_view name) {
+    if (files.open(name)) return {};
+    return file_fault(name, files.fault());
+}
+
+NamedBytes read_named_bytes(services::FileRoad& files, std::string_view name, std::size_t most) {
+    NamedBytes read;
+    read.outcome = open_named_file(files, name);
+    if (!read.outcome.failed() && !files.read_bytes(read.bytes, most)) {
+        read.bytes.clear();
+        read.outcome = file_fault(name, files.fault());
     }
-    return out;
-}
-
-bool open_shown_file(services::PreviewIo& io, const ShownFile& file) {
-    if (file.path == "-" ? io.open_standard_input() : io.open(file.path)) return true;
-    report_unreadable(io, file);
-    return false;
+    return read;
 }
 
 std::string padded_left(std::string_view text, std::size_t width) {
     return std::string(width - std::min(width, text.size()), ' ') + std::string(text);
 }
 
-void report(services::PreviewIo& io, std::string_view text) {
-    io.write_error(std::string(services::k_program_prefix) + std::string(text) + "\n");
+void report(services::Streams& streams, std::string_view text) {
+    streams.write_error(std::string(services::k_program_prefix) + std::string(text) + "\n");
 }
 
-services::ExitStatus report_unreadable(services::PreviewIo& io, const ShownFile& file) {
-    report(io, file.shown + ": " + io.error_text());
-    return services::ExitStatus::unreadable;
+services::ExitStatus report(services::Streams& streams, const Outcome& outcome) {
+    if (!outcome.line.empty()) report(streams, outcome.line);
+    return outcome.status;
 }
 
-services::ExitStatus report_output_fault(services::PreviewIo& io) {
-    if (io.output_reader_gone()) return services::ExitStatus::reader_gone;
-    report(io, "standard output: " + io.error_text());
+services::ExitStatus report_output_fault(services::Streams& streams) {
+    if (streams.output_reader_gone()) return services::ExitStatus::reader_gone;
+    report(streams, "standard output: " + streams.output_refusal());
     return services::ExitStatus::output_refused;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Text laid out for a terminal of a given width, for the modes that show a
-// file: measured in cells, cut with an ellipsis, and wrapped at blanks.
+// file: measured in cells, cut with an ellipsis, and wrapped at blanks; and
+// the numbers and blanks of the texts every mode reads and writes.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,5 +18,12 @@ std::string fitted(std::string_view text, std::size_t width);
 // stays on the line of the word after it ("40 steps"), where they fit on one
 // line together; a word longer than a line is cut.
 std::vector<std::string> wrapped(std::string_view text, std::size_t width);
+
+// A whole number in decimal, as messages, headers and tables write it.
+std::string number_text(std::int64_t value);
+// A blank between the words of a line: a space or a tab.
+bool is_blank(char c);
+// The text without the blanks before and after it.
+std::string_view trimmed(std::string_view text);
 
 }  // namespace fade

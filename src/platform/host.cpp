@@ -23,8 +23,18 @@ void install_host(Host& h) {
     installed = &h;
 }
 
+void Host::end_at_signal(int, int status) {
+    exit_process(status);
+    __builtin_unreachable();
+}
+
 void exit_process(int status) {
     host().exit_process(status);
+    __builtin_unreachable();
+}
+
+void end_at_signal(int signal_number, int status) {
+    host().end_at_signal(signal_number, status);
     __builtin_unreachable();
 }
 

@@ -60,11 +60,17 @@ class Host {
 
     // Restores the terminal and ends the process.
     [[noreturn]] virtual void exit_process(int status) = 0;
+    // The quiet end at SIGINT, SIGTERM or SIGHUP, files closed: a host that
+    // reads keys ends with `status`; one that runs with the terminal in its
+    // usual mode dies of the signal, as the tools a shell runs do.
+    [[noreturn]] virtual void end_at_signal(int signal_number, int status);
 };
 
 Host& host();
 void install_host(Host& host);
 // Ends the process through the installed host.
 [[noreturn]] void exit_process(int status);
+// Ends the process at a signal through the installed host.
+[[noreturn]] void end_at_signal(int signal_number, int status);
 
 }  // namespace platform

@@ -74,15 +74,28 @@ void write_standard_error(std::string_view text) {
 }
 
 LineFile::~LineFile() {
+    let_go();
+}
+
+void LineFile::let_go() {
     if (owned_) ::close(fd_);
     if (spool_ != nullptr) std::fclose(spool_);
+    fd_ = -1;
+    owned_ = false;
+    origin_ = 0;
+    spool_ = nullptr;
+    spooling_ = false;
+    begin_ = end_ = 0;
+    at_end_ = false;
+    error_ = 0;
 }
 
 void LineFile::fail(int error_number) {
-    error_ = std::strerror(error_number);
+    error_ = error_number;
 }
 
 bool LineFile::open(const std::string& path) {
+    let_go();
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         fail(errno);
@@ -93,6 +106,7 @@ bool LineFile::open(const std::string& path) {
 }
 
 bool LineFile::open_standard_input() {
+    let_go();
     fd_ = STDIN_FILENO;
     return start();
 }

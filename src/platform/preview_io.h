@@ -58,7 +58,8 @@ class LineFile {
     LineFile(const LineFile&) = delete;
     LineFile& operator=(const LineFile&) = delete;
 
-    // False, with the reason in error_text, when it cannot be opened.
+    // False, with the reason in error_number, when it cannot be opened. A
+    // file opened before is let go first.
     bool open(const std::string& path);
     bool open_standard_input();
     // The next line, without its LF. A line longer than `keep` bytes comes
@@ -69,12 +70,13 @@ class LineFile {
     bool read_bytes(std::string& bytes, std::size_t most);
     // Back to where the file stood when it was opened, for a second pass.
     bool rewind();
-    // Why the last open, read or rewind failed.
-    const std::string& error_text() const { return error_; }
+    // The errno of the last open, read or rewind that failed.
+    int error_number() const { return error_; }
     // What is read is kept in a copy, as the file cannot seek.
     bool kept() const { return spool_ != nullptr; }
 
   private:
+    void let_go();
     bool start();
     bool fill();
     void fail(int error_number);
@@ -88,7 +90,7 @@ class LineFile {
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool at_end_ = false;
-    std::string error_;
+    int error_ = 0;
 };
 
 }  // namespace platform

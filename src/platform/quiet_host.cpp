@@ -39,6 +39,9 @@ class QuietHost final : public Host {
     // Asked between every two steps: one read of what the handler noted.
     int termination_signal() override { return termination_signal_number(); }
     [[noreturn]] void exit_process(int status) override { ::_exit(status); }
+    [[noreturn]] void end_at_signal(int signal_number, int status) override {
+        die_of_signal(signal_number, status);
+    }
 };
 
 // The host's file calls, but a terminal given as the output gets the bytes as

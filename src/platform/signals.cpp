@@ -195,6 +195,16 @@ void install_signal_handlers() {
     for (int signal_number : fatal_signals) end_with_farewell_on(signal_number);
 }
 
+void die_of_signal(int signal_number, int fallback) {
+    handle(signal_number, SIG_DFL, 0);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal_number);
+    ::_exit(fallback);
+}
+
 void end_quietly_on_break() {
     handle(SIGINT, on_termination, 0);
 }

@@ -49,6 +49,11 @@ class BreakHold {
     sigset_t previous_{};
 };
 
+// Ends the process by the signal's own default action, as a program that
+// never caught it ends, so a calling shell sees it die of the signal (a
+// loop stops at Ctrl+C); `fallback` is the exit status should it live on.
+[[noreturn]] void die_of_signal(int signal_number, int fallback);
+
 // A SIGWINCH or a SIGCONT came since the last call: the screen is drawn anew.
 bool take_resize_signal();
 // SIGTERM or SIGHUP, whichever came first; 0 while neither has.

@@ -39,12 +39,24 @@ struct Subject {
 
 Subject subject;
 
-std::string_view hint(Error error) {
-    if (error == Error::bad_file_name && subject.has_file)
+std::string_view name_hint(Error error, NameFault fault) {
+    if (error == Error::bad_file_name)
         for (const FaultHint& row : k_name_hints)
-            if (row.fault == subject.fault) return row.text;
+            if (row.fault == fault) return row.text;
+    return {};
+}
+
+std::string_view hint(Error error) {
+    if (subject.has_file && error == Error::bad_file_name) return name_hint(error, subject.fault);
     if (error == Error::input_past_end && subject.input_ran_out) return k_input_hint;
     return {};
+}
+
+void append_hint(std::string& line, std::string_view help) {
+    if (help.empty()) return;
+    line += " (";
+    line += help;
+    line += ')';
 }
 
 void append_escaped(std::string& out, std::uint8_t byte) {
@@ -54,9 +66,8 @@ void append_escaped(std::string& out, std::uint8_t byte) {
     out += digits[byte & 0xF];
 }
 
-// The name as the user's terminal shows it: typed bytes 128 to 255 are PC
-// characters, made UTF-8 as the host's name was; redirected bytes go as
-// they came, but no control character ever reaches the terminal raw.
+}  // namespace
+
 std::string shown_name(std::string_view name, bool typed_at_terminal) {
     if (name.empty()) return "''";
     std::string out;
@@ -72,7 +83,13 @@ std::string shown_name(std::string_view name, bool typed_at_terminal) {
     return out;
 }
 
-}  // namespace
+std::string file_fault_line(std::string_view name, Error error, NameFault fault) {
+    std::string line = shown_name(name, false);
+    line += ": ";
+    line += message_text(error);
+    append_hint(line, name_hint(error, fault));
+    return line;
+}
 
 void note_file_subject(std::string_view name_as_typed) {
     subject.file_name = name_as_typed;
@@ -120,11 +137,7 @@ std::string error_line(Error error) {
         line += ": ";
     }
     line += message_text(error);
-    if (std::string_view help = hint(error); !help.empty()) {
-        line += " (";
-        line += help;
-        line += ')';
-    }
+    append_hint(line, hint(error));
     return line;
 }
 

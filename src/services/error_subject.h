@@ -29,6 +29,18 @@ void forget_error_subject();
 // escaped, and an empty name as ''.
 std::string error_line(Error error);
 
+// A name as the user's terminal shows it: typed bytes 128 to 255 are PC
+// characters, made UTF-8 as the host's name was; other bytes go as they
+// came (a name given on the command line is the host's, UTF-8 already), but
+// no control character ever reaches the terminal raw (\x1b); an empty name
+// is ''. "-", standard input, stays "-".
+std::string shown_name(std::string_view name, bool typed_at_terminal = false);
+
+// The one line of a named file's fault in every mode, for after the
+// program's prefix: "NAME: TEXT", and the hint where the rule that refused
+// the name is the reason.
+std::string file_fault_line(std::string_view name, Error error, NameFault fault = NameFault::none);
+
 // The reason "divide by 0" gives on standard error, with its usual cause
 // when the answer was empty.
 std::string zero_steps_reason();

@@ -8,14 +8,17 @@
 namespace services {
 
 enum class ExitStatus : std::uint8_t {
-    script_written = 0,   // also every mode that did what it was asked
-    no_script = 1,        // the user stopped the run: Esc at the choice, 0 steps
-    usage = 2,            // a command line no mode takes
-    malformed = 65,       // a file that says what it is and then breaks it
-    unreadable = 66,      // a file that cannot be opened or read
-    output_refused = 74,  // standard output refused what a mode printed
-    broken = 130,         // Ctrl+C, Ctrl+Break, SIGINT
-    reader_gone = 141,    // standard output's reader has gone (EPIPE), as a filter ends
+    script_written = 0,  // also every mode that did what it was asked
+    no_script = 1,       // the user stopped the run: Esc at the choice, 0 steps
+    usage = 2,           // a command line no mode takes
+    // What a file holds cannot be read: a malformed script or palette. A
+    // file that cannot be found, opened or read ends with the error's number
+    // (error_status), in every mode alike.
+    malformed = 65,
+    colours_unreported = 66,  // the terminal did not report its colours
+    output_refused = 74,      // standard output refused what a mode printed
+    broken = 130,             // Ctrl+C, Ctrl+Break, SIGINT
+    reader_gone = 141,        // standard output's reader has gone (EPIPE), as a filter ends
 };
 
 // A success under the name a mode that writes no script reads better with.

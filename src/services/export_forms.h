@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "services/player_io.h"
-#include "services/preview_io.h"
+#include "services/streams.h"
 
 namespace services {
 

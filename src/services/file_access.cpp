@@ -177,8 +177,11 @@ struct Located {
     ResolvedName name;                   // what is opened: the short name or the long one
     std::string host_path;               // empty until the name is found on the host
     bool long_name = false;              // the name as typed names an existing file
+    bool code_page = false;              // typed bytes 128 to 255 are PC characters
 };
 
+// Names typed at the terminal are in code page 437; those from a file of
+// answers or the command line in the host's own encoding.
 bool names_in_code_page() {
     return platform::host().input_is_terminal();
 }
@@ -207,7 +210,7 @@ bool found_long_name(Located& file, std::string_view typed) {
     // Spelled as the short name was, it finds what the short name found.
     if (!file.resolution.error && same_components(resolution.name, file.resolution.name))
         return false;
-    HostPath found = find_on_host(resolution.name, names_in_code_page());
+    HostPath found = find_on_host(resolution.name, file.code_page);
     platform::FileInfo info;
     if (!found.directory_found || !found.file_found ||
         !platform::file_system().entry_status(found.path, info).ok() || info.directory)
@@ -218,47 +221,78 @@ bool found_long_name(Located& file, std::string_view typed) {
     return true;
 }
 
+// Why a name reaches no file, and which rule refused it.
+struct Miss {
+    std::optional<Error> error;
+    NameFault fault = NameFault::none;
+};
+
 // The one place a typed name is looked for on the host: the short name's
 // file, or, when the rules refuse the name or its file or directory is
 // missing, an existing file that the name as typed names.
-void find_host_path(Located& file, std::string_view typed, FileKind kind, CallSite where) {
+Miss locate(Located& file, std::string_view typed, FileKind kind) {
     if (file.resolution.error) {
-        if (found_long_name(file, typed)) return;
+        if (found_long_name(file, typed)) return {};
         // A palette is only ever an existing file: the short-name rules are
         // no reason for a file that is not there. A new output name must
         // keep them.
         NameFault fault = file.resolution.fault;
-        note_name_fault(kind == FileKind::record && fault == NameFault::short_form ? NameFault::none
-                                                                                   : fault);
-        raise_error(*file.resolution.error, where);
+        return {file.resolution.error, kind == FileKind::record && fault == NameFault::short_form
+                                           ? NameFault::none
+                                           : fault};
     }
-    HostPath found = find_on_host(file.resolution.name, names_in_code_page());
+    HostPath found = find_on_host(file.resolution.name, file.code_page);
     if (found.directory_found && found.file_found) {
         file.name = std::move(file.resolution.name);
         file.host_path = std::move(found.path);
-        return;
+        return {};
     }
-    if (found_long_name(file, typed)) return;
-    if (!found.directory_found) raise_error(Error::path_not_found, where);
+    if (found_long_name(file, typed)) return {};
+    if (!found.directory_found) return {Error::path_not_found};
     file.name = std::move(file.resolution.name);
     file.host_path = std::move(found.path);
+    return {};
+}
+
+void find_host_path(Located& file, std::string_view typed, FileKind kind, CallSite where) {
+    const Miss miss = locate(file, typed, kind);
+    if (!miss.error) return;
+    note_name_fault(miss.fault);
+    raise_error(*miss.error, where);
+}
+
+Located located(std::string_view typed, bool code_page) {
+    Located file;
+    file.current = current_directory();
+    file.code_page = code_page;
+    file.resolution = resolve_name(typed, file.current);
+    return file;
+}
+
+// A name given on the command line names this host file as it is.
+bool exists_as_given(std::string_view name) {
+    platform::FileInfo info;
+    return !name.empty() && platform::file_system().entry_status(std::string(name), info).ok();
+}
+
+// A number a file may be opened under: in range, and free.
+void check_number(int number, CallSite where) {
+    if (number < 1 || number > k_highest_file_number)
+        raise_error(Error::bad_file_name_or_number, where);
+    if (open_file(number) != nullptr) raise_error(Error::file_already_open, where);
 }
 
 // Resolves the name and checks the number: what both opens do before the
 // host is asked to open anything. A name the rules refuse is looked for as
 // typed at once, as its refusal comes before any other check.
 Located checked_name(std::string_view typed, int number, FileKind kind, CallSite where) {
-    Located file;
-    file.current = current_directory();
-    file.resolution = resolve_name(typed, file.current);
+    Located file = located(typed, names_in_code_page());
     if (file.resolution.error == Error::bad_file_name) {
         find_host_path(file, typed, kind, where);
     } else if (file.resolution.error) {
         raise_error(*file.resolution.error, where);
     }
-    if (number < 1 || number > k_highest_file_number)
-        raise_error(Error::bad_file_name_or_number, where);
-    if (open_file(number) != nullptr) raise_error(Error::file_already_open, where);
+    check_number(number, where);
     return file;
 }
 
@@ -412,7 +446,77 @@ void position_at(OpenFile& file, std::int64_t position, CallSite where) {
     skip_to(file, position, where);
 }
 
+// The handle of a file opened to write, made first when it is missing and
+// `may_create`. A name from the command line that cannot be made for want
+// of a directory is "path not found", as the dialogue says of such a name.
+int open_to_write(const std::string& path, bool may_create, NameRules rules, CallSite where) {
+    platform::FileSystem& fs = platform::file_system();
+    platform::SysResult opened = fs.open(path, platform::Access::write_only);
+    if (!opened.ok() && opened.error == ENOENT && may_create) {
+        platform::SysResult created = fs.create(path);
+        if (!created.ok() && rules == NameRules::command_line &&
+            (created.error == ENOENT || created.error == ENOTDIR))
+            raise_error(Error::path_not_found, where);
+        if (!created.ok()) fail(created.error, Call::create, where);
+        fs.close(static_cast<int>(created.value));
+        opened = fs.open(path, platform::Access::write_only);
+        if (!opened.ok()) fail(opened.error, Call::open_after_creating, where);
+    } else if (!opened.ok()) {
+        fail(opened.error, Call::open_text, where);
+    }
+    return static_cast<int>(opened.value);
+}
+
+// A name given on the command line as a file to write: the file of that
+// name, else the existing one the dialogue would find for it, else a new
+// file with the name exactly as given.
+void open_named_output(std::string_view name, int number, CallSite where) {
+    note_file_subject(name);
+    // The name no file can have is refused as the dialogue refuses it.
+    if (name.empty()) raise_error(Error::bad_file_name_or_number, where);
+    check_number(number, where);
+    ResolvedName resolved;
+    resolved.path = std::string(name);
+    if (!exists_as_given(name)) {
+        const FoundFile found = find_file_to_read(name, NameRules::typed, false);
+        if (!found.error && exists_as_given(found.host_path)) resolved.path = found.host_path;
+    }
+    if (disk_file_open(resolved.path, nullptr)) raise_error(Error::file_already_open, where);
+    const int handle = open_to_write(resolved.path, true, NameRules::command_line, where);
+    bind(number, handle, FileKind::text_output, resolved, 0, where);
+}
+
 }  // namespace
+
+FoundFile find_file_to_read(std::string_view name, NameRules rules, bool names_in_code_page) {
+    if (rules == NameRules::command_line && exists_as_given(name))
+        return {std::string(name), std::nullopt};
+    Located file = located(name, names_in_code_page);
+    if (file.resolution.error && *file.resolution.error != Error::bad_file_name)
+        return {{}, file.resolution.error};
+    const Miss miss = locate(file, name, FileKind::record);
+    if (miss.error) return {{}, miss.error, miss.fault};
+    return {std::move(file.host_path), std::nullopt};
+}
+
+Error open_error(int host_error) {
+    return error_for(host_error, Call::open_record);
+}
+
+Error transfer_error(int host_error) {
+    return error_for(host_error, Call::transfer);
+}
+
+bool same_file(std::string_view name, std::string_view other) {
+    platform::FileInfo first;
+    platform::FileInfo second;
+    platform::FileSystem& fs = platform::file_system();
+    const FoundFile one = find_file_to_read(name, NameRules::command_line, false);
+    const FoundFile two = find_file_to_read(other, NameRules::command_line, false);
+    return !one.error && !two.error && fs.entry_status(one.host_path, first).ok() &&
+           fs.entry_status(two.host_path, second).ok() && first.device == second.device &&
+           first.inode == second.inode;
+}
 
 void open_record_file(std::string_view name, int file_number, int record_length, CallSite where) {
     note_file_subject(name);
@@ -456,39 +560,34 @@ void read_record(int file_number, std::int32_t record_number, std::uint8_t* dest
         position_at(*file, position, where);
     }
     platform::FileSystem& fs = platform::file_system();
-    auto wanted = static_cast<std::size_t>(length);
+    auto record_bytes = static_cast<std::size_t>(length);
     std::size_t arrived = 0;
     do {
-        platform::SysResult got = fs.read(file->handle, destination + arrived, wanted - arrived);
+        platform::SysResult got =
+            fs.read(file->handle, destination + arrived, record_bytes - arrived);
         if (!got.ok()) fail(got.error, Call::transfer, where);
         if (got.value == 0) break;
         arrived += static_cast<std::size_t>(got.value);
         // A pipe gives what has come so far; a file all it has at once.
-    } while (file->in_order && arrived < wanted);
+    } while (file->in_order && arrived < record_bytes);
     file->next_position += static_cast<std::int64_t>(arrived);
     // Bytes past the end of the file read as zero.
-    std::memset(destination + arrived, 0, wanted - arrived);
+    std::memset(destination + arrived, 0, record_bytes - arrived);
 }
 
-void open_text_output(std::string_view name, int file_number, CallSite where) {
+void open_text_output(std::string_view name, int file_number, NameRules rules, CallSite where) {
+    if (rules == NameRules::command_line) {
+        open_named_output(name, file_number, where);
+        return;
+    }
     note_file_subject(name);
     Located file = checked_name(name, file_number, FileKind::text_output, where);
     if (disk_file_open(resolved_path(file), nullptr)) raise_error(Error::file_already_open, where);
     if (file.host_path.empty()) find_host_path(file, name, FileKind::text_output, where);
 
-    platform::FileSystem& fs = platform::file_system();
-    platform::SysResult opened = fs.open(file.host_path, platform::Access::write_only);
     // A new file takes its short name; a long one is only ever an existing file.
-    if (!opened.ok() && opened.error == ENOENT && !file.long_name) {
-        platform::SysResult created = fs.create(file.host_path);
-        if (!created.ok()) fail(created.error, Call::create, where);
-        fs.close(static_cast<int>(created.value));
-        opened = fs.open(file.host_path, platform::Access::write_only);
-        if (!opened.ok()) fail(opened.error, Call::open_after_creating, where);
-    } else if (!opened.ok()) {
-        fail(opened.error, Call::open_text, where);
-    }
-    bind(file_number, static_cast<int>(opened.value), FileKind::text_output, file.name, 0, where);
+    const int handle = open_to_write(file.host_path, !file.long_name, NameRules::typed, where);
+    bind(file_number, handle, FileKind::text_output, file.name, 0, where);
 }
 
 void open_standard_output(int file_number, CallSite where) {

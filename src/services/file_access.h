@@ -3,17 +3,53 @@
 // written line by line. Every failure is a numbered error end.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "services/call_site.h"
+#include "services/messages.h"
+#include "services/name_resolution.h"
 
 namespace services {
 
+// How a name is looked for on the host.
+enum class NameRules : std::uint8_t {
+    // As typed at the dialogue: the short-name rules, then the long-name rule.
+    typed,
+    // As given on the command line, a Linux path: the file of that exact
+    // name when there is one, else the one the typed rules find; a new file
+    // takes the name exactly as given.
+    command_line,
+};
+
+// Where a name leads for reading, found as open_record_file finds a typed
+// name (after the exact name, for a name from the command line): the
+// host path to open (which the open may still refuse: a missing file is
+// the host's to report), or the error that stops it before any open, with
+// the rule that refused a bad name.
+struct FoundFile {
+    std::string host_path;
+    std::optional<Error> error;
+    NameFault name_fault = NameFault::none;
+};
+FoundFile find_file_to_read(std::string_view name, NameRules rules, bool names_in_code_page);
+
+// The error a host's refusal means, from the tables every file call takes
+// its error from: of an open for reading, and of a read or a write.
+Error open_error(int host_error);
+Error transfer_error(int host_error);
+
+// Whether two names given on the command line reach the same file (device
+// and inode) on the host.
+bool same_file(std::string_view name, std::string_view other);
+
+// A typed name, as the dialogue reads its palette.
 void open_record_file(std::string_view name, int file_number, int record_length,
                       CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void read_record(int file_number, std::int32_t record_number, std::uint8_t* destination, int length,
                  CallSite where = {__builtin_FILE(), __builtin_LINE()});
-void open_text_output(std::string_view name, int file_number,
+void open_text_output(std::string_view name, int file_number, NameRules rules = NameRules::typed,
                       CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // Standard output as a text output file: a disk file it was redirected to
 // keeps what it holds, as any pipe or device is never cut.

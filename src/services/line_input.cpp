@@ -25,12 +25,13 @@ void write_redo(AnswerOutcome outcome, CallSite where) {
 
 // The prompt cycle under one of the answer rules, keeping the accepted item.
 template <typename Answer>
-Answer prompt_for(std::string_view prompt, Answer (*take)(std::string_view), CallSite where) {
+Answer prompt_for(std::string_view prompt, Answer (*answer_rule)(std::string_view),
+                  CallSite where) {
     Answer answer{};
     prompt_line(
         prompt,
         [&](std::string_view line) {
-            answer = take(line);
+            answer = answer_rule(line);
             return answer.outcome;
         },
         where);

@@ -1,8 +1,9 @@
 #pragma once
-// What the player needs of the machine: the script by lines, standard
-// error, and a terminal whose 16 palette colours it changes, with a status
-// line, keys and a clock. One interface, so the pacing and the key rules run
-// against a fake terminal and clock in tests.
+// What the player needs of the machine besides the script, which it reads
+// by the one road (services/file_road.h): standard error, and a terminal
+// whose 16 palette colours it changes, with a status line, keys and a clock.
+// One interface, so the pacing and the key rules run against a fake terminal
+// and clock in tests.
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -10,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/preview_io.h"
+#include "services/streams.h"
 
 namespace services {
 
@@ -51,11 +52,6 @@ class PlayerIo {
     using Clock = std::chrono::steady_clock;
     virtual ~PlayerIo() = default;
 
-    virtual bool open(const std::string& path) = 0;
-    virtual bool open_standard_input() = 0;
-    // As PreviewIo::next_line.
-    virtual LineRead next_line(std::string& line, std::size_t keep) = 0;
-    virtual std::string error_text() const = 0;
     virtual void write_error(std::string_view text) = 0;
 
     // The terminal is found, nothing changed on it; false when there is none.
@@ -73,9 +69,5 @@ class PlayerIo {
     // The colours, the cursor and the modes back; waiting input discarded.
     virtual void give_back() = 0;
 };
-
-// The player's machine side, which main.cpp makes for the mode that plays.
-void install_player_io(PlayerIo& io);
-PlayerIo& player_io();
 
 }  // namespace services

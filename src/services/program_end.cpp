@@ -100,7 +100,7 @@ void show_closing_prompt() {
 [[noreturn]] void end_quietly() {
     state.stage = Stage::closing;
     if (state.close_passes++ < k_close_passes) close_all_files();
-    platform::exit_process(status_code(signal_status(state.quiet_signal)));
+    platform::end_at_signal(state.quiet_signal, status_code(signal_status(state.quiet_signal)));
 }
 
 std::string report_line(Error error, CallSite where) {

@@ -4,8 +4,8 @@
 #include <csignal>
 
 #include "platform/keys.h"
+#include "platform/preview_io.h"
 #include "platform/terminal_palette.h"
-#include "services/real_preview_io.h"
 #include "services/terminal_colours.h"
 
 namespace services {
@@ -30,10 +30,6 @@ std::array<platform::Rgb, 16> platform_colours(const StepColours& colours) {
 }
 
 }  // namespace
-
-LineRead RealPlayerIo::next_line(std::string& line, std::size_t keep) {
-    return line_read_of(file_.next_line(line, keep));
-}
 
 void RealPlayerIo::write_error(std::string_view text) {
     platform::write_standard_error(text);

@@ -1,20 +1,15 @@
 #pragma once
-// The player's real side: the script from a file or standard input, the
-// user's terminal. Only the entry point makes one.
+// The player's real side: the user's terminal. Only the entry point makes
+// one, for the mode that plays.
 #include <deque>
 
 #include "platform/player_terminal.h"
-#include "platform/preview_io.h"
 #include "services/player_io.h"
 
 namespace services {
 
 class RealPlayerIo final : public PlayerIo {
   public:
-    bool open(const std::string& path) override { return file_.open(path); }
-    bool open_standard_input() override { return file_.open_standard_input(); }
-    LineRead next_line(std::string& line, std::size_t keep) override;
-    std::string error_text() const override { return file_.error_text(); }
     void write_error(std::string_view text) override;
 
     bool find_terminal() override { return terminal_.open(); }
@@ -26,7 +21,6 @@ class RealPlayerIo final : public PlayerIo {
     void give_back() override { terminal_.give_back(); }
 
   private:
-    platform::LineFile file_;
     platform::PlayerTerminal terminal_;
     std::deque<PlayerKey> keys_;  // came together, handed out one by one
     std::string frame_;           // reused

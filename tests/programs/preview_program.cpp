@@ -5,9 +5,12 @@
 
 #include "fade/preview.h"
 #include "mode_runs.h"
-#include "services/real_preview_io.h"
+#include "services/real_file_road.h"
+#include "services/real_streams.h"
 
 int main(int argc, char** argv) {
-    services::RealPreviewIo io;
-    return testing_support::run_preview(std::vector<std::string>(argv + 1, argv + argc), io);
+    services::RealStreams streams;
+    services::RealFileRoad files;
+    return testing_support::run_preview(std::vector<std::string>(argv + 1, argv + argc),
+                                        {streams, files});
 }

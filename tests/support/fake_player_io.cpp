@@ -2,11 +2,7 @@
 
 namespace testing_support {
 
-bool FakePlayerIo::open(const std::string&) {
-    return opens;
-}
-
-bool FakePlayerIo::open_standard_input() {
+bool FakePlayerIo::open(std::string_view) {
     return opens;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The player's machine side in memory: the script is a string, the clock is
+// The player's machine side and its road in memory: the script is a string
+// (a missing file when it may not be opened), the clock is
 // a number that moves only when the player waits (or a show costs time), and
 // the keys and signals come at set times. Every step shown is recorded with
 // the time it was shown, so a test reads the schedule the player kept.
@@ -9,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "services/file_road.h"
 #include "services/player_io.h"
 
 namespace testing_support {
 
-class FakePlayerIo : public services::PlayerIo {
+class FakePlayerIo : public services::PlayerIo, public services::FileRoad {
   public:
     using Milliseconds = std::chrono::milliseconds;
 
@@ -43,10 +45,11 @@ class FakePlayerIo : public services::PlayerIo {
     int given_back = 0;
     bool shown_after_give_back = false;
 
-    bool open(const std::string& path) override;
-    bool open_standard_input() override;
+    bool open(std::string_view name) override;
     services::LineRead next_line(std::string& line, std::size_t keep) override;
-    std::string error_text() const override { return "No such file or directory"; }
+    bool read_bytes(std::string&, std::size_t) override { return false; }
+    bool rewind() override { return false; }
+    services::FileFault fault() const override { return {services::Error::file_not_found}; }
     void write_error(std::string_view text) override { errors += text; }
     bool find_terminal() override { return terminal; }
     void take_terminal() override { taken = true; }

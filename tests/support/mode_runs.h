@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "services/preview_io.h"
+#include "fade/command_line.h"
 
 namespace testing_support {
 
-// The exit status of `tarnvel --preview ARGS` on `io`.
-int run_preview(const std::vector<std::string>& args, services::PreviewIo& io);
-// The exit status of `tarnvel --palette ARGS` on `io`.
-int run_palette(const std::vector<std::string>& args, services::PreviewIo& io);
+// The exit status of `tarnvel --preview ARGS` in `context`.
+int run_preview(const std::vector<std::string>& args, fade::ModeContext context);
+// The exit status of `tarnvel --palette ARGS` in `context`.
+int run_palette(const std::vector<std::string>& args, fade::ModeContext context);
 
 }  // namespace testing_support

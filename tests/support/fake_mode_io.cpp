@@ -1,28 +1,22 @@
-#include "fake_preview_io.h"
+#include "fake_mode_io.h"
 
 namespace testing_support {
 
-const std::string& FakePreviewIo::text() const {
+const std::string& FakeModeIo::text() const {
     return passes_ > 0 && !second_file.empty() ? second_file : file_;
 }
 
-bool FakePreviewIo::open(const std::string& path) {
-    opened = path;
-    error_ = "No such file or directory";
+bool FakeModeIo::open(std::string_view name) {
+    opened = name;
+    fault_ = {services::Error::file_not_found};
     return opens;
 }
 
-bool FakePreviewIo::open_standard_input() {
-    opened = "standard input";
-    error_ = "No such file or directory";
-    return opens;
-}
-
-services::LineRead FakePreviewIo::next_line(std::string& line, std::size_t keep) {
+services::LineRead FakeModeIo::next_line(std::string& line, std::size_t keep) {
     const std::string& file = text();
     if (at_ >= file.size()) return services::LineRead::end;
     if (++lines_read_ == failing_line) {
-        error_ = "Input/output error";
+        fault_ = {services::Error::device_io_error};
         return services::LineRead::failed;
     }
     const std::size_t stop = file.find('\n', at_);
@@ -37,26 +31,23 @@ services::LineRead FakePreviewIo::next_line(std::string& line, std::size_t keep)
     return services::LineRead::line;
 }
 
-bool FakePreviewIo::read_bytes(std::string& bytes, std::size_t most) {
-    error_ = "Is a directory";
+bool FakeModeIo::read_bytes(std::string& bytes, std::size_t most) {
+    fault_ = {services::Error::path_file_access_error};
     bytes = text().substr(at_, most);
     at_ += bytes.size();
     return reads;
 }
 
-bool FakePreviewIo::rewind() {
+bool FakeModeIo::rewind() {
     ++passes_;
     at_ = 0;
     lines_read_ = 0;
     return true;
 }
 
-bool FakePreviewIo::write_output(std::string_view bytes) {
+bool FakeModeIo::write_output(std::string_view bytes) {
     ++writes;
-    if (refuse_output) {
-        error_ = refusal;
-        return false;
-    }
+    if (refuse_output) return false;
     output += bytes;
     return true;
 }
