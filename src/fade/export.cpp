@@ -13,6 +13,7 @@
 #include "fade/preview.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
+#include "fade/view_text.h"
 #include "services/error_subject.h"
 #include "services/export_forms.h"
 #include "services/file_access.h"
@@ -29,10 +30,6 @@ using services::StepColours;
 
 // In the order of k_export_forms.
 enum class ExportForm : std::uint8_t { gif, png, sh };
-
-std::string number(std::int64_t value) {
-    return std::to_string(value);
-}
 
 // The form, from --as or the output's extension.
 
@@ -80,15 +77,6 @@ struct ExportBlock {
     StepColours colours{};
     std::chrono::nanoseconds wait{};
 };
-
-StepColours shown_colours(const Palette& palette) {
-    StepColours colours{};
-    for (std::size_t c = 0; c < colours.size(); ++c) {
-        const auto colour = palette.colour(static_cast<int>(c));
-        colours[c] = {eight_bit(colour[0]), eight_bit(colour[1]), eight_bit(colour[2])};
-    }
-    return colours;
-}
 
 struct ReadScript {
     std::vector<ExportBlock> blocks;  // the step blocks, then the final block
@@ -275,7 +263,7 @@ struct Canvas {
     void write_colour_numbers(int column, int row, Pixel ink) {
         for (int c = 0; c < k_colour_count; ++c)
             write(column + c * k_swatch_pitch, row,
-                  padded_left(number(c), static_cast<std::size_t>(k_swatch_cells)), ink);
+                  padded_left(number_text(c), static_cast<std::size_t>(k_swatch_cells)), ink);
     }
 };
 
@@ -298,7 +286,7 @@ constexpr std::uint8_t k_pc_grey = 7;
 
 std::string frame_label(const ExportBlock& block, std::int64_t steps) {
     return block.step == 0 ? std::string("final")
-                           : "step " + number(block.step) + "/" + number(steps);
+                           : "step " + number_text(block.step) + "/" + number_text(steps);
 }
 
 std::optional<std::string> gif_bytes(std::span<const ExportBlock> blocks) {
@@ -338,7 +326,7 @@ constexpr int k_png_numbers_row = 3;
 constexpr int k_png_first_row = 4;
 
 int label_cells(std::int64_t steps) {
-    return static_cast<int>(std::max<std::size_t>(5, number(steps).size()));
+    return static_cast<int>(std::max<std::size_t>(5, number_text(steps).size()));
 }
 
 int png_strip_column(std::int64_t steps) {
@@ -355,8 +343,8 @@ std::vector<std::int64_t> png_steps(std::int64_t steps) {
 
 std::string png_header(std::int64_t shown, std::int64_t steps) {
     if (steps == 0) return "final";
-    if (shown < steps) return number(shown) + " of " + number(steps) + " steps shown";
-    return number(steps) + (steps == 1 ? " step" : " steps");
+    if (shown < steps) return number_text(shown) + " of " + number_text(steps) + " steps shown";
+    return number_text(steps) + (steps == 1 ? " step" : " steps");
 }
 
 std::string png_description(const std::vector<std::int64_t>& shown, std::int64_t steps) {
@@ -364,8 +352,8 @@ std::string png_description(const std::vector<std::int64_t>& shown, std::int64_t
     if (!shown.empty()) {
         text += "steps ";
         for (std::size_t at = 0; at < shown.size(); ++at)
-            text += (at > 0 ? "," : "") + number(shown[at]);
-        text += " of " + number(steps) + ", then ";
+            text += (at > 0 ? "," : "") + number_text(shown[at]);
+        text += " of " + number_text(steps) + ", then ";
     }
     return text + "the final block";
 }
@@ -380,7 +368,7 @@ std::optional<std::string> png_bytes(std::span<const ExportBlock> blocks) {
                  k_picture_ink);
     canvas.write_colour_numbers(strip, k_png_numbers_row, k_picture_ink);
     auto draw_row = [&](int row, const ExportBlock& block) {
-        const std::string label = block.step == 0 ? std::string("final") : number(block.step);
+        const std::string label = block.step == 0 ? std::string("final") : number_text(block.step);
         canvas.write(1, k_png_first_row + row,
                      padded_left(label, static_cast<std::size_t>(label_cells(steps))),
                      k_picture_ink);
@@ -398,8 +386,9 @@ std::optional<std::string> png_bytes(std::span<const ExportBlock> blocks) {
 // The shell script.
 
 std::string seconds_text(std::int64_t milliseconds) {
-    std::string fraction = number(milliseconds % 1000);
-    return number(milliseconds / 1000) + "." + std::string(3 - fraction.size(), '0') + fraction;
+    std::string fraction = number_text(milliseconds % 1000);
+    return number_text(milliseconds / 1000) + "." + std::string(3 - fraction.size(), '0') +
+           fraction;
 }
 
 // What the script's head says the waits were read as.
@@ -430,7 +419,7 @@ std::string shell_bytes(std::span<const ExportBlock> blocks, std::string_view sc
     }
     const auto steps = static_cast<std::int64_t>(blocks.size()) - 1;
     const std::string about = "A palette fade tarnvel made from " + services::shown_name(script) +
-                              ": " + number(steps) + (steps == 1 ? " step" : " steps") +
+                              ": " + number_text(steps) + (steps == 1 ? " step" : " steps") +
                               " and the final block, " + seconds_text(total) +
                               " s in all, its waits read as " + std::string(unit_words(unit)) + ".";
     return services::shell_script(shell, about);

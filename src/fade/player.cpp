@@ -69,15 +69,6 @@ struct PlayedBlock {
     Clock::duration wait{};
 };
 
-services::StepColours shown_colours(const Palette& palette) {
-    services::StepColours colours{};
-    for (std::size_t c = 0; c < colours.size(); ++c) {
-        const auto colour = palette.colour(static_cast<int>(c));
-        colours[c] = {eight_bit(colour[0]), eight_bit(colour[1]), eight_bit(colour[2])};
-    }
-    return colours;
-}
-
 // The whole script, checked, or the fault that stopped its reading.
 struct LoadedScript {
     std::vector<PlayedBlock> blocks;  // the step blocks, then the final block
