@@ -321,8 +321,7 @@ TEST(Export, RefusalsTakeTheStatusesAndLinesOfEveryMode) {
     std::filesystem::create_directory("sub");
     const std::vector<std::string> before = ff::entries(scratch.path());
     const std::string usage =
-        " (usage: tarnvel --export SCRIPT --out NAME [--as gif|png|sh] "
-        "[--wait-unit ms|ticks|frames|s])\n";
+        " (usage: tarnvel --export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit U])\n";
     const std::vector<Refusal> cases{
         {{"--export", "BAD.TXT", "--out", "x.gif"}, 65, "tarnvel: BAD.TXT:1: "},
         {{"--export", "WORDS.TXT", "--out", "x.sh"},

@@ -275,8 +275,7 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
          2,
          "tarnvel: --from or --palette or --export is missing (usage: tarnvel --from SOURCE (--to "
          "TARGET | --white) --steps N --wait TEXT --out FILE or tarnvel --palette FILE [--out "
-         "NAME] or tarnvel --export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit "
-         "ms|ticks|frames|s])\n"},
+         "NAME] or tarnvel --export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit U])\n"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);

@@ -15,7 +15,7 @@ namespace fade {
 
 // After "tarnvel ", as usage lines show it.
 inline constexpr std::string_view k_export_usage =
-    "--export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit ms|ticks|frames|s]";
+    "--export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit U]";
 
 // The forms, as --as names them and as the output's extension tells them.
 inline constexpr std::array<std::string_view, 3> k_export_forms{"gif", "png", "sh"};
