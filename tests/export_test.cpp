@@ -4,11 +4,13 @@
 // statuses and lines every mode gives.
 #include "fade/export.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -374,6 +376,25 @@ TEST(Export, ASignalWhileTheScriptIsAwaitedEndsTheRun) {
     EXPECT_EQ(result.signal, SIGTERM);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ff::entries(scratch.path()), std::vector<std::string>{"FIFO.TXT"});
+}
+
+// A pipe that is never written nor closed: the read is broken off too.
+TEST(Export, ASignalWhileThePipeIsReadEndsTheRun) {
+    ff::ScratchDirectory scratch;
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+    testing_support::ProcessSetup setup;
+    setup.arguments = {"--export", "-", "--out", "FADE.GIF"};
+    setup.input = testing_support::Stream::of_descriptor(pipe_ends[0]);
+    testing_support::RunningProcess running(setup);
+    ::close(pipe_ends[0]);
+    ASSERT_TRUE(testing_support::blocks_in(running.pid(), {SYS_read}));
+    running.send(SIGTERM);
+    const testing_support::ProcessResult result = running.wait(std::chrono::seconds(5));
+    ::close(pipe_ends[1]);
+    EXPECT_EQ(result.signal, SIGTERM);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ff::entries(scratch.path()), std::vector<std::string>{});
 }
 
 }  // namespace
