@@ -254,6 +254,7 @@ TEST_F(ModeOutput, AShellLoopStopsAtTheFirstCtrlCInEveryModeThatLeavesTheTermina
         "--preview waiting",
         "--palette waiting",
         "--palette waiting --out out.pal",
+        "--export waiting --out out.gif",
     };
     testing_support::PtyOptions in_dir;
     in_dir.working_directory = dir_.path().string();
