@@ -6,6 +6,8 @@ _tarnvel() {
     local options="--help -h --version -V --preview --all --palette --from --to --white --steps --wait --out"
     # The player: a script to play, the unit of its waits, how long the end stays.
     options+=" --play --wait-unit --hold"
+    # The scheme of a palette file that holds several: a name, not a file.
+    options+=" --scheme"
     # Sharing a fade: the script, and the form of the file it becomes.
     options+=" --export --as"
 
@@ -38,7 +40,7 @@ _tarnvel() {
         fi
         return 0
         ;;
-    --steps | --wait | --hold)
+    --steps | --wait | --hold | --scheme)
         return 0
         ;;
     --wait-unit)

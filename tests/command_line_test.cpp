@@ -176,7 +176,8 @@ struct Refusal {
 };
 
 const std::string k_usage =
-    " (usage: tarnvel --from SOURCE (--to TARGET | --white) --steps N --wait TEXT --out FILE)\n";
+    " (usage: tarnvel --from SOURCE (--to TARGET | --white) --steps N --wait TEXT --out FILE "
+    "[--scheme NAME])\n";
 
 TEST_F(ScriptedRun, RefusesABadCommandLineWithOneLineAndTouchesNoFile) {
     const std::vector<std::string> rest{"--wait", "1", "--out", "out.txt"};
@@ -330,13 +331,16 @@ TEST_F(ScriptedRun, RefusesAnUnknownMissingOrDoubledOptionOfAnyMode) {
          "tarnvel: unknown option \"--steps\" (usage: tarnvel --preview FILE [--all])\n"},
         {{"--palette", "a", "b"},
          2,
-         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--out NAME])\n"},
+         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--scheme NAME] [--out "
+         "NAME])\n"},
         {{"--palette", "a", "--all"},
          2,
-         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--out NAME])\n"},
+         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--scheme NAME] [--out "
+         "NAME])\n"},
         {{"--palette"},
          2,
-         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--out NAME])\n"},
+         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--scheme NAME] "
+         "[--out NAME])\n"},
         {{"--help", "--version"},
          2,
          "tarnvel: unknown option \"--version\" (usage: tarnvel -h | --help)\n"},

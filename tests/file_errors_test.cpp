@@ -371,6 +371,8 @@ TEST_F(FileErrors, EveryModeGivesTheSameLineAndStatusForTheSameFile) {
         Answer script;                   // as every mode that reads a script gives it
     };
     const Answer empty_script{65, "tarnvel: -: the file is empty"};
+    constexpr std::string_view k_not_a_palette =
+        "not a palette file tarnvel reads (tarnvel --help lists the formats)";
     const Answer longer{65, "tarnvel: -: longer than any fade script"};
     const std::vector<Case> cases{
         {"missing", "missing.pal", true, {}, {53, "tarnvel: missing.pal: File not found"}, {}},
@@ -397,12 +399,18 @@ TEST_F(FileErrors, EveryModeGivesTheSameLineAndStatusForTheSameFile) {
         {"empty", "empty.pal", true, {}, {0, ""}, {65, "tarnvel: empty.pal: the file is empty"}},
         {"a device", "/dev/null", true, {}, {0, ""}, {65, "tarnvel: /dev/null: the file is empty"}},
         {"a closed pipe", "-", false, "", {0, ""}, empty_script},
-        {"an endless pipe", "-", false, script_block(), {0, ""}, longer},
+        // Read as a palette, a script is no format's and no palette file.
+        {"an endless pipe",
+         "-",
+         false,
+         script_block(),
+         {65, "tarnvel: -: " + std::string(k_not_a_palette)},
+         longer},
         {"a script of 32,769 blocks",
          "long.txt",
          false,
          {},
-         {0, ""},
+         {65, "tarnvel: long.txt: " + std::string(k_not_a_palette)},
          {65, "tarnvel: long.txt: longer than any fade script"}},
     };
     for (const Case& c : cases) {

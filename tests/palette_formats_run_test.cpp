@@ -20,6 +20,7 @@
 #include "palette_fixtures.h"
 #include "process_checks.h"
 #include "process_runner.h"
+#include "theme_fixtures.h"
 
 namespace {
 
@@ -199,6 +200,15 @@ TEST_F(PaletteFormatsRun, ABrokenFormatIsStatusSixtyFiveWithItsLineForEveryReade
          "tarnvel: psp.pal:3: the count says 16 colours, the file has 2\n"},
         {"a truncated RIFF chunk", "riff.pal", riff_palette(1028),
          "tarnvel: riff.pal: the \"data\" chunk at byte 12 says 1028 bytes, 68 follow\n"},
+        {"TOML the parser refuses", "dracula.toml",
+         "[colors.normal]\nblack = \"#000000\"\nred \"#aa0000\"\n",
+         "tarnvel: dracula.toml:3: Error while parsing key-value pair: expected '=', saw '\"' "
+         "(column 5)\n"},
+        {"a kitty colour of four digits", "pc.conf", "color0 #000000\ncolor1 #aa00\n",
+         "tarnvel: pc.conf:2: \"#aa00\" is not a colour: give #rrggbb\n"},
+        {"a plist left open", "pc.itermcolors",
+         "<?xml version=\"1.0\"?>\n<plist>\n<dict>\n<key>Ansi 0 Color</key>\n<dict>\n</plist>\n",
+         "tarnvel: pc.itermcolors:6: Start-end tags mismatch\n"},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -224,25 +234,169 @@ TEST_F(PaletteFormatsRun, ABrokenFormatIsStatusSixtyFiveWithItsLineForEveryReade
     }
 }
 
-TEST_F(PaletteFormatsRun, AFileNoFormatClaimsIsThePaletteFileAsBefore) {
-    // Binary bytes of every value: too long for an Adobe table, no words.
-    std::string bytes;
-    for (int n = 0; n < 700; ++n) bytes += static_cast<char>(n * 37 % 256);
-    ff::write_file("X.ACT", bytes);
-    ff::write_file("X.PAL", bytes.substr(0, 48));
-    ASSERT_EQ(run({"--palette", "x.act", "--out", "copy.pal"}).status, 0);
-    EXPECT_EQ(ff::read_file("copy.pal"), bytes.substr(0, 48));
-    const std::vector<std::string> fade{"--white", "--steps", "4", "--wait", "1", "--out", "-"};
-    std::vector<std::string> from_act{"--from", "x.act"};
-    std::vector<std::string> from_pal{"--from", "x.pal"};
-    from_act.insert(from_act.end(), fade.begin(), fade.end());
-    from_pal.insert(from_pal.end(), fade.begin(), fade.end());
-    const Ran act = run(from_act);
-    EXPECT_EQ(act.status, 0);
-    EXPECT_EQ(act.out, run(from_pal).out);
-    const Ran shown = run({"--palette", "X.ACT"});
-    EXPECT_EQ(shown.status, 0);
-    EXPECT_EQ(shown.out, run({"--palette", "X.PAL"}).out);
+// The dialogue, its answers on standard input: the source, white, 4 steps,
+// a wait of 1, the script's name; the script it wrote.
+Ran dialogue(const std::string& source, const std::string& script = "OUT.TXT") {
+    testing_support::ProcessSetup setup;
+    setup.input = testing_support::Stream::of_bytes(source + "\r2" + "4\r1\r" + script + "\r");
+    testing_support::ProcessResult result = testing_support::run_process(setup);
+    return {result.status, fs::exists(script) ? ff::read_file(script) : "", std::move(result.err)};
+}
+
+const std::vector<std::string> k_fade_to_white{"--white", "--steps", "4", "--wait",
+                                               "1",       "--out",   "-"};
+
+Ran fade_from(const std::string& source, std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments{"--from", source};
+    arguments.insert(arguments.end(), k_fade_to_white.begin(), k_fade_to_white.end());
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return run(arguments);
+}
+
+TEST_F(PaletteFormatsRun, AFileNoFormatClaimsIsRefusedBehindArgumentsAndReadAsBeforeByTheDialogue) {
+    std::string binary;
+    for (int n = 0; n < 700; ++n) binary += static_cast<char>(n * 37 % 256);
+    const struct {
+        const char* what;
+        const char* name;
+        std::string bytes;
+    } unclaimed[] = {
+        {"a kitty-like text with a typo in every key", "typo.conf",
+         theme_fixtures::each("colr{N} #{HEX}\n")},
+        {"a 700-byte binary with bytes past 63", "x.act", binary},
+        {"a 60-byte text", "words.txt",
+         std::string("This is not a palette at all, only some words in a file.\n\n\n", 60)},
+    };
+    for (const auto& c : unclaimed) {
+        SCOPED_TRACE(c.what);
+        ff::write_file(c.name, c.bytes);
+        ff::write_file("FIRST.PAL", c.bytes.substr(0, 48));
+        const std::string line = "tarnvel: " + std::string(c.name) +
+                                 ": not a palette file tarnvel reads (tarnvel --help lists the "
+                                 "formats)\n";
+        const std::vector<std::vector<std::string>> readers{
+            {"--from", c.name, "--white", "--steps", "3", "--wait", "1", "--out", "fade.txt"},
+            {"--from", "FIRST.PAL", "--to", c.name, "--steps", "3", "--wait", "1", "--out", "-"},
+            {"--palette", c.name},
+            {"--palette", c.name, "--out", "new.pal"},
+            {"--palette", c.name, "--out", "-"},
+        };
+        for (const std::vector<std::string>& reader : readers) {
+            SCOPED_TRACE(reader.front() + " " + reader[1] + " " + reader.back());
+            const Ran ran = run(reader);
+            EXPECT_EQ(ran.status, 65);
+            EXPECT_EQ(ran.out, "");
+            EXPECT_EQ(ran.err, line);
+        }
+        EXPECT_EQ(ff::entries(dir.path()), (std::vector<std::string>{"FIRST.PAL", c.name}))
+            << "nothing written";
+        // The dialogue reads it as it always did: its first 48 bytes.
+        const Ran from_file = dialogue(c.name);
+        EXPECT_EQ(from_file.status, 0);
+        EXPECT_EQ(from_file.err, "");
+        EXPECT_EQ(from_file.out, dialogue("FIRST.PAL").out);
+        EXPECT_TRUE(from_file.out.starts_with("set color 0 ")) << from_file.out;
+        fs::remove(c.name);
+        fs::remove("FIRST.PAL");
+        fs::remove("OUT.TXT");
+    }
+    // At most 48 bytes, or bytes of 0-63 only: the palette file still.
+    for (const std::string& bytes : {binary.substr(0, 30), std::string(768, '\x2a')}) {
+        ff::write_file("small.pal", bytes);
+        ff::write_file("FIRST.PAL", bytes.substr(0, 48));
+        EXPECT_EQ(run({"--palette", "small.pal", "--out", "-"}).out,
+                  run({"--palette", "FIRST.PAL", "--out", "-"}).out);
+        const Ran ran = fade_from("small.pal");
+        EXPECT_EQ(ran.status, 0);
+        EXPECT_EQ(ran.out, fade_from("FIRST.PAL").out);
+    }
+}
+
+TEST_F(PaletteFormatsRun, EveryThemeReadsInEveryModeTheDialogueIncluded) {
+    const std::string pc_file = palette_file_of(k_pc_colours);
+    ff::write_file("PC.PAL", pc_file);
+    const std::string expected = fade_from("PC.PAL").out;
+    ASSERT_TRUE(expected.starts_with("set color 0 16 16 16\r\nset color 1 16 16 47\r\n"))
+        << expected;
+    for (const theme_fixtures::Theme& theme : theme_fixtures::themes()) {
+        SCOPED_TRACE(theme.what);
+        ff::write_file(theme.name, theme.bytes);
+        const Ran converted = run({"--palette", theme.name, "--out", "-"});
+        EXPECT_EQ(converted.status, 0);
+        EXPECT_EQ(converted.err, "");
+        EXPECT_EQ(converted.out, pc_file);
+        const Ran faded = fade_from(theme.name);
+        EXPECT_EQ(faded.status, 0);
+        EXPECT_EQ(faded.out, expected);
+        const Ran typed = dialogue(theme.name);
+        EXPECT_EQ(typed.status, 0);
+        EXPECT_EQ(typed.err, "");
+        EXPECT_EQ(typed.out, expected);
+        fs::remove(theme.name);
+        fs::remove("OUT.TXT");
+    }
+}
+
+TEST_F(PaletteFormatsRun, ABrokenThemeEndsTheDialogueWithItsLine) {
+    ff::write_file("pc.conf", "color0 #000000\ncolor1 #aa00\n");
+    const Ran typed = dialogue("pc.conf");
+    EXPECT_EQ(typed.status, 65);
+    EXPECT_EQ(typed.err, "tarnvel: pc.conf:2: \"#aa00\" is not a colour: give #rrggbb\n");
+    EXPECT_EQ(ff::entries(dir.path()), std::vector<std::string>{"pc.conf"});
+}
+
+TEST_F(PaletteFormatsRun, SchemeNamesTheSchemeOfASettingsFileForEveryReader) {
+    const std::string pc = theme_fixtures::themes()[4].bytes;
+    ff::write_file("settings.json",
+                   "{\n  // two schemes\n  \"schemes\": [\n    {\"name\": \"Campbell\", \"black\": "
+                   "\"#0C0C0C\"},\n    " +
+                       pc.substr(pc.find('{')) + "  ]\n}\n");
+    const std::string names =
+        "tarnvel: settings.json: 2 colour schemes, \"Campbell\", \"PC\": --scheme NAME takes "
+        "one\n";
+    for (const std::vector<std::string>& reader : std::vector<std::vector<std::string>>{
+             {"--palette", "settings.json"}, {"--palette", "settings.json", "--out", "x.pal"}}) {
+        const Ran ran = run(reader);
+        EXPECT_EQ(ran.status, 65);
+        EXPECT_EQ(ran.err, names);
+    }
+    EXPECT_EQ(fade_from("settings.json").err, names);
+    EXPECT_EQ(dialogue("settings.json").err, names);
+    const Ran chosen = run({"--palette", "settings.json", "--scheme", "PC", "--out", "-"});
+    EXPECT_EQ(chosen.status, 0);
+    EXPECT_EQ(chosen.out, palette_file_of(k_pc_colours));
+    ff::write_file("PC.PAL", palette_file_of(k_pc_colours));
+    EXPECT_EQ(fade_from("settings.json", {"--scheme=PC"}).out, fade_from("PC.PAL").out);
+    const Ran unknown = run({"--scheme", "Nord", "--palette", "settings.json"});
+    EXPECT_EQ(unknown.status, 65);
+    EXPECT_EQ(unknown.err,
+              "tarnvel: settings.json: no scheme named \"Nord\"; the file has \"Campbell\", "
+              "\"PC\"\n");
+}
+
+TEST_F(PaletteFormatsRun, PaletteOutWritesTheFormItsNameNamesWhichReadsBack) {
+    const theme_fixtures::Theme& kitty = theme_fixtures::themes().front();
+    ff::write_file(kitty.name, kitty.bytes);
+    for (const char* name : {"THEME.GPL", "theme.hex", ".Xresources", "kitty.conf", "theme.toml",
+                             "theme.json", "Theme.itermcolors", "THEME.PAL"}) {
+        SCOPED_TRACE(name);
+        const Ran written = run({"--palette", kitty.name, "--out", name});
+        EXPECT_EQ(written.status, 0);
+        EXPECT_EQ(written.err, "");
+        EXPECT_EQ(run({"--palette", name, "--out", "-"}).out, palette_file_of(k_pc_colours));
+    }
+    EXPECT_TRUE(ff::read_file("THEME.GPL").starts_with("GIMP Palette\n"));
+    EXPECT_TRUE(ff::read_file("kitty.conf").find("\ncolor1 #aa0000\n") != std::string::npos);
+    EXPECT_TRUE(ff::read_file("theme.toml").find("[colors.bright]\n") != std::string::npos);
+    EXPECT_EQ(ff::read_file("THEME.PAL"), palette_file_of(k_pc_colours));
+    // What the 48-byte file holds beyond 63 no 8-bit form can: nothing is made.
+    ff::write_file("HOT.PAL", std::string(48, '\xc8'));
+    const Ran refused = run({"--palette", "HOT.PAL", "--out", "HOT.GPL"});
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_EQ(refused.err,
+              "tarnvel: HOT.GPL: colour 0 holds 200, above 63, which a GIMP palette cannot "
+              "hold\n");
+    EXPECT_FALSE(fs::exists("HOT.GPL"));
 }
 
 TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFileErrors) {
@@ -274,8 +428,9 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
         {{"--out", "new.pal"},
          2,
          "tarnvel: --from or --palette or --export is missing (usage: tarnvel --from SOURCE (--to "
-         "TARGET | --white) --steps N --wait TEXT --out FILE or tarnvel --palette FILE [--out "
-         "NAME] or tarnvel --export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit U])\n"},
+         "TARGET | --white) --steps N --wait TEXT --out FILE [--scheme NAME] or tarnvel --palette "
+         "FILE [--scheme NAME] [--out NAME] or tarnvel --export SCRIPT --out NAME [--as "
+         "gif|png|sh] [--wait-unit U])\n"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);

@@ -96,7 +96,7 @@ const FormatCase k_formats[] = {
      "  base00: \"000000\" # background\n  base01: 'Ff0000'\n  base02: 00ff00\n"
      "  base03: \"#555555\"\n  base04: 123456\n  base05: aaaaaa\n  base06: \"654321\"\n"
      "  base07: \"FFFFFF\"\n  base08: \"ff5555\"\n  base09: \"010203\"\n  base0A: ffff55\n"
-     "  base0B: '55ff55'\n  base0C: \"55FFFF\"\n  base0D: #5555ff\n\tbase0E: \"ff55ff\"\n"
+     "  base0B: '55ff55'\n  base0C: \"55FFFF\"\n  base0D: \"#5555ff\"\n  base0E: \"ff55ff\"\n"
      "  base0F: \"0f0f0f\"\n",
      PaletteFormat::base16,
      "000000 5555ff 55ff55 55ffff ff5555 ff55ff ffff55 aaaaaa "
@@ -121,7 +121,7 @@ const FormatCase k_formats[] = {
 TEST(PaletteFormats, EachFormatGivesItsColoursInPcOrderAndThePaletteFileBytes) {
     for (const FormatCase& c : k_formats) {
         SCOPED_TRACE(c.rule);
-        const fade::PaletteReading reading = fade::read_palette_formats(c.bytes, "pal");
+        const fade::PaletteReading reading = fade::read_palette(c.bytes, {.name = "pal"});
         EXPECT_EQ(reading.format, c.format);
         ASSERT_FALSE(reading.fault) << reading.message;
         EXPECT_EQ(reading.palette.components, palette_of(c.colours).components);
@@ -150,7 +150,7 @@ TEST(PaletteFormats, XresourcesValuesScaleAsTheirFormSays) {
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(std::string(c.value));
         const fade::PaletteReading reading =
-            fade::read_palette_formats("*.color1: " + std::string(c.value) + "\n", "pal");
+            fade::read_palette("*.color1: " + std::string(c.value) + "\n", {.name = "pal"});
         ASSERT_FALSE(reading.fault) << reading.message;
         const auto red = reading.palette.colour(4);  // ANSI 1 is PC 4
         EXPECT_EQ((std::array<std::int16_t, 3>{red[0], red[1], red[2]}), c.components);
@@ -206,9 +206,12 @@ const BrokenCase k_broken[] = {
     {"Xresources: an X colour name", "! names\n*.color1: red3\n", PaletteFormat::xresources, 2,
      "pal:2: colour names such as \"red3\" are not read: give #rrggbb or rgb:rr/gg/bb"},
     {"base16: five digits", "base00: \"000000\"\nbase0D: \"5555f\"\n", PaletteFormat::base16, 2,
-     "pal:2: \"5555f\" is not a colour of 6 hex digits"},
+     "pal:2: base0D: \"5555f\" is not a colour of 6 hex digits"},
     {"base16: a quote left open", "palette:\n  base08: \"ff5555\n", PaletteFormat::base16, 2,
-     "pal:2: the quote before \"ff5555\" is not closed"},
+     "pal:2: base08: \"ff5555 \" is not a colour of 6 hex digits"},
+    {"base16: a # unquoted begins a YAML comment", "base00: \"000000\"\nbase0D: #5555ff\n",
+     PaletteFormat::base16, 2,
+     "pal:2: base0D has no colour (in YAML a # begins a comment: quote the colour)"},
     {"setvtrgb: a value above 255", "0,0,0\n0,256,0\n0,0,0\n", PaletteFormat::setvtrgb, 2,
      "pal:2: \"256\" is above 255"},
     {"setvtrgb: a line shorter than the red one", "0,0,0,0\n0,0,0\n0,0,0,0\n",
@@ -226,7 +229,7 @@ const BrokenCase k_broken[] = {
 TEST(PaletteFormats, ABrokenFileIsAFaultWithItsLine) {
     for (const BrokenCase& c : k_broken) {
         SCOPED_TRACE(c.rule);
-        const fade::PaletteReading reading = fade::read_palette_formats(c.bytes, "pal");
+        const fade::PaletteReading reading = fade::read_palette(c.bytes, {.name = "pal"});
         EXPECT_EQ(reading.format, c.format);
         ASSERT_TRUE(reading.fault);
         EXPECT_EQ(reading.fault->line, c.line);
@@ -255,7 +258,7 @@ TEST(PaletteFormats, AFileNoFormatClaimsIsThePaletteFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
-        const fade::PaletteReading reading = fade::read_palette_formats(c.bytes, "X.ACT");
+        const fade::PaletteReading reading = fade::read_palette(c.bytes, {.name = "X.ACT"});
         EXPECT_EQ(reading.format, PaletteFormat::none);
         EXPECT_FALSE(reading.fault);
     }
@@ -275,7 +278,7 @@ TEST(PaletteFormats, EightBitValuesScaleAsTheExactInverseOfThePreviews) {
                     std::to_string(fade::eight_bit(value)) + "\n";
         }
         const fade::PaletteReading reading =
-            fade::read_palette_formats("GIMP Palette\n" + text, "pal");
+            fade::read_palette("GIMP Palette\n" + text, {.name = "pal"});
         ASSERT_FALSE(reading.fault) << reading.message;
         for (int c = 0; c < 16; ++c) {
             const auto colour = reading.palette.colour(c);

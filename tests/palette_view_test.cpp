@@ -80,7 +80,7 @@ TEST(Palette, OnATerminalSwatchesStandUnderTheirNumbersWithTheValuesBelow) {
     ASSERT_EQ(testing_support::run_palette({"SRC.PAL"}, io), 0);
     std::vector<std::string> lines = lines_of(io.output);
     ASSERT_EQ(lines.size(), 20u);
-    EXPECT_EQ(lines[0], "SRC.PAL: 16 colours, shown in 24-bit colour");
+    EXPECT_EQ(lines[0], "SRC.PAL: 48-byte palette file, 16 colours, shown in 24-bit colour");
     EXPECT_EQ(lines[1], "  0   1   2   3   4   5   6   7   8   9  10  11  12  13  14  15");
     EXPECT_TRUE(lines[2].starts_with("\x1b[48;2;0;4;8m   \x1b[0m \x1b[48;2;12;16;20m   \x1b[0m "));
     EXPECT_TRUE(lines[2].ends_with("\x1b[48;2;182;186;190m   \x1b[0m"));
@@ -100,13 +100,13 @@ TEST(Palette, TheHeaderSaysHowMuchOfTheFileThereWasAndOutOfRangeIsMarked) {
     };
     const std::vector<Case> cases{
         {"short", counting(10), false,
-         "S.PAL: 10 of 48 bytes, the rest reads as 0, shown as 256-colour swatches",
+         "S.PAL: 48-byte palette file, 10 bytes, the rest 0, shown as 256-colour swatches",
          "     3     9   0   0    36   0   0", "    15     0   0   0     0   0   0"},
-        {"empty", "", true, "S.PAL: empty, every colour reads as 0, shown in 24-bit colour",
+        {"empty", "", true, "S.PAL: 48-byte palette file, empty: all 0, shown in 24-bit colour",
          "     3     0   0   0     0   0   0", "    15     0   0   0     0   0   0"},
         {"values beyond 63", std::string(48, '\xff'), true,
-         "S.PAL: 16 colours, shown in 24-bit colour", "     3   255 255 255   255 255 255 !",
-         "! value outside 0-63 (clamped)"},
+         "S.PAL: 48-byte palette file, 16 colours, shown in 24-bit colour",
+         "     3   255 255 255   255 255 255 !", "! value outside 0-63 (clamped)"},
     };
     for (const Case& c : cases) {
         FakeIo io(c.file);
@@ -125,8 +125,8 @@ TEST(Palette, IndexedColoursAndANarrowTerminalTakeTwoStripsOfEight) {
     ASSERT_EQ(testing_support::run_palette({"S.PAL"}, io), 0);
     std::vector<std::string> lines = lines_of(io.output);
     // The header wraps at a word.
-    EXPECT_EQ(lines[0], "S.PAL: 16 colours, shown as 256-colour");
-    EXPECT_EQ(lines[1], "swatches");
+    EXPECT_EQ(lines[0], "S.PAL: 48-byte palette file, 16 colours,");
+    EXPECT_EQ(lines[1], "shown as 256-colour swatches");
     EXPECT_EQ(lines[2], "  0   1   2   3   4   5   6   7");
     EXPECT_TRUE(lines[3].starts_with("\x1b[48;5;16m   \x1b[0m \x1b[48;5;233m   "));
     EXPECT_EQ(lines[4], "  8   9  10  11  12  13  14  15");
@@ -155,7 +155,7 @@ TEST(Palette, StandardInputIsTheFileNamedDash) {
     ASSERT_EQ(testing_support::run_palette({"-"}, io), 0);
     EXPECT_EQ(io.opened, "-");
     EXPECT_EQ(lines_of(io.output)[0],
-              "-: 3 of 48 bytes, the rest reads as 0, shown in 24-bit colour");
+              "-: 48-byte palette file, 3 bytes, the rest 0, shown in 24-bit colour");
 }
 
 TEST(Palette, FaultsAreReportedWithTheirStatus) {
@@ -170,17 +170,20 @@ TEST(Palette, FaultsAreReportedWithTheirStatus) {
         {"no file",
          {},
          2,
-         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--out NAME])\n",
+         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--scheme NAME] "
+         "[--out NAME])\n",
          [](FakeIo&) {}},
         {"two files",
          {"a", "b"},
          2,
-         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--out NAME])\n",
+         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--scheme NAME] [--out "
+         "NAME])\n",
          [](FakeIo&) {}},
         {"an option",
          {"a", "--all"},
          2,
-         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--out NAME])\n",
+         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--scheme NAME] [--out "
+         "NAME])\n",
          [](FakeIo&) {}},
         {"missing",
          {"N\x1b.PAL"},

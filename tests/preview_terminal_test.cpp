@@ -479,17 +479,17 @@ struct PaletteFile {
 const std::vector<PaletteFile> k_palette_files{
     {"full",
      counting_bytes(48),
-     "P.PAL: 16 colours, shown in 24-bit colour",
+     "P.PAL: 48-byte palette file, 16 colours, shown in 24-bit colour",
      "     3     9  10  11    36  40  45",
      {36, 40, 45}},
     {"short",
      counting_bytes(10),
-     "P.PAL: 10 of 48 bytes, the rest reads as 0, shown in 24-bit colour",
+     "P.PAL: 48-byte palette file, 10 bytes, the rest 0, shown in 24-bit colour",
      "     3     9   0   0    36   0   0",
      {36, 0, 0}},
     {"empty",
      "",
-     "P.PAL: empty, every colour reads as 0, shown in 24-bit colour",
+     "P.PAL: 48-byte palette file, empty: all 0, shown in 24-bit colour",
      "     3     0   0   0     0   0   0",
      {0, 0, 0}},
 };
@@ -531,7 +531,7 @@ TEST(PaletteTerminal, WithoutDirectColourSwatchesTakeTheNearestOf256) {
     ASSERT_EQ(run.status, 0);
     Screen screen(run.bytes);
     EXPECT_EQ(screen.text(0),
-              "P.PAL: 10 of 48 bytes, the rest reads as 0, shown as 256-colour swatches");
+              "P.PAL: 48-byte palette file, 10 bytes, the rest 0, shown as 256-colour swatches");
     VTermColor bg = screen.cell(2, 12).bg;  // colour 3: (36, 0, 0), nearest the darkest grey
     ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&bg));
     EXPECT_EQ(bg.indexed.idx, 232);

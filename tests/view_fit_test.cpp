@@ -105,7 +105,7 @@ TEST(ViewFit, PaletteShowsEveryColourAndItsValuesWithinTheTerminal) {
             EXPECT_TRUE(fits(lines, size)) << where;
             std::string text;
             for (const std::string& line : lines) text += line + "\n";
-            EXPECT_NE(text.find("shown as 256-colour"), std::string::npos) << where;
+            EXPECT_NE(text.find("256-colour swatches"), std::string::npos) << where;
             // Each colour's number starts an entry followed by its values as
             // in the file: colour c holds bytes 3c to 3c+2.
             for (int c = 0; c < 16; ++c) {
@@ -137,8 +137,9 @@ TEST(ViewFit, PaletteHeaderWrapsAtAWord) {
     ASSERT_EQ(testing_support::run_palette({"SUNSET.PAL"}, io), 0);
     std::vector<std::string> lines = shown_lines(io.output);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "SUNSET.PAL: 10 of 48 bytes, the rest");
-    EXPECT_EQ(lines[1], "reads as 0, shown as 256-colour swatches");
+    EXPECT_EQ(lines[0], "SUNSET.PAL: 48-byte palette file,");
+    EXPECT_EQ(lines[1], "10 bytes, the rest 0, shown as");
+    EXPECT_EQ(lines[2], "256-colour swatches");
 }
 
 // A script of n steps, each with its wait line.

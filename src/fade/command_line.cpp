@@ -66,6 +66,10 @@ constexpr std::array k_scripted_options{
                .value_name = "FILE",
                .help = "the script to write (-: standard output)",
                .required = true},
+    ModeOption{.name = "--scheme",
+               .shape = ValueShape::text,
+               .value_name = "NAME",
+               .help = "the scheme to read of a palette file that holds several"},
 };
 
 constexpr std::array k_preview_options{
@@ -87,8 +91,13 @@ constexpr std::array k_palette_options{
     ModeOption{.name = "--out",
                .shape = ValueShape::file,
                .value_name = "NAME",
-               .help = "with --palette: write its palette file (-: standard output)",
+               .help = "with --palette: write it in the form NAME's extension names\n"
+                       "(-: the 48-byte palette file to standard output)",
                .writes_named_file = true},
+    ModeOption{.name = "--scheme",
+               .shape = ValueShape::text,
+               .value_name = "NAME",
+               .help = "the scheme to read of a palette file that holds several"},
 };
 
 constexpr std::array<std::string_view, 4> k_wait_units{"ms", "ticks", "frames", "s"};
@@ -179,26 +188,31 @@ constexpr std::string_view k_export_help =
 
 constexpr std::string_view k_palette_help =
     "With --palette, shows the 16 colours of the palette FILE with their values,\n"
-    "or prints them as a table when piped. FILE - is standard input. --from, --to\n"
-    "and --palette also read GIMP, JASC-PAL, RIFF, Adobe .act, .hex and Paint.NET\n"
-    "palettes, Xresources, base16 schemes and the console's setvtrgb file, and\n"
-    "take terminal for the terminal's own 16 colours. --palette FILE --out NAME\n"
-    "writes FILE as the 48-byte palette file the dialogue reads. File names are\n"
-    "found as the dialogue finds typed names.\n";
+    "or prints them as a table when piped. FILE - is standard input; terminal\n"
+    "is the terminal's own 16 colours. The dialogue, --from, --to and --palette\n"
+    "read, told by what the file holds: the 48-byte palette file; GIMP .gpl,\n"
+    "JASC-PAL, RIFF, Adobe .act, Photoshop .aco, .hex and Paint.NET palettes;\n"
+    "Xresources, base16, the console's setvtrgb file, and the themes of kitty,\n"
+    "Alacritty (TOML or YAML), WezTerm, Windows Terminal (--scheme NAME picks\n"
+    "one of several), iTerm2 .itermcolors, Ghostty, foot, Konsole,\n"
+    "xfce4-terminal, Gogh and GNOME Terminal's palette line. --palette FILE\n"
+    "--out NAME writes .gpl, .hex, .Xresources, kitty .conf, Alacritty .toml,\n"
+    "Windows Terminal .json and .itermcolors in their own form, any other name\n"
+    "as the 48-byte palette file.\n";
 
 // The dialogue first: it is what no argument asks for.
 constexpr std::array k_modes{
     Mode{{}, k_dialogue_options, {}, k_dialogue_help, Seam::console, run_dialogue},
     Mode{{},
          k_scripted_options,
-         "--from SOURCE (--to TARGET | --white) --steps N --wait TEXT --out FILE",
+         "--from SOURCE (--to TARGET | --white) --steps N --wait TEXT --out FILE [--scheme NAME]",
          k_scripted_help,
          Seam::quiet_host,
          run_scripted_mode},
     Mode{"--preview", k_preview_options, "--preview FILE [--all]", k_preview_help, Seam::streams,
          run_preview_mode},
-    Mode{"--palette", k_palette_options, "--palette FILE [--out NAME]", k_palette_help,
-         Seam::streams, run_palette_mode},
+    Mode{"--palette", k_palette_options, "--palette FILE [--scheme NAME] [--out NAME]",
+         k_palette_help, Seam::streams, run_palette_mode},
     Mode{"--play", k_play_options, k_play_usage, k_play_help, Seam::terminal, run_play_mode},
     Mode{"--export", k_export_options, k_export_usage, k_export_help, Seam::quiet_host,
          run_export_mode},

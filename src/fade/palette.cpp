@@ -5,10 +5,12 @@
 #include <optional>
 
 #include "fade/palette_formats.h"
+#include "fade/palette_writers.h"
 #include "fade/shown_file.h"
 #include "services/error_subject.h"
 #include "services/file_access.h"
 #include "services/program_end.h"
+#include "services/whole_file.h"
 
 namespace fade {
 
@@ -19,17 +21,21 @@ Palette palette_from_bytes(std::string_view bytes) {
     return palette;
 }
 
+namespace {
+
+// The one reading of a palette's bytes; a fault ends the run with 65.
+Palette palette_of_bytes(std::string_view bytes, const PaletteRequest& request) {
+    const PaletteReading reading = read_palette(bytes, request);
+    if (reading.fault) services::end_with_line(services::ExitStatus::malformed, reading.message);
+    return reading.palette;
+}
+
+}  // namespace
+
 Palette load_palette_file(std::string_view name) {
-    // One record at a time: a record beyond the end of the file reads as 0.
-    std::array<char, 48> bytes{};
-    services::open_record_file(name, 1, 1);
-    for (std::int32_t record = 1; record <= 48; ++record) {
-        std::uint8_t byte = 0;
-        services::read_record(1, record, &byte, 1);
-        bytes[static_cast<std::size_t>(record - 1)] = static_cast<char>(byte);
-    }
-    services::close_file(1);
-    return palette_from_bytes({bytes.data(), bytes.size()});
+    // Whole, one byte more than any format takes, so a longer file is seen to be.
+    const std::string bytes = services::read_whole_file(name, 1, k_longest_palette_file + 1);
+    return palette_of_bytes(bytes, {services::shown_typed_name(name), UnclaimedFile::palette_file});
 }
 
 Palette palette_of_terminal(const services::TerminalColours& colours) {
@@ -47,7 +53,8 @@ std::string terminal_refusal(const services::TerminalAnswer& answer) {
            std::to_string(k_colour_count) + " colours";
 }
 
-Palette load_any_palette(services::FileRoad& files, std::string_view name) {
+Palette load_any_palette(services::FileRoad& files, std::string_view name,
+                         std::optional<std::string_view> scheme) {
     if (name == k_terminal_palette) {
         const services::TerminalAnswer answer = services::terminal_colours();
         // A signal that cut the question short ends the run as it asked.
@@ -64,15 +71,17 @@ Palette load_any_palette(services::FileRoad& files, std::string_view name) {
         services::end_on_termination_signal();
         services::end_with_line(read.outcome.status, read.outcome.line);
     }
-    const std::string& bytes = read.bytes;
-    const PaletteReading reading = read_palette_formats(bytes, services::shown_name(name));
-    if (reading.fault) services::end_with_line(services::ExitStatus::malformed, reading.message);
-    return reading.format == PaletteFormat::none ? palette_from_bytes(bytes) : reading.palette;
+    return palette_of_bytes(
+        read.bytes, {services::shown_name(name), UnclaimedFile::palette_file_if_it_is_one, scheme});
 }
 
 void write_palette_file(std::string_view name, const Palette& palette) {
+    const WrittenPalette written = written_palette(name, palette);
+    if (!written.refusal.empty())
+        services::end_with_line(services::ExitStatus::malformed,
+                                services::shown_name(name) + ": " + written.refusal);
     services::open_text_output(name, 1, services::NameRules::command_line);
-    services::write_file_bytes(1, palette_file_bytes(palette));
+    services::write_file_bytes(1, written.bytes);
     services::close_file(1);
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -43,7 +44,9 @@ std::int16_t six_bit(std::uint32_t value, std::uint32_t most = 255);
 // A palette file's bytes: the first 48 are the components; those a shorter
 // file lacks are 0.
 Palette palette_from_bytes(std::string_view bytes);
-// Reads the palette through file number 1 and closes it again.
+// The dialogue's palette: the file read whole through file number 1, which
+// is closed again; a file no format claims is read as its 48 bytes always
+// were. A format's fault ends the run with status 65 and its line.
 Palette load_palette_file(std::string_view name);
 // The name that stands for the terminal's own colours, in place of a file.
 inline constexpr std::string_view k_terminal_palette = "terminal";
@@ -52,15 +55,20 @@ inline constexpr std::string_view k_terminal_palette = "terminal";
 std::string terminal_refusal(const services::TerminalAnswer& answer);
 
 // A named file read whole by the road (a name given on the command line),
-// in any of the formats palettes are kept in; one no format claims is read
-// as load_palette_file reads it. A file's fault ends the run with its error
-// number and its line, a format's fault with status 65 and its line. The
-// name "terminal" is the terminal's colours; none ends the run with 66.
-Palette load_any_palette(services::FileRoad& files, std::string_view name);
+// read as load_palette_file reads it, but a file no format claims is read
+// only when it is a palette file (at most 48 bytes, or no byte above 63);
+// any other ends the run with 65. A file's fault ends the run with its
+// error number and its line, a format's fault with status 65 and its line.
+// `scheme` picks one of a file's several schemes. The name "terminal" is
+// the terminal's colours; none ends the run with 66.
+Palette load_any_palette(services::FileRoad& files, std::string_view name,
+                         std::optional<std::string_view> scheme = {});
 // The terminal's colours on the 0-63 scale, in the PC's order.
 Palette palette_of_terminal(const services::TerminalColours& colours);
-// Writes the palette's 48-byte palette file through file number 1, the name
-// found or made as a script's name is, and closes it.
+// Writes the palette in the form the name's extension names (the 48-byte
+// palette file for .pal and any name without a writer of its own) through
+// file number 1, the name found or made as a script's name is, and closes
+// it. A palette that form cannot hold ends the run with 65.
 void write_palette_file(std::string_view name, const Palette& palette);
 // 63 in every component.
 Palette white_palette();

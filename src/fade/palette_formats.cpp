@@ -7,127 +7,22 @@
 #include <utility>
 #include <vector>
 
+#include "fade/format_reading.h"
 #include "fade/script_reader.h"
+#include "fade/theme_formats.h"
 
 namespace fade {
 
 namespace {
 
-constexpr auto k_colours = static_cast<std::size_t>(k_colour_count);
+using namespace format_reading;
+
 // Terminal themes list their colours in ANSI order; the map between it and
 // the PC's order is its own inverse.
 constexpr std::array<std::size_t, k_colours> k_ansi_to_pc{0, 4,  2,  6,  1, 5,  3,  7,
                                                           8, 12, 10, 14, 9, 13, 11, 15};
-// The base16 key each of the 16 terminal colours takes, in ANSI order.
-constexpr std::array<std::size_t, k_colours> k_base16_terminal{
-    0x0, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x5, 0x3, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x7};
 // Palettes in the binary formats hold at most this many colours.
 constexpr std::uint32_t k_most_entries = 256;
-
-using Rgb8 = std::array<std::uint32_t, 3>;
-using Fault = std::optional<PaletteFault>;
-
-struct Line {
-    std::int64_t number = 0;  // from 1
-    std::string_view text;    // without its line end; blanks and tabs trimmed
-};
-
-struct Source {
-    std::string_view bytes;
-    std::vector<Line> lines;
-};
-
-std::string number(std::uint64_t value) {
-    return std::to_string(value);
-}
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// Lines end at LF, a CR before it included; a text file may begin with the
-// UTF-8 byte order mark.
-std::vector<Line> lines_of(std::string_view bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    std::vector<Line> lines;
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t stop = std::min(bytes.find('\n', at), bytes.size());
-        lines.push_back(
-            {static_cast<std::int64_t>(lines.size() + 1), trimmed(bytes.substr(at, stop - at))});
-        at = stop + 1;
-    }
-    return lines;
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-int hex_digit(char c) {
-    if (is_digit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool all_hex(std::string_view text) {
-    return !text.empty() && std::ranges::all_of(text, [](char c) { return hex_digit(c) >= 0; });
-}
-
-// Up to 8 hex digits.
-std::uint32_t hex_value(std::string_view digits) {
-    std::uint32_t value = 0;
-    for (char c : digits) value = value * 16 + static_cast<std::uint32_t>(hex_digit(c));
-    return value;
-}
-
-// Digits only; a long one stops growing well past 255, so it cannot overflow.
-std::optional<std::uint32_t> decimal(std::string_view text) {
-    if (text.empty() || !std::ranges::all_of(text, is_digit)) return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : text)
-        value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(c - '0'), 100000);
-    return value;
-}
-
-std::vector<std::string_view> split(std::string_view text, std::string_view separators) {
-    std::vector<std::string_view> fields;
-    for (std::size_t at = 0; at <= text.size();) {
-        const std::size_t stop = std::min(text.find_first_of(separators, at), text.size());
-        fields.push_back(text.substr(at, stop - at));
-        at = stop + 1;
-    }
-    return fields;
-}
-
-// Fields apart by blanks or tabs, however many.
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> fields = split(text, " \t");
-    std::erase_if(fields, [](std::string_view field) { return field.empty(); });
-    return fields;
-}
-
-Fault fault_at(const Line& line, std::string what) {
-    return PaletteFault{line.number, std::move(what)};
-}
-
-Fault whole_file(std::string what) {
-    return PaletteFault{0, std::move(what)};
-}
-
-Fault decimal_component(const Line& line, std::string_view field, std::uint32_t& value) {
-    const std::optional<std::uint32_t> read = decimal(field);
-    if (!read) return fault_at(line, quoted(field) + " is not a number");
-    if (*read > 255) return fault_at(line, quoted(field) + " is above 255");
-    value = *read;
-    return std::nullopt;
-}
 
 // Red, green and blue in decimal as the first three fields.
 Fault decimal_colour(const Line& line, std::span<const std::string_view> fields, Rgb8& rgb) {
@@ -135,17 +30,6 @@ Fault decimal_colour(const Line& line, std::span<const std::string_view> fields,
     for (std::size_t k = 0; k < 3; ++k)
         if (Fault fault = decimal_component(line, fields[k], rgb[k])) return fault;
     return std::nullopt;
-}
-
-// Colours past the 16th are read and checked, but not kept.
-void set_colour(Palette& palette, std::size_t index, const Rgb8& rgb) {
-    if (index >= k_colours) return;
-    for (std::size_t k = 0; k < 3; ++k)
-        palette.colour(static_cast<int>(index))[k] = six_bit(rgb[k]);
-}
-
-Rgb8 unpacked(std::uint32_t rrggbb) {
-    return {rrggbb >> 16 & 255, rrggbb >> 8 & 255, rrggbb & 255};
 }
 
 Rgb8 bytes_at(std::string_view bytes, std::size_t at) {
@@ -161,27 +45,6 @@ std::string hex_bytes(std::string_view bytes) {
         out += (out.empty() ? "" : " ") + std::string{digits[byte >> 4], digits[byte & 15]};
     }
     return out;
-}
-
-// Whether a line says something, in a format whose comment lines begin with
-// one of `comment_marks`.
-bool is_content(const Line& line, std::string_view comment_marks) {
-    return !line.text.empty() && comment_marks.find(line.text.front()) == std::string_view::npos;
-}
-
-// The lines from the `first` on that say something.
-std::vector<const Line*> content_lines(const Source& source, std::size_t first,
-                                       std::string_view comment_marks) {
-    std::vector<const Line*> lines;
-    for (std::size_t n = first; n < source.lines.size(); ++n)
-        if (is_content(source.lines[n], comment_marks)) lines.push_back(&source.lines[n]);
-    return lines;
-}
-
-const Line* first_content_line(const Source& source, std::string_view comment_marks) {
-    const auto line = std::ranges::find_if(
-        source.lines, [&](const Line& line) { return is_content(line, comment_marks); });
-    return line == source.lines.end() ? nullptr : &*line;
 }
 
 bool first_line_is(const Source& source, std::string_view word) {
@@ -385,20 +248,6 @@ bool claims_xresources(const Source& source) {
         source.lines, [](const Line& line) { return colour_resource(line.text).has_value(); });
 }
 
-// "#rgb" to "#rrrrggggbbbb": the digits are the high bits of each component,
-// of which a screen shows the top 8.
-std::optional<Rgb8> x_hash_colour(std::string_view digits) {
-    if (digits.empty() || digits.size() % 3 != 0 || digits.size() > 12 || !all_hex(digits))
-        return std::nullopt;
-    const std::size_t width = digits.size() / 3;
-    Rgb8 rgb{};
-    for (std::size_t k = 0; k < 3; ++k) {
-        const std::uint32_t value = hex_value(digits.substr(k * width, width));
-        rgb[k] = width == 1 ? value << 4 : value >> (4 * width - 8);
-    }
-    return rgb;
-}
-
 // "rgb:r/g/b" of 1 to 4 digits each: a component is its value over the
 // largest value of its width, so "rgb:f/f/f" is white.
 bool x_rgb_colour(std::string_view value, std::size_t index, Palette& palette) {
@@ -414,7 +263,7 @@ bool x_rgb_colour(std::string_view value, std::size_t index, Palette& palette) {
 
 Fault x_colour(const Line& line, std::string_view value, std::size_t index, Palette& palette) {
     if (value.starts_with('#')) {
-        const std::optional<Rgb8> rgb = x_hash_colour(value.substr(1));
+        const std::optional<Rgb8> rgb = hash_colour(value.substr(1));
         if (!rgb)
             return fault_at(line,
                             quoted(value) + " is not #rgb, #rrggbb, #rrrgggbbb or #rrrrggggbbbb");
@@ -454,68 +303,6 @@ Fault read_xresources(const Source& source, Palette& palette) {
         if (found != defined.rend()) value = found->second;
         if (Fault fault = x_colour(line, value, resource->colour, palette)) return fault;
     }
-    return std::nullopt;
-}
-
-// base16: "base0D: 7cafc2", quoted or not, with or without "#", "#" comments,
-// also as JSON; nested keys are only indented.
-struct Base16Entry {
-    std::size_t key = 0;
-    std::string_view value;
-};
-
-std::string_view unquoted(std::string_view text) {
-    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
-        text.back() == text.front())
-        return text.substr(1, text.size() - 2);
-    return text;
-}
-
-std::optional<Base16Entry> base16_entry(std::string_view text) {
-    const std::size_t colon = text.find(':');
-    if (text.empty() || text.front() == '#' || colon == std::string_view::npos) return std::nullopt;
-    const std::string_view key = unquoted(trimmed(text.substr(0, colon)));
-    if (key.size() != 6 || !key.starts_with("base0") || hex_digit(key[5]) < 0) return std::nullopt;
-    return Base16Entry{static_cast<std::size_t>(hex_digit(key[5])),
-                       trimmed(text.substr(colon + 1))};
-}
-
-bool claims_base16(const Source& source) {
-    return std::ranges::any_of(
-        source.lines, [](const Line& line) { return base16_entry(line.text).has_value(); });
-}
-
-Fault base16_colour(const Line& line, std::string_view value, Rgb8& rgb) {
-    std::string_view colour = value;
-    std::string_view rest;
-    if (value.starts_with('"') || value.starts_with('\'')) {
-        const std::size_t close = value.find(value.front(), 1);
-        if (close == std::string_view::npos)
-            return fault_at(line, "the quote before " + quoted(value.substr(1)) + " is not closed");
-        colour = value.substr(1, close - 1);
-        rest = trimmed(value.substr(close + 1));
-    } else {
-        const std::size_t stop = std::min(value.find_first_of(" \t,"), value.size());
-        colour = value.substr(0, stop);
-        rest = trimmed(value.substr(stop));
-    }
-    if (!rest.empty() && rest.front() != ',' && rest.front() != '#')
-        return fault_at(line, "text after the colour: " + quoted(rest));
-    if (colour.starts_with('#')) colour.remove_prefix(1);
-    if (colour.size() != 6 || !all_hex(colour))
-        return fault_at(line, quoted(colour) + " is not a colour of 6 hex digits");
-    rgb = unpacked(hex_value(colour));
-    return std::nullopt;
-}
-
-Fault read_base16(const Source& source, Palette& palette) {
-    std::array<Rgb8, k_colours> keys{};
-    for (const Line& line : source.lines) {
-        const std::optional<Base16Entry> entry = base16_entry(line.text);
-        if (!entry) continue;
-        if (Fault fault = base16_colour(line, entry->value, keys[entry->key])) return fault;
-    }
-    for (std::size_t c = 0; c < k_colours; ++c) set_colour(palette, c, keys[k_base16_terminal[c]]);
     return std::nullopt;
 }
 
@@ -584,16 +371,40 @@ struct FormatRow {
 };
 
 // The first row that claims a file reads it: the formats that name
-// themselves first, then the shapes of lines, and the binary table, told by
-// its size alone, last, so that a text of 768 bytes is still read as text.
+// themselves or their language first, then those told by their keys, then
+// the shapes of lines, and the binary table, told by its size alone, last,
+// so that a text of 768 bytes is still read as text.
 constexpr std::array k_formats{
     FormatRow{PaletteFormat::riff, "RIFF palette", claims_riff, read_riff, ColourOrder::pc},
     FormatRow{PaletteFormat::gimp, "GIMP palette", claims_gimp, read_gimp, ColourOrder::pc},
     FormatRow{PaletteFormat::jasc, "JASC-PAL palette", claims_jasc, read_jasc, ColourOrder::pc},
+    FormatRow{PaletteFormat::aco, "Photoshop colour swatches", claims_aco, read_aco,
+              ColourOrder::pc},
+    FormatRow{PaletteFormat::iterm2, "iTerm2 colour preset", claims_iterm2, read_iterm2,
+              ColourOrder::ansi},
+    FormatRow{PaletteFormat::windows_terminal, "Windows Terminal scheme", claims_windows_terminal,
+              read_windows_terminal, ColourOrder::ansi},
+    FormatRow{PaletteFormat::gogh, "Gogh theme", claims_gogh, read_gogh, ColourOrder::ansi},
     FormatRow{PaletteFormat::xresources, "Xresources colours", claims_xresources, read_xresources,
               ColourOrder::ansi},
     FormatRow{PaletteFormat::base16, "base16 scheme", claims_base16, read_base16,
               ColourOrder::ansi},
+    FormatRow{PaletteFormat::alacritty_yaml, "Alacritty YAML theme", claims_alacritty_yaml,
+              read_alacritty_yaml, ColourOrder::ansi},
+    FormatRow{PaletteFormat::foot, "foot theme", claims_foot, read_foot, ColourOrder::ansi},
+    FormatRow{PaletteFormat::alacritty_toml, "Alacritty TOML theme", claims_alacritty_toml,
+              read_alacritty_toml, ColourOrder::ansi},
+    FormatRow{PaletteFormat::wezterm, "WezTerm TOML scheme", claims_wezterm, read_wezterm,
+              ColourOrder::ansi},
+    FormatRow{PaletteFormat::konsole, "Konsole colour scheme", claims_konsole, read_konsole,
+              ColourOrder::ansi},
+    FormatRow{PaletteFormat::xfce4_terminal, "xfce4-terminal theme", claims_xfce4_terminal,
+              read_xfce4_terminal, ColourOrder::ansi},
+    FormatRow{PaletteFormat::gnome_terminal, "GNOME Terminal palette", claims_gnome_terminal,
+              read_gnome_terminal, ColourOrder::ansi},
+    FormatRow{PaletteFormat::ghostty, "Ghostty theme", claims_ghostty, read_ghostty,
+              ColourOrder::ansi},
+    FormatRow{PaletteFormat::kitty, "kitty theme", claims_kitty, read_kitty, ColourOrder::ansi},
     FormatRow{PaletteFormat::setvtrgb, "Linux console colours", claims_setvtrgb, read_setvtrgb,
               ColourOrder::ansi},
     FormatRow{PaletteFormat::hex, "hex colour list", claims_hex, read_hex, ColourOrder::pc},
@@ -601,6 +412,10 @@ constexpr std::array k_formats{
               ColourOrder::pc},
     FormatRow{PaletteFormat::act, "Adobe colour table", claims_act, read_act, ColourOrder::pc},
 };
+
+constexpr std::string_view k_palette_file_name = "48-byte palette file";
+constexpr std::string_view k_unclaimed =
+    "not a palette file tarnvel reads (tarnvel --help lists the formats)";
 
 }  // namespace
 
@@ -624,32 +439,54 @@ bool is_palette_file(std::string_view bytes) {
 
 }  // namespace
 
-PaletteReading read_palette_formats(std::string_view bytes, std::string_view name) {
+namespace {
+
+bool is_small_or_six_bit(std::string_view bytes) {
+    return bytes.size() <= Palette{}.components.size() ||
+           std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) <= 63; });
+}
+
+PaletteReading faulty(PaletteFormat format, std::string_view name, PaletteFault fault) {
     PaletteReading reading;
-    if (is_palette_file(bytes)) return reading;
-    const Source source{bytes, lines_of(bytes)};
+    reading.format = format;
+    reading.message = std::string(name) + ":" +
+                      (fault.line > 0 ? std::to_string(fault.line) + ":" : "") + " " + fault.what;
+    reading.fault = std::move(fault);
+    return reading;
+}
+
+}  // namespace
+
+PaletteReading read_palette(std::string_view bytes, const PaletteRequest& request) {
+    PaletteReading reading;
+    if (is_palette_file(bytes)) {
+        reading.palette = palette_from_bytes(bytes);
+        return reading;
+    }
+    const Source source{bytes, lines_of(bytes), request.scheme};
     const auto row =
         std::ranges::find_if(k_formats, [&](const FormatRow& row) { return row.claims(source); });
-    if (row == k_formats.end()) return reading;
-    reading.format = row->format;
+    if (row == k_formats.end()) {
+        if (request.unclaimed == UnclaimedFile::palette_file_if_it_is_one &&
+            !is_small_or_six_bit(bytes))
+            return faulty(PaletteFormat::none, request.name,
+                          PaletteFault{0, std::string(k_unclaimed)});
+        reading.palette = palette_from_bytes(bytes);
+        return reading;
+    }
     Palette palette;
     Fault fault = bytes.size() > k_longest_palette_file
                       ? whole_file("longer than any palette, more than 1 MiB")
                       : row->read(source, palette);
-    if (fault) {
-        reading.message = std::string(name) + ":" +
-                          (fault->line > 0 ? std::to_string(fault->line) + ":" : "") + " " +
-                          fault->what;
-        reading.fault = std::move(fault);
-        return reading;
-    }
+    if (fault) return faulty(row->format, request.name, std::move(*fault));
+    reading.format = row->format;
     reading.palette = row->order == ColourOrder::ansi ? pc_order(palette) : palette;
     return reading;
 }
 
 std::string_view format_name(PaletteFormat format) {
     const auto row = std::ranges::find(k_formats, format, &FormatRow::format);
-    return row == k_formats.end() ? "palette file" : row->name;
+    return row == k_formats.end() ? k_palette_file_name : row->name;
 }
 
 std::string palette_file_bytes(const Palette& palette) {

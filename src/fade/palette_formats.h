@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "fade/format_reading.h"
 #include "fade/palette.h"
 
 namespace fade {
@@ -18,21 +19,31 @@ enum class PaletteFormat : std::uint8_t {
     jasc,
     riff,
     act,
+    aco,
     hex,
     paint_net,
     xresources,
     base16,
     setvtrgb,
-};
-
-struct PaletteFault {
-    std::int64_t line = 0;  // from 1; 0 for the file as a whole (a binary one says where)
-    std::string what;
+    kitty,
+    alacritty_toml,
+    alacritty_yaml,
+    wezterm,
+    windows_terminal,
+    iterm2,
+    ghostty,
+    foot,
+    konsole,
+    xfce4_terminal,
+    gogh,
+    gnome_terminal,
 };
 
 struct PaletteReading {
     PaletteFormat format = PaletteFormat::none;
-    Palette palette;  // PC order, 0-63; all 0 when no format claims it or on a fault
+    // PC order; the 48-byte reading's components as its bytes are, a
+    // format's on the 0-63 scale; all 0 on a fault.
+    Palette palette;
     std::optional<PaletteFault> fault;
     std::string message;  // on a fault: "NAME:LINE: what", or "NAME: what" for line 0
 };
@@ -41,16 +52,31 @@ struct PaletteReading {
 // byte more; a file that a format claims and that is longer is a fault.
 inline constexpr std::size_t k_longest_palette_file = std::size_t{1} << 20;
 
-// The whole of a file's bytes; `name` as messages show it. Drawing programs'
-// palettes give their first 16 colours in their order, terminal themes are
-// reordered from ANSI to PC order; colours a file lacks are 0.
-PaletteReading read_palette_formats(std::string_view bytes, std::string_view name);
+// What becomes of a file that no format claims: the dialogue reads every
+// such file as the 48 bytes it always read; the modes behind arguments only
+// a file that is a palette file (at most 48 bytes, or no byte above 63).
+enum class UnclaimedFile : std::uint8_t { palette_file, palette_file_if_it_is_one };
+
+struct PaletteRequest {
+    std::string_view name = {};  // as messages show it
+    UnclaimedFile unclaimed = UnclaimedFile::palette_file_if_it_is_one;
+    // The scheme to take from a file that holds several.
+    std::optional<std::string_view> scheme = {};
+};
+
+// The one reading of a palette's bytes, for every mode: the format that
+// claims the bytes reads them, else the 48-byte palette file is read as the
+// request has it. Drawing programs' palettes give their first 16 colours in
+// their order, terminal themes are reordered from ANSI to PC order; colours
+// a file lacks are 0.
+PaletteReading read_palette(std::string_view bytes, const PaletteRequest& request);
 
 // A terminal theme's colours, listed in the terminal's (ANSI) order, in the
 // PC's order.
 Palette pc_order(const Palette& ansi);
 
-// How messages and headers name a format: "GIMP palette", "base16 scheme"...
+// How messages and headers name a format: "GIMP palette", "base16 scheme",
+// "48-byte palette file"...
 std::string_view format_name(PaletteFormat format);
 
 // The 48 bytes of the palette file that holds `palette`, which

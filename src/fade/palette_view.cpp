@@ -78,11 +78,12 @@ std::string table(const std::array<Colour, k_colours>& colours) {
 
 // What the header says of the palette, after its name.
 std::string description(PaletteFormat format, std::size_t length) {
-    if (format != PaletteFormat::none) return std::string(format_name(format)) + ", 16 colours";
-    if (length == 0) return "empty, every colour reads as 0";
+    const std::string name(format_name(format));
+    if (format != PaletteFormat::none || length == k_file_bytes) return name + ", 16 colours";
+    if (length == 0) return name + ", empty: all 0";
     if (length < k_file_bytes)
-        return number_text(static_cast<int>(length)) + " of 48 bytes, the rest reads as 0";
-    return "16 colours";
+        return name + ", " + number_text(static_cast<int>(length)) + " bytes, the rest 0";
+    return name + ", the first 48 of " + number_text(static_cast<int>(length)) + " bytes";
 }
 
 // The header: the palette's name, what it is, and how its colours are shown.
@@ -262,12 +263,12 @@ std::string terminal_view(std::string_view shown, std::string_view what,
     return out;
 }
 
-// With --out NAME the palette becomes the palette file the dialogue reads:
+// With --out NAME the palette is written in the form NAME's extension names:
 // the run reads and writes as a scripted run does, on the quiet host;
 // standard input is read as --palette reads it.
 [[noreturn]] void convert_palette(services::FileRoad& files, std::string_view file,
-                                  std::string_view out) {
-    write_palette_file(out, load_any_palette(files, file));
+                                  std::string_view out, std::optional<std::string_view> scheme) {
+    write_palette_file(out, load_any_palette(files, file, scheme));
     services::end_program();
 }
 
@@ -280,9 +281,9 @@ struct ShownPalette {
 
 // The palette of a file, or the status of what stopped its reading. On the
 // quiet host a signal that broke the read off ends the run as it asked.
-std::variant<ShownPalette, services::ExitStatus> read_shown_palette(std::string_view name,
-                                                                    ModeContext& context,
-                                                                    bool quiet_host) {
+std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
+    std::string_view name, std::optional<std::string_view> scheme, ModeContext& context,
+    bool quiet_host) {
     if (name == k_terminal_palette) {
         const services::TerminalAnswer answer = context.streams.terminal_colours();
         if (!answer.colours) {
@@ -298,16 +299,14 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(std::string_
         if (quiet_host) services::end_on_termination_signal();
         return report(context.streams, read.outcome);
     }
-    const std::string& bytes = read.bytes;
     const std::string shown = services::shown_name(name);
-    PaletteReading reading = read_palette_formats(bytes, shown);
+    const PaletteReading reading =
+        read_palette(read.bytes, {shown, UnclaimedFile::palette_file_if_it_is_one, scheme});
     if (reading.fault) {
         report(context.streams, reading.message);
         return services::ExitStatus::malformed;
     }
-    return ShownPalette{
-        shown, description(reading.format, bytes.size()),
-        reading.format == PaletteFormat::none ? palette_from_bytes(bytes) : reading.palette};
+    return ShownPalette{shown, description(reading.format, read.bytes.size()), reading.palette};
 }
 
 }  // namespace
@@ -316,13 +315,14 @@ services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContex
     services::Streams& streams = context.streams;
     const std::string_view name = *arguments.value("--palette");
     const std::optional<std::string_view> out = arguments.value("--out");
+    const std::optional<std::string_view> scheme = arguments.value("--scheme");
     const bool named_out = out && *out != "-";
     // The user would lose the palette being converted.
     if (named_out && name != "-" && name != k_terminal_palette && services::same_file(*out, name)) {
         return refuse_value(streams, "--out: the same file as --palette");
     }
-    if (named_out && name != "-") convert_palette(context.files, name, *out);
-    const auto read = read_shown_palette(name, context, named_out);
+    if (named_out && name != "-") convert_palette(context.files, name, *out, scheme);
+    const auto read = read_shown_palette(name, scheme, context, named_out);
     if (const auto* status = std::get_if<services::ExitStatus>(&read)) return *status;
     const ShownPalette& shown = std::get<ShownPalette>(read);
     if (named_out) {

@@ -2,7 +2,8 @@
 // The palette mode: the 16 colours of a palette (a palette file, any format
 // palettes are kept in, told by what the file holds, or the terminal's own).
 // On a terminal a row of swatches with the colour numbers above and the
-// values below; piped, a tab-separated table; with --out, its palette file.
+// values below; piped, a tab-separated table; with --out, the palette written
+// in the form the name's extension names (the 48-byte palette file for -).
 #include <string>
 #include <vector>
 

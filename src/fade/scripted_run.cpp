@@ -69,6 +69,7 @@ services::ExitStatus run_scripted_mode(const ModeArguments& arguments, ModeConte
     settings.wait_text = *arguments.value("--wait");
     settings.output_name = *arguments.value("--out");
     run.to_standard_output = settings.output_name == "-";
+    run.scheme = arguments.value("--scheme");
     if (std::optional<Rejection> rejection = rejected(run, arguments)) {
         return refuse_value(context.streams,
                             std::string(rejection->option) + ": " + std::string(rejection->why));
@@ -80,9 +81,10 @@ void run_scripted(const ScriptedRun& run, services::FileRoad& files) {
     const FadeSettings& settings = run.settings;
     // The dialogue's order: both palettes are read before the step count is
     // looked at, and no script is made for a count of 0.
-    const Palette source_palette = load_any_palette(files, settings.source_name);
-    const Palette target_palette =
-        settings.target_is_white ? white_palette() : load_any_palette(files, settings.target_name);
+    const Palette source_palette = load_any_palette(files, settings.source_name, run.scheme);
+    const Palette target_palette = settings.target_is_white
+                                       ? white_palette()
+                                       : load_any_palette(files, settings.target_name, run.scheme);
     if (settings.step_count == 0) services::end_at_zero_steps();
     if (run.to_standard_output) {
         services::open_standard_output(1);

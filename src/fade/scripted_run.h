@@ -2,6 +2,9 @@
 // A run with every answer on the command line: no dialogue and no screen,
 // the same palettes, checks and script as the dialogue, and the status and
 // the standard-error line of its ends.
+#include <optional>
+#include <string_view>
+
 #include "fade/command_line.h"
 #include "fade/fade_settings.h"
 
@@ -10,6 +13,8 @@ namespace fade {
 struct ScriptedRun {
     FadeSettings settings;
     bool to_standard_output = false;  // "--out -"
+    // The scheme to take from a palette file that holds several.
+    std::optional<std::string_view> scheme;
 };
 
 // The mode's entry, on the quiet host: the step count by the integer answer

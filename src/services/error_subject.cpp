@@ -83,6 +83,10 @@ std::string shown_name(std::string_view name, bool typed_at_terminal) {
     return out;
 }
 
+std::string shown_typed_name(std::string_view name) {
+    return shown_name(name, platform::host().input_is_terminal());
+}
+
 std::string file_fault_line(std::string_view name, Error error, NameFault fault) {
     std::string line = shown_name(name, false);
     line += ": ";

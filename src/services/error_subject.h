@@ -35,6 +35,9 @@ std::string error_line(Error error);
 // no control character ever reaches the terminal raw (\x1b); an empty name
 // is ''. "-", standard input, stays "-".
 std::string shown_name(std::string_view name, bool typed_at_terminal = false);
+// A name typed at the dialogue, shown so: as PC characters when typed at
+// the terminal.
+std::string shown_typed_name(std::string_view name);
 
 // The one line of a named file's fault in every mode, for after the
 // program's prefix: "NAME: TEXT", and the hint where the rule that refused

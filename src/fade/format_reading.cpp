@@ -1,0 +1,165 @@
+#include "fade/format_reading.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "fade/script_reader.h"
+
+namespace fade::format_reading {
+
+std::string_view text_of(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    return bytes;
+}
+
+std::vector<Line> lines_of(std::string_view bytes) {
+    bytes = text_of(bytes);
+    std::vector<Line> lines;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t stop = std::min(bytes.find('\n', at), bytes.size());
+        lines.push_back(
+            {static_cast<std::int64_t>(lines.size() + 1), trimmed(bytes.substr(at, stop - at))});
+        at = stop + 1;
+    }
+    return lines;
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+int hex_digit(char c) {
+    if (is_digit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool all_hex(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return hex_digit(c) >= 0; });
+}
+
+std::uint32_t hex_value(std::string_view digits) {
+    std::uint32_t value = 0;
+    for (char c : digits) value = value * 16 + static_cast<std::uint32_t>(hex_digit(c));
+    return value;
+}
+
+std::optional<std::uint32_t> decimal(std::string_view text) {
+    if (text.empty() || !std::ranges::all_of(text, is_digit)) return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text)
+        value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(c - '0'), 100000);
+    return value;
+}
+
+std::vector<std::string_view> split(std::string_view text, std::string_view separators) {
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t stop = std::min(text.find_first_of(separators, at), text.size());
+        fields.push_back(text.substr(at, stop - at));
+        at = stop + 1;
+    }
+    return fields;
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> fields = split(text, " \t");
+    std::erase_if(fields, [](std::string_view field) { return field.empty(); });
+    return fields;
+}
+
+std::string number(std::uint64_t value) {
+    return std::to_string(value);
+}
+
+Fault fault_at(const Line& line, std::string what) {
+    return PaletteFault{line.number, std::move(what)};
+}
+
+Fault fault_at_line(std::int64_t line, std::string what) {
+    return PaletteFault{line, std::move(what)};
+}
+
+Fault whole_file(std::string what) {
+    return PaletteFault{0, std::move(what)};
+}
+
+Fault decimal_component(const Line& line, std::string_view field, std::uint32_t& value) {
+    const std::optional<std::uint32_t> read = decimal(field);
+    if (!read) return fault_at(line, quoted(field) + " is not a number");
+    if (*read > 255) return fault_at(line, quoted(field) + " is above 255");
+    value = *read;
+    return std::nullopt;
+}
+
+void set_colour(Palette& palette, std::size_t index, const Rgb8& rgb) {
+    if (index >= k_colours) return;
+    for (std::size_t k = 0; k < 3; ++k)
+        palette.colour(static_cast<int>(index))[k] = six_bit(rgb[k]);
+}
+
+Rgb8 unpacked(std::uint32_t rrggbb) {
+    return {rrggbb >> 16 & 255, rrggbb >> 8 & 255, rrggbb & 255};
+}
+
+bool is_content(const Line& line, std::string_view comment_marks) {
+    return !line.text.empty() && comment_marks.find(line.text.front()) == std::string_view::npos;
+}
+
+std::vector<const Line*> content_lines(const Source& source, std::size_t first,
+                                       std::string_view comment_marks) {
+    std::vector<const Line*> lines;
+    for (std::size_t n = first; n < source.lines.size(); ++n)
+        if (is_content(source.lines[n], comment_marks)) lines.push_back(&source.lines[n]);
+    return lines;
+}
+
+const Line* first_content_line(const Source& source, std::string_view comment_marks) {
+    const auto line = std::ranges::find_if(
+        source.lines, [&](const Line& line) { return is_content(line, comment_marks); });
+    return line == source.lines.end() ? nullptr : &*line;
+}
+
+std::optional<Rgb8> hash_colour(std::string_view digits) {
+    if (digits.empty() || digits.size() % 3 != 0 || digits.size() > 12 || !all_hex(digits))
+        return std::nullopt;
+    const std::size_t width = digits.size() / 3;
+    Rgb8 rgb{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::uint32_t value = hex_value(digits.substr(k * width, width));
+        rgb[k] = width == 1 ? value << 4 : value >> (4 * width - 8);
+    }
+    return rgb;
+}
+
+std::optional<Rgb8> theme_colour(std::string_view value, BareHex bare) {
+    if (value.starts_with('#')) return hash_colour(value.substr(1));
+    if (value.starts_with("0x") || value.starts_with("0X"))
+        value.remove_prefix(2);
+    else if (bare == BareHex::refused)
+        return std::nullopt;
+    if (value.size() != 6 || !all_hex(value)) return std::nullopt;
+    return unpacked(hex_value(value));
+}
+
+std::string not_a_colour(std::string_view value) {
+    return quoted(value) + " is not a colour: give #rrggbb";
+}
+
+std::int64_t line_of_offset(std::string_view bytes, std::size_t offset) {
+    const std::string_view before = bytes.substr(0, std::min(offset, bytes.size()));
+    return static_cast<std::int64_t>(std::ranges::count(before, '\n')) + 1;
+}
+
+}  // namespace fade::format_reading

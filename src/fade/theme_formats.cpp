@@ -1,0 +1,404 @@
+#include "fade/theme_formats.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fade/script_reader.h"
+
+namespace fade {
+
+namespace {
+
+using namespace format_reading;
+
+// "KEY = VALUE" of an ini file or a config of settings, both sides trimmed.
+struct Setting {
+    std::string_view key;
+    std::string_view value;
+};
+
+std::optional<Setting> setting(const Line& line, std::string_view comment_marks) {
+    if (!is_content(line, comment_marks)) return std::nullopt;
+    const std::size_t equals = line.text.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    return Setting{trimmed(line.text.substr(0, equals)), trimmed(line.text.substr(equals + 1))};
+}
+
+// "[NAME]": the group's name.
+std::optional<std::string_view> group(const Line& line) {
+    if (line.text.size() < 2 || line.text.front() != '[' || line.text.back() != ']')
+        return std::nullopt;
+    return trimmed(line.text.substr(1, line.text.size() - 2));
+}
+
+// A number of 0 to `most` in plain decimal: "0", "7", "15", never "07".
+std::optional<std::size_t> index_of(std::string_view digits, std::size_t most) {
+    if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits.front() == '0'))
+        return std::nullopt;
+    const std::optional<std::uint32_t> value = decimal(digits);
+    if (!value || *value > most) return std::nullopt;
+    return *value;
+}
+
+// A key of a prefix and a colour number: "color4" of "color" and 0-255.
+std::optional<std::size_t> numbered_key(std::string_view key, std::string_view prefix,
+                                        std::size_t most) {
+    if (!key.starts_with(prefix)) return std::nullopt;
+    return index_of(key.substr(prefix.size()), most);
+}
+
+Fault take_colour(const Line& line, std::string_view value, std::size_t index, Palette& palette,
+                  BareHex bare = BareHex::refused) {
+    const std::optional<Rgb8> rgb = theme_colour(value, bare);
+    if (!rgb) return fault_at(line, not_a_colour(value));
+    set_colour(palette, index, *rgb);
+    return std::nullopt;
+}
+
+}  // namespace
+
+// kitty: "color4 #0000aa", "#" comments; its other settings (foreground,
+// include...) are left alone.
+namespace {
+
+std::optional<std::size_t> kitty_colour(const Line& line) {
+    if (!is_content(line, "#")) return std::nullopt;
+    const std::vector<std::string_view> fields = words(line.text);
+    return numbered_key(fields.front(), "color", 255);
+}
+
+}  // namespace
+
+bool claims_kitty(const Source& source) {
+    return std::ranges::any_of(source.lines, [](const Line& line) {
+        return kitty_colour(line) && words(line.text).size() >= 2;
+    });
+}
+
+Fault read_kitty(const Source& source, Palette& palette) {
+    for (const Line& line : source.lines) {
+        const std::optional<std::size_t> index = kitty_colour(line);
+        if (!index) continue;
+        const std::vector<std::string_view> fields = words(line.text);
+        if (fields.size() < 2) return fault_at(line, quoted(fields.front()) + " has no colour");
+        if (Fault fault = take_colour(line, fields[1], *index, palette)) return fault;
+    }
+    return std::nullopt;
+}
+
+// Ghostty: "palette = 4=#0000aa" (or a bare "0000aa"), "#" comments.
+namespace {
+
+std::optional<Setting> ghostty_entry(const Line& line) {
+    const std::optional<Setting> found = setting(line, "#");
+    if (!found || found->key != "palette" || found->value.empty() ||
+        !is_digit(found->value.front()))
+        return std::nullopt;
+    return found;
+}
+
+}  // namespace
+
+bool claims_ghostty(const Source& source) {
+    return std::ranges::any_of(source.lines,
+                               [](const Line& line) { return ghostty_entry(line).has_value(); });
+}
+
+Fault read_ghostty(const Source& source, Palette& palette) {
+    for (const Line& line : source.lines) {
+        const std::optional<Setting> entry = ghostty_entry(line);
+        if (!entry) continue;
+        const std::size_t equals = entry->value.find('=');
+        const std::optional<std::size_t> index =
+            equals == std::string_view::npos
+                ? std::nullopt
+                : index_of(trimmed(entry->value.substr(0, equals)), 255);
+        if (!index)
+            return fault_at(line, quoted(entry->value) + " is not N=#rrggbb, N of 0 to 255");
+        if (Fault fault = take_colour(line, trimmed(entry->value.substr(equals + 1)), *index,
+                                      palette, BareHex::taken))
+            return fault;
+    }
+    return std::nullopt;
+}
+
+// foot: "regular0".."regular7" and "bright0".."bright7" = RRGGBB in
+// [colors] (or [colors-dark]); "#" comments.
+namespace {
+
+bool is_foot_group(std::string_view name) {
+    return name == "colors" || name == "colors-dark";
+}
+
+std::optional<std::size_t> foot_colour(std::string_view key) {
+    if (std::optional<std::size_t> regular = numbered_key(key, "regular", 7)) return regular;
+    if (std::optional<std::size_t> bright = numbered_key(key, "bright", 7)) return 8 + *bright;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool claims_foot(const Source& source) {
+    bool in_colours = false;
+    for (const Line& line : source.lines) {
+        if (std::optional<std::string_view> name = group(line)) in_colours = is_foot_group(*name);
+        const std::optional<Setting> found = setting(line, "#");
+        if (in_colours && found && foot_colour(found->key)) return true;
+    }
+    return false;
+}
+
+Fault read_foot(const Source& source, Palette& palette) {
+    bool in_colours = false;
+    for (const Line& line : source.lines) {
+        if (std::optional<std::string_view> name = group(line)) in_colours = is_foot_group(*name);
+        const std::optional<Setting> found = setting(line, "#");
+        if (!in_colours || !found) continue;
+        if (std::optional<std::size_t> index = foot_colour(found->key))
+            if (Fault fault = take_colour(line, found->value, *index, palette, BareHex::taken))
+                return fault;
+    }
+    return std::nullopt;
+}
+
+// Konsole: groups [Color0]..[Color7] and [Color0Intense].., each with
+// "Color=r,g,b" in decimal (or "#rrggbb").
+namespace {
+
+std::optional<std::size_t> konsole_group(std::string_view name) {
+    if (!name.starts_with("Color") || name.size() < 6 || !is_digit(name[5])) return std::nullopt;
+    const std::size_t colour = static_cast<std::size_t>(name[5] - '0');
+    const std::string_view rest = name.substr(6);
+    if (colour > 7) return std::nullopt;
+    if (rest.empty()) return colour;
+    if (rest == "Intense") return 8 + colour;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool claims_konsole(const Source& source) {
+    return std::ranges::any_of(source.lines, [](const Line& line) {
+        const std::optional<std::string_view> name = group(line);
+        return name && konsole_group(*name);
+    });
+}
+
+Fault read_konsole(const Source& source, Palette& palette) {
+    std::optional<std::size_t> index;
+    for (const Line& line : source.lines) {
+        if (std::optional<std::string_view> name = group(line)) {
+            index = konsole_group(*name);
+            continue;
+        }
+        const std::optional<Setting> found = setting(line, "#;");
+        if (!index || !found || found->key != "Color") continue;
+        if (found->value.starts_with('#')) {
+            if (Fault fault = take_colour(line, found->value, *index, palette)) return fault;
+            continue;
+        }
+        const std::vector<std::string_view> parts = split(found->value, ",");
+        if (parts.size() != 3)
+            return fault_at(line, quoted(found->value) + " is not r,g,b in decimal");
+        Rgb8 rgb{};
+        for (std::size_t k = 0; k < 3; ++k)
+            if (Fault fault = decimal_component(line, trimmed(parts[k]), rgb[k])) return fault;
+        set_colour(palette, *index, rgb);
+    }
+    return std::nullopt;
+}
+
+// "rgb(r,g,b)" in decimal, or a colour as take_colour reads it.
+namespace {
+
+Fault css_colour(const Line& line, std::string_view entry, std::size_t index, Palette& palette) {
+    if (entry.starts_with("rgb(") && entry.ends_with(')')) {
+        const std::vector<std::string_view> parts = split(entry.substr(4, entry.size() - 5), ",");
+        if (parts.size() != 3) return fault_at(line, quoted(entry) + " is not rgb(r,g,b)");
+        Rgb8 rgb{};
+        for (std::size_t k = 0; k < 3; ++k)
+            if (Fault fault = decimal_component(line, trimmed(parts[k]), rgb[k])) return fault;
+        set_colour(palette, index, rgb);
+        return std::nullopt;
+    }
+    return take_colour(line, entry, index, palette);
+}
+
+}  // namespace
+
+// xfce4-terminal: "ColorPalette=#000000;#aa0000;..." (or #rrrrggggbbbb, or
+// rgb(r,g,b) as newer versions write), 16 entries apart by ";".
+namespace {
+
+std::optional<Setting> xfce4_palette(const Line& line) {
+    std::optional<Setting> found = setting(line, "#;");
+    if (!found || found->key != "ColorPalette") return std::nullopt;
+    return found;
+}
+
+}  // namespace
+
+bool claims_xfce4_terminal(const Source& source) {
+    return std::ranges::any_of(source.lines,
+                               [](const Line& line) { return xfce4_palette(line).has_value(); });
+}
+
+Fault read_xfce4_terminal(const Source& source, Palette& palette) {
+    for (const Line& line : source.lines) {
+        const std::optional<Setting> found = xfce4_palette(line);
+        if (!found) continue;
+        std::vector<std::string_view> entries = split(found->value, ";");
+        if (!entries.empty() && trimmed(entries.back()).empty()) entries.pop_back();
+        for (std::size_t c = 0; c < entries.size(); ++c)
+            if (Fault fault = css_colour(line, trimmed(entries[c]), c, palette)) return fault;
+    }
+    return std::nullopt;
+}
+
+// GNOME Terminal, as dconf dumps a profile: "palette=['rgb(0,0,0)',
+// '#AA0000', ...]", 16 entries.
+namespace {
+
+std::optional<Setting> gnome_palette(const Line& line) {
+    std::optional<Setting> found = setting(line, "#");
+    if (!found || found->key != "palette" || !found->value.starts_with('[')) return std::nullopt;
+    return found;
+}
+
+}  // namespace
+
+bool claims_gnome_terminal(const Source& source) {
+    return std::ranges::any_of(source.lines,
+                               [](const Line& line) { return gnome_palette(line).has_value(); });
+}
+
+Fault read_gnome_terminal(const Source& source, Palette& palette) {
+    for (const Line& line : source.lines) {
+        const std::optional<Setting> found = gnome_palette(line);
+        if (!found) continue;
+        if (!found->value.ends_with(']'))
+            return fault_at(line, "the list after palette= is not closed by ]");
+        std::string_view list = found->value.substr(1, found->value.size() - 2);
+        for (std::size_t index = 0;; ++index) {
+            list = trimmed(list);
+            if (list.empty()) break;
+            const char quote = list.front();
+            const std::size_t close = list.find(quote, 1);
+            if ((quote != '\'' && quote != '"') || close == std::string_view::npos)
+                return fault_at(line, quoted(list) + " is not a quoted colour");
+            if (Fault fault = css_colour(line, list.substr(1, close - 1), index, palette))
+                return fault;
+            list = trimmed(list.substr(close + 1));
+            if (!list.empty() && list.front() != ',')
+                return fault_at(line, "no comma before " + quoted(list));
+            if (!list.empty()) list.remove_prefix(1);
+        }
+    }
+    return std::nullopt;
+}
+
+// Photoshop's .aco: a section of big-endian 16-bit words, the version (1 or
+// 2), the count, then per colour its space and four values; a version 1
+// section is mostly followed by a version 2 one, whose colours carry names.
+namespace {
+
+constexpr std::size_t k_aco_colour = 10;  // the space and four values
+
+std::uint32_t big_endian(std::string_view bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) << 8 |
+                                      static_cast<unsigned char>(bytes[at + 1]));
+}
+
+struct ColourSpace {
+    std::uint32_t id;
+    std::string_view name;
+};
+
+constexpr std::array k_colour_spaces{
+    ColourSpace{0, "RGB"}, ColourSpace{1, "HSB"},       ColourSpace{2, "CMYK"},
+    ColourSpace{7, "Lab"}, ColourSpace{8, "grayscale"}, ColourSpace{9, "wide CMYK"},
+};
+
+const ColourSpace* colour_space(std::uint32_t id) {
+    const auto found = std::ranges::find(k_colour_spaces, id, &ColourSpace::id);
+    return found == k_colour_spaces.end() ? nullptr : &*found;
+}
+
+// Where the colour after the one at `at` begins in a section of `version`,
+// or nothing when the file ends first.
+std::optional<std::size_t> next_aco_colour(std::string_view bytes, std::size_t at,
+                                           std::uint32_t version) {
+    std::size_t next = at + k_aco_colour;
+    if (next > bytes.size()) return std::nullopt;
+    if (version == 1) return next;
+    // The name: 0, its length in UTF-16 units with the closing 0, the units.
+    if (bytes.size() - next < 4) return std::nullopt;
+    const std::size_t units = big_endian(bytes, next + 2);
+    next += 4 + 2 * units;
+    if (next > bytes.size()) return std::nullopt;
+    return next;
+}
+
+bool is_aco_version(std::string_view bytes, std::size_t at) {
+    if (bytes.size() - at < 4) return false;
+    const std::uint32_t version = big_endian(bytes, at);
+    return (version == 1 || version == 2) && big_endian(bytes, at + 2) > 0;
+}
+
+}  // namespace
+
+// Every colour of the first section in a known space, and the file ending
+// with it or going on with a version 2 section.
+bool claims_aco(const Source& source) {
+    const std::string_view bytes = source.bytes;
+    if (!is_aco_version(bytes, 0)) return false;
+    const std::uint32_t version = big_endian(bytes, 0);
+    std::size_t at = 4;
+    for (std::uint32_t c = 0; c < big_endian(bytes, 2); ++c) {
+        if (bytes.size() - at < k_aco_colour || !colour_space(big_endian(bytes, at))) return false;
+        const std::optional<std::size_t> next = next_aco_colour(bytes, at, version);
+        if (!next) return version == 2;
+        at = *next;
+    }
+    return at == bytes.size() ||
+           (version == 1 && bytes.size() - at >= 2 && big_endian(bytes, at) == 2);
+}
+
+Fault read_aco(const Source& source, Palette& palette) {
+    const std::string_view bytes = source.bytes;
+    std::size_t at = 0;
+    for (bool first = true; at < bytes.size(); first = false) {
+        if (!is_aco_version(bytes, at))
+            return whole_file("the section at byte " + number(at) + " is not version 1 or 2");
+        const std::uint32_t version = big_endian(bytes, at);
+        const std::uint32_t count = big_endian(bytes, at + 2);
+        at += 4;
+        for (std::uint32_t c = 0; c < count; ++c) {
+            const std::optional<std::size_t> next = next_aco_colour(bytes, at, version);
+            if (!next)
+                return whole_file("the file ends in colour " + number(c) + " of the version " +
+                                  number(version) + " section, at byte " + number(at));
+            const ColourSpace* space = colour_space(big_endian(bytes, at));
+            if (space == nullptr || space->id != 0)
+                return whole_file("colour " + number(c) + " is " +
+                                  (space ? std::string(space->name) : "in an unknown space") +
+                                  ": only RGB colours are read");
+            if (first)
+                for (std::size_t k = 0; k < 3; ++k)
+                    if (c < k_colours)
+                        palette.colour(static_cast<int>(c))[k] =
+                            six_bit(big_endian(bytes, at + 2 + 2 * k), 65535);
+            at = *next;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace fade
