@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all run test deps build-deps configure install clean
+.PHONY: all run test deps build-deps configure install clean pictures
 
 all: build-deps configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -45,6 +45,17 @@ install: build-deps
 	       -DTARNVEL_BENCH=OFF >/dev/null
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target tarnvel
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix $(PREFIX) --strip
+
+# The README's pictures of its example fade, the PC's 16 colours to white,
+# made by the program itself and kept beside the README.
+pictures: build-deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target tarnvel
+	printf '%s\n' 000000 0000aa 00aa00 00aaaa aa0000 aa00aa aa5500 aaaaaa \
+	       555555 5555ff 55ff55 55ffff ff5555 ff55ff ffff55 ffffff > $(BUILD)/pc-colours.hex
+	./$(BUILD)/tarnvel --from $(BUILD)/pc-colours.hex --white --steps 16 --wait 120 \
+	                   --out - > $(BUILD)/example-fade.txt
+	./$(BUILD)/tarnvel --export $(BUILD)/example-fade.txt --out - --as gif > example-fade.gif
+	./$(BUILD)/tarnvel --export $(BUILD)/example-fade.txt --out - --as png > example-fade.png
 
 clean:
 	rm -rf $(BUILD) $(RELEASE_BUILD)

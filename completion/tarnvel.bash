@@ -10,6 +10,8 @@ _tarnvel() {
     options+=" --reset"
     # The scheme of a palette file that holds several: a name, not a file.
     options+=" --scheme"
+    # Sharing a fade: the script, and the form of the file it becomes.
+    options+=" --export --as"
 
     # The option a value belongs to. "--from=sun" comes as the words "--from" "=" "sun"
     # when "=" breaks words, as it does by default, and as one word otherwise.
@@ -26,7 +28,7 @@ _tarnvel() {
 
     COMPREPLY=()
     case $option in
-    --preview | --palette | --from | --to | --out | --play)
+    --preview | --palette | --from | --to | --out | --play | --export)
         compopt -o filenames 2>/dev/null
         local name
         while IFS= read -r name; do
@@ -48,6 +50,13 @@ _tarnvel() {
         while IFS= read -r unit; do
             COMPREPLY+=("$joined$unit")
         done < <(compgen -W "ms ticks frames s" -- "$cur")
+        return 0
+        ;;
+    --as)
+        local form
+        while IFS= read -r form; do
+            COMPREPLY+=("$joined$form")
+        done < <(compgen -W "gif png sh" -- "$cur")
         return 0
         ;;
     esac

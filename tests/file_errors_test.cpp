@@ -445,6 +445,7 @@ TEST_F(FileErrors, EveryModeGivesTheSameLineAndStatusForTheSameFile) {
         for (const std::vector<std::string>& reader : palette_readers)
             EXPECT_EQ(outcome("", reader), c.palette) << reader.front() << " " << reader.back();
         EXPECT_EQ(outcome("", {"--preview", c.file}), script) << "--preview";
+        EXPECT_EQ(outcome("", {"--export", c.file, "--out", "out.gif"}), script) << "--export";
 
         // The player, on a terminal of its own, says it there.
         std::optional<FeedingFifo> fifo;
@@ -462,7 +463,8 @@ TEST_F(FileErrors, EveryModeGivesTheSameLineAndStatusForTheSameFile) {
         EXPECT_EQ((Answer{played.code, line}), script) << "--play";
         fifo.reset();
         fs::remove(feed);
-        for (const char* written : {"OUT.TXT", "out.txt", "out.pal"}) fs::remove(work / written);
+        for (const char* written : {"OUT.TXT", "out.txt", "out.pal", "out.gif"})
+            fs::remove(work / written);
     }
 }
 

@@ -63,6 +63,7 @@ const std::vector<PrintingMode> k_printing_modes{
     {"palette", {"--palette", "src.pal"}, false},
     {"palette file", {"--palette", "src.pal", "--out", "-"}, false},
     {"scripted run", k_scripted, true},
+    {"export", {"--export", "fade.txt", "--out", "-", "--as", "gif"}, true},
 };
 
 TEST_F(ModeOutput, AReaderThatHasGoneEndsEveryModeQuietly) {
@@ -253,6 +254,7 @@ TEST_F(ModeOutput, AShellLoopStopsAtTheFirstCtrlCInEveryModeThatLeavesTheTermina
         "--preview waiting",
         "--palette waiting",
         "--palette waiting --out out.pal",
+        "--export waiting --out out.gif",
     };
     testing_support::PtyOptions in_dir;
     in_dir.working_directory = dir_.path().string();

@@ -427,9 +427,10 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
         {{"--palette", "dusk.gpl", "--out", "sub"}, 75, "tarnvel: sub: Path/File access error\n"},
         {{"--out", "new.pal"},
          2,
-         "tarnvel: --from or --palette is missing (usage: tarnvel --from SOURCE (--to TARGET | "
-         "--white) --steps N --wait TEXT --out FILE [--scheme NAME] or tarnvel --palette FILE "
-         "[--scheme NAME] [--out NAME])\n"},
+         "tarnvel: --from or --palette or --export is missing (usage: tarnvel --from SOURCE (--to "
+         "TARGET | --white) --steps N --wait TEXT --out FILE [--scheme NAME] or tarnvel --palette "
+         "FILE [--scheme NAME] [--out NAME] or tarnvel --export SCRIPT --out NAME [--as "
+         "gif|png|sh] [--wait-unit U])\n"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);

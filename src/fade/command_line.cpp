@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "fade/export.h"
 #include "fade/main_sequence.h"
 #include "fade/palette.h"
 #include "fade/palette_view.h"
@@ -130,6 +131,30 @@ constexpr std::array k_reset_options{
                .required = true},
 };
 
+constexpr std::array k_export_options{
+    ModeOption{.name = "--export",
+               .shape = ValueShape::file,
+               .value_name = "SCRIPT",
+               .help = "make a fade script a picture or a shell script to share",
+               .required = true},
+    ModeOption{.name = "--out",
+               .shape = ValueShape::file,
+               .value_name = "NAME",
+               .help = "with --export: the file to write, its form told by .gif, .png\n"
+                       "or .sh (-: standard output)",
+               .required = true},
+    ModeOption{.name = "--as",
+               .shape = ValueShape::choice,
+               .value_name = "FORM",
+               .help = "with --export: gif, png or sh, whatever --out ends in",
+               .words = k_export_forms},
+    ModeOption{.name = "--wait-unit",
+               .shape = ValueShape::choice,
+               .value_name = "U",
+               .help = "with --export: a wait's unit, as with --play",
+               .words = k_wait_unit_names},
+};
+
 constexpr std::array k_help_options{
     ModeOption{
         .name = "--help", .alias = "-h", .help = "show this text and exit", .required = true},
@@ -170,6 +195,13 @@ constexpr std::string_view k_reset_help =
     "changed them, when it was killed or cut off before it could; with no note,\n"
     "each colour goes back to the terminal's own default.\n";
 
+constexpr std::string_view k_export_help =
+    "With --export, makes the fade script SCRIPT something to show or to play where\n"
+    "tarnvel is not installed: an animated GIF (a frame per step, timed by the\n"
+    "waits; a step under 2/100 s is merged into the next), a PNG of the whole fade\n"
+    "(a row per step; long fades show evenly spaced steps), or a POSIX shell script\n"
+    "that plays it on a terminal with printf and sleep and gives the colours back.\n";
+
 constexpr std::string_view k_palette_help =
     "With --palette, shows the 16 colours of the palette FILE with their values,\n"
     "or prints them as a table when piped. FILE - is standard input; terminal\n"
@@ -199,6 +231,8 @@ constexpr std::array k_modes{
          k_palette_help, Seam::streams, run_palette_mode},
     Mode{"--play", k_play_options, k_play_usage, k_play_help, Seam::terminal, run_play_mode},
     Mode{"--reset", k_reset_options, "--reset", k_reset_help, Seam::streams, run_reset_mode},
+    Mode{"--export", k_export_options, k_export_usage, k_export_help, Seam::quiet_host,
+         run_export_mode},
     Mode{"--help", k_help_options, "-h | --help", {}, Seam::streams, show_help},
     Mode{"--version", k_version_options, "-V | --version", {}, Seam::streams, show_version},
 };

@@ -91,6 +91,15 @@ void write_palette_file(std::string_view name, const Palette& palette) {
     services::close_file(1);
 }
 
+std::array<services::Rgb, k_colour_count> shown_colours(const Palette& palette) {
+    std::array<services::Rgb, k_colour_count> colours{};
+    for (std::size_t c = 0; c < colours.size(); ++c) {
+        const auto colour = palette.colour(static_cast<int>(c));
+        colours[c] = {eight_bit(colour[0]), eight_bit(colour[1]), eight_bit(colour[2])};
+    }
+    return colours;
+}
+
 bool in_range(std::int16_t component) {
     return component >= 0 && component <= 63;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "services/file_road.h"
+#include "services/streams.h"
 #include "services/terminal_colours.h"
 
 namespace fade {
@@ -34,6 +35,8 @@ struct Palette {
 // clamped to 0-63 first.
 std::uint8_t eight_bit(std::int16_t component);
 bool in_range(std::int16_t component);  // 0 to 63
+// The 16 colours as they show, each component as eight_bit gives it.
+std::array<services::Rgb, k_colour_count> shown_colours(const Palette& palette);
 // A value of 0 to `most` (255 for 8 bits, 15, 4095 or 65535 for other widths)
 // on the 0-63 scale, rounded; for 8 bits the exact inverse of eight_bit.
 std::int16_t six_bit(std::uint32_t value, std::uint32_t most = 255);

@@ -40,15 +40,6 @@ struct PlayedBlock {
     Clock::duration wait{};
 };
 
-services::StepColours shown_colours(const Palette& palette) {
-    services::StepColours colours{};
-    for (std::size_t c = 0; c < colours.size(); ++c) {
-        const auto colour = palette.colour(static_cast<int>(c));
-        colours[c] = {eight_bit(colour[0]), eight_bit(colour[1]), eight_bit(colour[2])};
-    }
-    return colours;
-}
-
 void report_line(services::PlayerIo& io, std::string_view text) {
     io.write_error(std::string(services::k_program_prefix) + std::string(text) + "\n");
 }
@@ -67,9 +58,7 @@ LoadedScript load_script(const PlayRequest& request, services::FileRoad& files) 
         PlayedBlock played{shown_colours(block.palette), {}};
         if (block.step != 0) {
             const auto wait = wait_time(block.wait_text, request.unit);
-            if (!wait)
-                return "wait text " + quoted(block.wait_text) + " is not a whole number of " +
-                       std::string(unit_row(request.unit).plural);
+            if (!wait) return wait_text_fault(block.wait_text, request.unit);
             played.wait = std::chrono::duration_cast<Clock::duration>(*wait);
         }
         loaded.blocks.push_back(played);
@@ -293,6 +282,11 @@ std::optional<std::chrono::nanoseconds> wait_time(std::string_view text, WaitUni
     if (nanoseconds >= static_cast<long double>(std::numeric_limits<std::int64_t>::max() / 2))
         return std::nullopt;
     return std::chrono::nanoseconds(static_cast<std::int64_t>(nanoseconds + 0.5L));
+}
+
+std::string wait_text_fault(std::string_view text, WaitUnit unit) {
+    return "wait text " + quoted(text) + " is not a whole number of " +
+           std::string(unit_row(unit).plural);
 }
 
 PlayRequestParse parse_play_request(std::string_view script,

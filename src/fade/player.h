@@ -75,6 +75,8 @@ PlayRequestParse parse_play_request(std::string_view script,
 // A wait text as a time: a whole number of units, blanks around it allowed;
 // none when it is no such number or longer than the clock can count.
 std::optional<std::chrono::nanoseconds> wait_time(std::string_view text, WaitUnit unit);
+// The fault of a wait text that is no such number, for its line.
+std::string wait_text_fault(std::string_view text, WaitUnit unit);
 
 // The status of a run a key stopped before the fade had played whole.
 inline constexpr services::ExitStatus k_stopped_by_key = services::ExitStatus::no_script;

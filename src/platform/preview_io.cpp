@@ -129,7 +129,7 @@ bool LineFile::fill() {
     begin_ = end_ = 0;
     for (;;) {
         ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR && may_retry_interrupted_call()) continue;
         if (got < 0) {
             fail(errno);
             return false;
