@@ -129,4 +129,24 @@ TEST(CommandLineTable, AChoiceTakesOnlyItsWords) {
         }
 }
 
+// --help fits an 80-column terminal, and a usage broken to fit still reads
+// as the usage line the mode's errors quote, never split inside an option.
+TEST(CommandLineTable, HelpFitsEightyColumnsWithEveryUsageWhole) {
+    const std::string help = fade::help_text();
+    std::string usages;  // the block of usages, its broken lines joined again
+    bool in_usages = true;
+    for (std::size_t start = 0, end; start < help.size(); start = end + 1) {
+        end = help.find('\n', start);
+        const std::string line = help.substr(start, end - start);
+        EXPECT_LE(line.size(), 80u) << line;
+        if (line.empty()) in_usages = false;
+        if (in_usages) usages += " " + line.substr(line.find_first_not_of(' '));
+    }
+    for (const fade::Mode& mode : fade::modes()) {
+        if (mode.usage.empty()) continue;
+        EXPECT_NE(usages.find(" tarnvel " + std::string(mode.usage)), std::string::npos)
+            << mode.usage;
+    }
+}
+
 }  // namespace

@@ -106,7 +106,8 @@ constexpr std::array k_play_options{
                .shape = ValueShape::file,
                .value_name = "SCRIPT",
                .help = "play a fade script on this terminal's colours, then give\n"
-                       "them back; Space pauses, Right steps, q, Esc or Ctrl+\\ stops (1)",
+                       "them back; Space pauses, Right steps, q, Esc or Ctrl+\\\n"
+                       "stops (1)",
                .required = true},
     ModeOption{.name = "--wait-unit",
                .shape = ValueShape::choice,
@@ -242,19 +243,20 @@ constexpr std::string_view k_exit_help =
     "Exit status:\n"
     "  0        the script was written, or the mode did what it was asked\n"
     "  1        no script, at your word (Esc at the choice, 0 steps); --play stopped\n"
-    "  2        a bad command line (the line quotes the mode's usage); --play with\n"
-    "           no terminal\n"
+    "  2        a bad command line (the line quotes the mode's usage); --play or\n"
+    "           --reset with no terminal\n"
     "  1-255    a file that cannot be found, opened, read or written, in every mode\n"
     "           alike: the dialogue's error number (53 File not found, 75 Path/File\n"
     "           access error, ...), which standard error names\n"
     "  65       what a file holds cannot be read: a malformed script or palette, a\n"
     "           script longer than any fade script\n"
-    "  66       terminal: the terminal did not report its colours\n"
+    "  66       terminal: the terminal did not report its colours, or is Konsole\n"
+    "           or GNU screen; --play inside GNU screen\n"
     "  74       standard output refused what a mode printed\n"
     "  130      Ctrl+C at a question or in the player\n"
     "  128 + n  the dialogue or the player ended by signal n\n"
-    "  signal   a scripted run, --preview, --palette and a conversion die of\n"
-    "           SIGINT, SIGTERM or SIGHUP, as the tools a shell runs do\n"
+    "  signal   a scripted run, --preview, --palette, a conversion and --export\n"
+    "           die of SIGINT, SIGTERM or SIGHUP, as the tools a shell runs do\n"
     "  141      standard output's reader has gone\n";
 
 std::string_view option_name(std::string_view argument) {
@@ -453,10 +455,51 @@ ExitStatus run_command_line(const CommandLine& line, ModeContext& context) {
     return line.arguments.mode->run(line.arguments, context);
 }
 
+namespace {
+
+// A mode's usage under "Usage:", broken so that no line passes 80 columns:
+// only before an option or a group of them (bracketed or parenthesised),
+// never between an option and its value; a broken line goes on under the
+// value of the mode's option.
+std::string usage_lines(std::string_view usage) {
+    constexpr std::size_t k_columns = 80;
+    std::vector<std::string> units;
+    std::size_t start = 0;
+    while (start < usage.size()) {
+        std::size_t end = start;
+        for (int depth = 0; end < usage.size() && (depth > 0 || usage[end] != ' '); ++end) {
+            if (usage[end] == '[' || usage[end] == '(') ++depth;
+            if (usage[end] == ']' || usage[end] == ')') --depth;
+        }
+        const std::string_view word = usage.substr(start, end - start);
+        const bool value = word.front() != '-' && word.front() != '[' && word.front() != '(';
+        if (value && !units.empty())
+            units.back() += " " + std::string(word);
+        else
+            units.emplace_back(word);
+        start = end + 1;
+    }
+    const std::string lead = "       tarnvel ";
+    const std::string more(lead.size() + usage.find(' ') + 1, ' ');
+    std::string text;
+    std::string line = lead + units.front();
+    for (std::size_t n = 1; n < units.size(); ++n) {
+        if (line.size() + 1 + units[n].size() > k_columns) {
+            text += line + "\n";
+            line = more + units[n];
+        } else {
+            line += " " + units[n];
+        }
+    }
+    return text + line + "\n";
+}
+
+}  // namespace
+
 std::string help_text() {
     std::string text = "Usage: tarnvel\n";
     for (const Mode& mode : k_modes)
-        if (!mode.usage.empty()) text += "       tarnvel " + std::string(mode.usage) + "\n";
+        if (!mode.usage.empty()) text += usage_lines(mode.usage);
     for (const Mode& mode : k_modes)
         if (!mode.help.empty()) text += "\n" + std::string(mode.help);
     text += "\nOptions:\n";
