@@ -391,21 +391,6 @@ std::string seconds_text(std::int64_t milliseconds) {
            fraction;
 }
 
-// What the script's head says the waits were read as.
-std::string_view unit_words(WaitUnit unit) {
-    switch (unit) {
-        case WaitUnit::milliseconds:
-            return "milliseconds";
-        case WaitUnit::ticks:
-            return "PC timer ticks (1/18.2 s)";
-        case WaitUnit::frames:
-            return "70 Hz frames";
-        case WaitUnit::seconds:
-            return "seconds";
-    }
-    return {};
-}
-
 std::string shell_bytes(std::span<const ExportBlock> blocks, std::string_view script,
                         WaitUnit unit) {
     const std::vector<std::int64_t> delays =
@@ -418,10 +403,11 @@ std::string shell_bytes(std::span<const ExportBlock> blocks, std::string_view sc
         total += shell[at].wait_ms;
     }
     const auto steps = static_cast<std::int64_t>(blocks.size()) - 1;
-    const std::string about = "A palette fade tarnvel made from " + services::shown_name(script) +
-                              ": " + number_text(steps) + (steps == 1 ? " step" : " steps") +
-                              " and the final block, " + seconds_text(total) +
-                              " s in all, its waits read as " + std::string(unit_words(unit)) + ".";
+    const std::string about =
+        "A palette fade tarnvel made from " + services::shown_name(script) + ": " +
+        number_text(steps) + (steps == 1 ? " step" : " steps") + " and the final block, " +
+        seconds_text(total) + " s in all, its waits read as " +
+        std::string(k_wait_units[static_cast<std::size_t>(unit)].described) + ".";
     return services::shell_script(shell, about);
 }
 

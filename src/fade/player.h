@@ -24,15 +24,16 @@ enum class WaitUnit : std::uint8_t { milliseconds, ticks, frames, seconds };
 // The units --wait-unit names: a PC timer tick is 1/18.2 s, a frame 1/70 s.
 struct WaitUnitRow {
     WaitUnit unit;
-    std::string_view name;    // as --wait-unit takes it
-    std::string_view plural;  // for messages
-    long double nanoseconds;  // in one unit
+    std::string_view name;       // as --wait-unit takes it
+    std::string_view plural;     // for messages
+    std::string_view described;  // what one is, for a reader who never saw a PC
+    long double nanoseconds;     // in one unit
 };
 inline constexpr std::array k_wait_units{
-    WaitUnitRow{WaitUnit::milliseconds, "ms", "milliseconds", 1e6L},
-    WaitUnitRow{WaitUnit::ticks, "ticks", "timer ticks", 1e9L / 18.2L},
-    WaitUnitRow{WaitUnit::frames, "frames", "frames", 1e9L / 70.0L},
-    WaitUnitRow{WaitUnit::seconds, "s", "seconds", 1e9L},
+    WaitUnitRow{WaitUnit::milliseconds, "ms", "milliseconds", "milliseconds", 1e6L},
+    WaitUnitRow{WaitUnit::ticks, "ticks", "timer ticks", "PC timer ticks (1/18.2 s)", 1e9L / 18.2L},
+    WaitUnitRow{WaitUnit::frames, "frames", "frames", "70 Hz frames", 1e9L / 70.0L},
+    WaitUnitRow{WaitUnit::seconds, "s", "seconds", "seconds", 1e9L},
 };
 static_assert(
     [] {
