@@ -367,6 +367,28 @@ TEST_P(NamedTerminal, IsGivenBackWhenASignalEndsTheRun) {
 INSTANTIATE_TEST_SUITE_P(Signals, NamedTerminal, testing::ValuesIn(named_terminal_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A terminal named as the palette has no end: the dialogue takes the 48
+// bytes its records would and goes on, as it does with a file of them.
+TEST_F(EndsOnTerminal, NamedTerminalGivesThePaletteItsFortyEightBytes) {
+    std::string typed;
+    for (int n = 0; n < 48; ++n) typed += static_cast<char>('0' + n % 16);
+    fade_files::write_file("TYPED.PAL", typed);
+    fade_files::write_file("answers", "/dev/tty\r21\r10\rFROMTTY.TXT\r");
+    fade_files::write_file("file_answers", "TYPED.PAL\r21\r10\rFROMFILE.TXT\r");
+    PtyOptions o = options();
+    o.stdout_file = (scratch_.path() / "transcript").string();
+    o.stdin_file = (scratch_.path() / "file_answers").string();
+    PtySession from_file(TARNVEL_BINARY, {}, o);
+    ASSERT_EQ(from_file.wait_exit().code, 0);
+    o.stdin_file = (scratch_.path() / "answers").string();
+    PtySession session(TARNVEL_BINARY, {}, o);
+    ASSERT_TRUE(comes_to([&] { return raw(session.terminal_modes()); }, "raw transfer"));
+    session.send(typed);
+    EXPECT_EQ(session.wait_exit().code, 0);
+    EXPECT_EQ(fade_files::read_file(scratch_.path() / "FROMTTY.TXT"),
+              fade_files::read_file(scratch_.path() / "FROMFILE.TXT"));
+}
+
 // After a stop the shell has put its own mode back; once continued, the
 // program takes the terminal again and draws the whole screen anew.
 TEST_F(EndsOnTerminal, ContinuedAfterAStopTakesTheTerminalBackAndRepaints) {

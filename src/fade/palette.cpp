@@ -33,8 +33,10 @@ Palette palette_of_bytes(std::string_view bytes, const PaletteRequest& request) 
 }  // namespace
 
 Palette load_palette_file(std::string_view name) {
-    // Whole, one byte more than any format takes, so a longer file is seen to be.
-    const std::string bytes = services::read_whole_file(name, 1, k_longest_palette_file + 1);
+    // Whole, one byte more than any format takes, so a longer file is seen to
+    // be; a device, which never ends, gives the 48 bytes its records would.
+    const std::string bytes =
+        services::read_whole_file(name, 1, k_longest_palette_file + 1, Palette{}.components.size());
     return palette_of_bytes(bytes, {services::shown_typed_name(name), UnclaimedFile::palette_file});
 }
 

@@ -642,6 +642,11 @@ std::size_t read_file_bytes(int file_number, std::uint8_t* destination, std::siz
     return static_cast<std::size_t>(got.value);
 }
 
+bool is_character_device(int file_number) {
+    const OpenFile* file = open_file(file_number);
+    return file != nullptr && file->character_device;
+}
+
 void write_file_bytes(int file_number, std::string_view bytes, CallSite where) {
     OpenFile* file = open_file(file_number);
     if (file == nullptr) raise_error(Error::bad_file_name_or_number, where);

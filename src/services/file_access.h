@@ -60,6 +60,9 @@ void write_text_line(int file_number, std::string_view text,
 // `most`; how many came, 0 only at its end.
 std::size_t read_file_bytes(int file_number, std::uint8_t* destination, std::size_t most,
                             CallSite where = {__builtin_FILE(), __builtin_LINE()});
+// The open file is a character device (a terminal, /dev/zero): it has no
+// end to read up to.
+bool is_character_device(int file_number);
 // Bytes as they are, with no line end, to a text output file.
 void write_file_bytes(int file_number, std::string_view bytes,
                       CallSite where = {__builtin_FILE(), __builtin_LINE()});

@@ -9,8 +9,9 @@
 namespace services {
 
 std::string read_whole_file(std::string_view name, int file_number, std::size_t most,
-                            CallSite where) {
+                            std::size_t most_of_a_device, CallSite where) {
     open_record_file(name, file_number, 1, where);
+    if (is_character_device(file_number)) most = std::min(most, most_of_a_device);
     std::string bytes;
     std::array<std::uint8_t, 65536> chunk;
     while (bytes.size() < most) {
