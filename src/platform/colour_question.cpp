@@ -78,7 +78,7 @@ bool ColourQuestion::open() {
     return true;
 }
 
-void ColourQuestion::take(std::string_view farewell) {
+void ColourQuestion::switch_to_raw(std::string_view farewell) {
     mode_.emplace(fd());
     mode_->set_farewell(farewell);
 }
@@ -205,7 +205,7 @@ std::optional<TerminalColourReading> ask_terminal_colours(std::chrono::milliseco
     TerminalColourReading reading;
     reading.kind = question.kind();
     if (reading.kind != TerminalKind::plain) return reading;
-    question.take({});
+    question.switch_to_raw({});
     reading.report = question.ask(timeout);
     const QuestionEnd end = reading.report.end;
     question.finish(end == QuestionEnd::ended || end == QuestionEnd::interrupted, {});

@@ -64,7 +64,7 @@ class ColourQuestion {
     int in() const { return terminal_.in(); }  // read
     // Raw mode from here until finish; `farewell` is what a fatal signal
     // writes before the mode goes back.
-    void take(std::string_view farewell);
+    void switch_to_raw(std::string_view farewell);
     void set_farewell(std::string_view farewell);
     // Asks, and waits for the fences at most `timeout`, or until a key or a
     // signal ends the question.

@@ -49,12 +49,13 @@ int PlayerTerminal::columns() const {
     return size ? size->columns : 80;
 }
 
-const PaletteReport& PlayerTerminal::take(std::chrono::milliseconds timeout, bool defaults) {
+const PaletteReport& PlayerTerminal::take_terminal(std::chrono::milliseconds timeout,
+                                                   bool defaults) {
     // Handlers first: from the moment a mode is set, a fault gives it back.
     install_signal_handlers();
     end_quietly_on_break();
     defaults_ = defaults && !console_;
-    question_.take(leave_line());
+    question_.switch_to_raw(leave_line());
     taken_ = true;
     write(k_hide_cursor);
     if (!console_) {

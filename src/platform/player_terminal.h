@@ -59,7 +59,7 @@ class PlayerTerminal {
     // the colours (at most `timeout`; not on the Linux console). The
     // default colours follow PC colours 0 and 7 when `defaults`. Nothing
     // is changed yet, and nothing is given back before something is.
-    const PaletteReport& take(std::chrono::milliseconds timeout, bool defaults);
+    const PaletteReport& take_terminal(std::chrono::milliseconds timeout, bool defaults);
 
     // A step, in one write: the slots whose colour changed since the last
     // step sent, and the status line's changes. Before the first change,

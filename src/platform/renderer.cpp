@@ -366,7 +366,7 @@ class Painter {
         for (int row = 0; row < rows_; ++row) {
             if (scrolled_away(row)) continue;
             for (int col = 0; col < cols_; ++col) {
-                if (looks_same(cell_at(s_.last_sent, row, col), wanted(row, col))) continue;
+                if (looks_same(cell_at(s_.last_sent, row, col), target_cell(row, col))) continue;
                 if (erase_rest_of_row(row, col)) break;
                 draw(row, col);
             }
@@ -395,7 +395,9 @@ class Painter {
         return row >= shift_.top && row <= shift_.bottom &&
                (row - shift_.count < shift_.top || row - shift_.count > shift_.bottom);
     }
-    const Cell& wanted(int row, int col) const {
+    // The grid's cell the terminal must show at a row and column of the
+    // window, once the shift the frame replays is taken into account.
+    const Cell& target_cell(int row, int col) const {
         bool shifted = row >= shift_.top && row <= shift_.bottom;
         return cell_at(grid_, window_.top + (shifted ? row - shift_.count : row),
                        window_.left + col);
@@ -426,7 +428,7 @@ class Painter {
     std::size_t changed_cells(int row, int moved) const {
         std::size_t changed = 0;
         for (int col = 0; col < cols_; ++col)
-            if (!looks_same(shifted_cell(row, col, moved), wanted(row, col))) ++changed;
+            if (!looks_same(shifted_cell(row, col, moved), target_cell(row, col))) ++changed;
         return changed;
     }
 
@@ -522,7 +524,7 @@ class Painter {
         if (!s_.cursor || row != s_.cursor->row || s_.cursor->col >= col) return false;
         std::size_t start = out_.size();
         for (int c = s_.cursor->col; c < col; ++c) {
-            const Cell& cell = wanted(row, c);
+            const Cell& cell = target_cell(row, c);
             bool fits = current_sgr_shows(cell);
             if (fits) append_utf8(out_, cp437_code_point(cell.ch));
             if (!fits || out_.size() - start >= limit) {
@@ -530,7 +532,8 @@ class Painter {
                 return false;
             }
         }
-        for (int c = s_.cursor->col; c < col; ++c) cell_at(s_.last_sent, row, c) = wanted(row, c);
+        for (int c = s_.cursor->col; c < col; ++c)
+            cell_at(s_.last_sent, row, c) = target_cell(row, c);
         return true;
     }
 
@@ -548,7 +551,7 @@ class Painter {
     }
 
     void draw(int row, int col) {
-        const Cell& cell = wanted(row, col);
+        const Cell& cell = target_cell(row, col);
         move_to(row, col);
         if (is_blank(cell))
             set_background(cell.attr);
@@ -563,13 +566,13 @@ class Painter {
     // length; it reaches beside the grid on a wider terminal, so only in the
     // background there.
     bool erase_rest_of_row(int row, int col) {
-        const Cell& first = wanted(row, col);
+        const Cell& first = target_cell(row, col);
         if (!is_blank(first)) return false;
         if (terminal_cols_ > cols_ && background(first.attr) != background(s_.last_sent.erase_attr))
             return false;
         std::size_t changed = 0;
         for (int c = col; c < cols_; ++c) {
-            const Cell& cell = wanted(row, c);
+            const Cell& cell = target_cell(row, c);
             if (!is_blank(cell) || background(cell.attr) != background(first.attr)) return false;
             if (!looks_same(cell_at(s_.last_sent, row, c), cell)) ++changed;
         }
@@ -577,7 +580,7 @@ class Painter {
         move_to(row, col);
         set_background(first.attr);
         out_ += k_erase_line_end;
-        for (int c = col; c < cols_; ++c) cell_at(s_.last_sent, row, c) = wanted(row, c);
+        for (int c = col; c < cols_; ++c) cell_at(s_.last_sent, row, c) = target_cell(row, c);
         return true;
     }
 

@@ -198,7 +198,7 @@ std::optional<ColourAnswer> parse_colour_answer(std::string_view body) {
 }
 
 void PaletteAnswerReader::feed(std::string_view bytes) {
-    for (char byte : bytes) take(byte);
+    for (char byte : bytes) read_byte(byte);
 }
 
 // What is open ends with the input: a bare ESC at the end of an answer, or
@@ -255,7 +255,7 @@ void PaletteAnswerReader::after_escape(char byte) {
     }
 }
 
-void PaletteAnswerReader::take(char byte) {
+void PaletteAnswerReader::read_byte(char byte) {
     switch (state_) {
         case State::ground:
             if (byte == k_escape)
@@ -300,7 +300,7 @@ void PaletteAnswerReader::take(char byte) {
             } else {
                 other_ += sequence_;
                 state_ = State::ground;
-                take(byte);
+                read_byte(byte);
             }
             return;
         case State::csi: {

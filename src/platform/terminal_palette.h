@@ -93,7 +93,7 @@ class PaletteAnswerReader {
 
   private:
     enum class State : std::uint8_t { ground, escape, osc, osc_escape, csi_start, csi };
-    void take(char byte);
+    void read_byte(char byte);
     void after_escape(char byte);
     void take_osc();
 

@@ -50,7 +50,7 @@ PlayerTerminalKind RealPlayerIo::find_terminal() {
 }
 
 ColourReport RealPlayerIo::take_terminal(bool defaults) {
-    const platform::PaletteReport& got = terminal_.take(k_colour_answer_wait, defaults);
+    const platform::PaletteReport& got = terminal_.take_terminal(k_colour_answer_wait, defaults);
     ColourReport report;
     report.end = question_end(got.end);
     report.signal = platform::termination_signal_number();
