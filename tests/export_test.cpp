@@ -12,6 +12,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -313,6 +314,21 @@ struct Refusal {
     int status;
     std::string line;
 };
+
+// A file the mode makes takes the name exactly as given, as every mode's do.
+TEST(Export, WritesTheNameAsGiven) {
+    for (const char* out : {"my_fade.gif", "My Fade.png", "login fade.sh"}) {
+        SCOPED_TRACE(out);
+        ff::ScratchDirectory scratch;
+        ff::write_file("FADE.TXT", ef::script_text(ef::moving_fade(3, "5")));
+        ASSERT_EQ(run({"--export", "FADE.TXT", "--out", out}).status, 0);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"FADE.TXT", out}));
+    }
+}
 
 TEST(Export, RefusalsTakeTheStatusesAndLinesOfEveryMode) {
     ff::ScratchDirectory scratch;

@@ -418,7 +418,7 @@ std::string shell_bytes(std::span<const ExportBlock> blocks, std::string_view sc
     if (out == "-")
         services::open_standard_output(1);
     else
-        services::open_text_output(out, 1);
+        services::open_text_output(out, 1, services::NameRules::command_line);
     services::write_file_bytes(1, bytes);
     services::close_file(1);
     services::end_program();
