@@ -2,51 +2,22 @@
 // a PNG and as a shell script: the time of a whole run, its peak memory and
 // the bytes it wrote.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "spawned_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Finished {
-    double seconds;
-    long peak_kib;  // resident set, from wait4
-};
-
-// Runs the program in `directory`, its output streams to /dev/null.
-Finished spawn(const std::vector<std::string>& argv, const fs::path& directory) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    const std::string dir = directory.string();
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null_fd = ::open("/dev/null", O_RDWR);
-        if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(null_fd, 1) < 0 ||
-            ::dup2(null_fd, 2) < 0 || ::chdir(dir.c_str()) != 0)
-            ::_exit(126);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(argv[1] + " failed with status " + std::to_string(status));
-    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
-}
+using bench_support::Finished;
+using bench_support::spawn;
 
 // The 1,000-step fade from the PC's colours to white, 20 ms a step, made by
 // the program itself; removed at exit.

@@ -3,13 +3,9 @@
 // script in 512-byte blocks on the same disk; and the script writer alone in
 // process.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +18,7 @@
 #include "fake_host.h"
 #include "platform/host.h"
 #include "services/file_access.h"
+#include "spawned_run.h"
 
 namespace {
 
@@ -57,40 +54,11 @@ Workspace& workspace() {
     return instance;
 }
 
-struct Finished {
-    double seconds;
-    double user_seconds;  // the program's own code, from wait4
-    long peak_kib;        // resident set, from wait4
-};
+using bench_support::Finished;
 
-// Runs a program with the given standard input in the workspace, standard
-// output and error to /dev/null.
+// A run in the workspace with the given standard input.
 Finished spawn(const std::vector<std::string>& argv, const fs::path& input) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    const std::string in = input.string();
-    const std::string dir = (workspace() / ".").string();
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int stdin_fd = ::open(in.c_str(), O_RDONLY);
-        const int null_fd = ::open("/dev/null", O_WRONLY);
-        if (stdin_fd < 0 || null_fd < 0 || ::dup2(stdin_fd, 0) < 0 || ::dup2(null_fd, 1) < 0 ||
-            ::dup2(null_fd, 2) < 0 || ::chdir(dir.c_str()) != 0)
-            ::_exit(126);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(argv[0] + " failed with status " + std::to_string(status));
-    const double user = static_cast<double>(usage.ru_utime.tv_sec) +
-                        static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
-    return {std::chrono::duration<double>(end - start).count(), user, usage.ru_maxrss};
+    return bench_support::spawn(argv, workspace() / ".", input);
 }
 
 double median(std::vector<double> values) {
