@@ -12,6 +12,7 @@
 
 #include "platform/colour_question.h"
 #include "platform/escape_sequences.h"
+#include "platform/terminal.h"
 
 namespace platform {
 
@@ -48,27 +49,6 @@ std::string slot_answer(int slot, const ReportedColour& colour) {
     return out.substr(k_osc.size(), out.size() - k_osc.size() - k_st.size());
 }
 
-bool write_whole(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-std::optional<int> slot_number(std::string_view text) {
-    if (text.empty() || text.size() > 2) return std::nullopt;
-    int slot = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        slot = slot * 10 + (c - '0');
-    }
-    if (slot >= k_colour_slots) return std::nullopt;
-    return slot;
-}
-
 std::optional<ColourNote> parse_note(std::string_view text) {
     if (!text.starts_with(k_note_heading) || !text.ends_with('\n')) return std::nullopt;
     ColourNote note;
@@ -80,7 +60,7 @@ std::optional<ColourNote> parse_note(std::string_view text) {
         if (line == k_console_line) {
             note.console = true;
         } else if (line.starts_with(k_reset_line)) {
-            const auto slot = slot_number(line.substr(k_reset_line.size()));
+            const auto slot = number_below(line.substr(k_reset_line.size()), k_colour_slots);
             if (!slot) return std::nullopt;
             note.changed.set(static_cast<std::size_t>(*slot));
         } else {
@@ -123,7 +103,7 @@ bool write_colour_note(const std::string& path, const ColourNote& note) {
     const int fd =
         ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    const bool whole = ::fchmod(fd, 0600) == 0 && write_whole(fd, text);
+    const bool whole = ::fchmod(fd, 0600) == 0 && write_all(fd, text);
     if (::close(fd) != 0 || !whole || ::rename(written.c_str(), path.c_str()) != 0) {
         ::unlink(written.c_str());
         return false;

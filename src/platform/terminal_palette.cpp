@@ -65,17 +65,6 @@ std::optional<ReportedColour> parse_components(std::string_view text) {
     return colour;
 }
 
-std::optional<int> entry_number(std::string_view digits) {
-    if (digits.empty() || digits.size() > 2) return std::nullopt;
-    int entry = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        entry = entry * 10 + (c - '0');
-    }
-    if (entry >= k_palette_entries) return std::nullopt;
-    return entry;
-}
-
 }  // namespace
 
 Rgb ReportedColour::eight_bit() const {
@@ -170,6 +159,17 @@ std::string colour_question() {
     return out;
 }
 
+std::optional<int> number_below(std::string_view digits, int limit) {
+    if (digits.empty() || digits.size() > 2) return std::nullopt;
+    int number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    if (number >= limit) return std::nullopt;
+    return number;
+}
+
 std::optional<ColourAnswer> parse_colour_answer(std::string_view body) {
     ColourAnswer answer;
     if (body.starts_with("10;")) {
@@ -183,7 +183,7 @@ std::optional<ColourAnswer> parse_colour_answer(std::string_view body) {
         if (!body.starts_with("rgb:")) {
             const std::size_t semicolon = body.find(';');
             if (semicolon == std::string_view::npos) return std::nullopt;
-            answer.slot = entry_number(body.substr(0, semicolon));
+            answer.slot = number_below(body.substr(0, semicolon), k_palette_entries);
             if (!answer.slot) return std::nullopt;
             body.remove_prefix(semicolon + 1);
         }

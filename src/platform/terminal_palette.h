@@ -113,5 +113,8 @@ struct ColourAnswer {
     ReportedColour colour;
 };
 std::optional<ColourAnswer> parse_colour_answer(std::string_view body);
+// An entry or slot number as the answers and the note spell it: one or two
+// decimal digits, below `limit`.
+std::optional<int> number_below(std::string_view digits, int limit);
 
 }  // namespace platform
