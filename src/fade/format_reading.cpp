@@ -17,14 +17,14 @@ std::vector<Line> lines_of(std::string_view bytes) {
     std::vector<Line> lines;
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t stop = std::min(bytes.find('\n', at), bytes.size());
-        lines.push_back(
-            {static_cast<std::int64_t>(lines.size() + 1), trimmed(bytes.substr(at, stop - at))});
+        lines.push_back({static_cast<std::int64_t>(lines.size() + 1),
+                         without_spacing(bytes.substr(at, stop - at))});
         at = stop + 1;
     }
     return lines;
 }
 
-bool is_blank(char c) {
+bool is_spacing(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
@@ -32,9 +32,9 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+std::string_view without_spacing(std::string_view text) {
+    while (!text.empty() && is_spacing(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_spacing(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -77,10 +77,6 @@ std::vector<std::string_view> words(std::string_view text) {
     std::vector<std::string_view> fields = split(text, " \t");
     std::erase_if(fields, [](std::string_view field) { return field.empty(); });
     return fields;
-}
-
-std::string number(std::uint64_t value) {
-    return std::to_string(value);
 }
 
 Fault fault_at(const Line& line, std::string what) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fade/palette.h"
+#include "fade/view_text.h"
 
 namespace fade {
 
@@ -56,9 +57,11 @@ std::vector<Line> lines_of(std::string_view bytes);
 // The bytes without a UTF-8 byte order mark.
 std::string_view text_of(std::string_view bytes);
 
-bool is_blank(char c);
+// A blank, a tab or a CR: what may pad a palette file's fields and lines,
+// whatever system wrote them.
+bool is_spacing(char c);
 bool is_digit(char c);
-std::string_view trimmed(std::string_view text);
+std::string_view without_spacing(std::string_view text);
 int hex_digit(char c);  // -1 for any other character
 bool all_hex(std::string_view text);
 std::uint32_t hex_value(std::string_view digits);  // up to 8 hex digits
@@ -67,7 +70,6 @@ std::optional<std::uint32_t> decimal(std::string_view text);
 std::vector<std::string_view> split(std::string_view text, std::string_view separators);
 // Fields apart by blanks or tabs, however many.
 std::vector<std::string_view> words(std::string_view text);
-std::string number(std::uint64_t value);
 
 Fault fault_at(const Line& line, std::string what);
 Fault fault_at_line(std::int64_t line, std::string what);

@@ -80,11 +80,11 @@ Fault read_jasc(const Source& source, Palette& palette) {
     const std::optional<std::uint32_t> count = decimal(count_line.text);
     if (!count) return fault_at(count_line, quoted(count_line.text) + " is not a colour count");
     if (*count > k_most_entries)
-        return fault_at(count_line, "a count of " + number(*count) + ": at most 256 colours");
+        return fault_at(count_line, "a count of " + number_text(*count) + ": at most 256 colours");
     std::uint32_t taken = 0;
     for (const Line* line : std::span(lines).subspan(2)) {
         if (taken == *count)
-            return fault_at(*line, "a colour line past the count of " + number(*count));
+            return fault_at(*line, "a colour line past the count of " + number_text(*count));
         const std::vector<std::string_view> fields = words(line->text);
         if (fields.size() > 4) return fault_at(*line, "more than red, green, blue and alpha");
         Rgb8 rgb{};
@@ -95,8 +95,8 @@ Fault read_jasc(const Source& source, Palette& palette) {
         set_colour(palette, taken++, rgb);
     }
     if (taken < *count)
-        return fault_at(count_line, "the count says " + number(*count) + " colours, the file has " +
-                                        number(taken));
+        return fault_at(count_line, "the count says " + number_text(*count) +
+                                        " colours, the file has " + number_text(taken));
     return std::nullopt;
 }
 
@@ -115,17 +115,17 @@ bool claims_riff(const Source& source) {
 
 // The data chunk: version 00 03, a count, then R, G, B and flags per entry.
 Fault read_riff_data(std::string_view chunk, std::size_t at, Palette& palette) {
-    const std::string where = "the data chunk at byte " + number(at);
+    const std::string where = "the data chunk at byte " + number_text(at);
     if (chunk.size() < 4) return whole_file(where + " has no version and count");
     if (chunk[0] != 0 || chunk[1] != 3)
         return whole_file(where + " has the version " + hex_bytes(chunk.substr(0, 2)) +
                           ", not 00 03");
     const std::uint32_t count = little_endian(chunk, 2, 2);
     if (count > k_most_entries)
-        return whole_file(where + " counts " + number(count) + " colours: at most 256");
+        return whole_file(where + " counts " + number_text(count) + " colours: at most 256");
     if (chunk.size() - 4 < std::size_t{4} * count)
-        return whole_file(where + " counts " + number(count) + " colours but holds " +
-                          number((chunk.size() - 4) / 4));
+        return whole_file(where + " counts " + number_text(count) + " colours but holds " +
+                          number_text((chunk.size() - 4) / 4));
     for (std::size_t c = 0; c < std::min<std::size_t>(count, k_colours); ++c)
         set_colour(palette, c, bytes_at(chunk, 4 + 4 * c));
     return std::nullopt;
@@ -137,13 +137,14 @@ Fault read_riff(const Source& source, Palette& palette) {
     for (std::size_t at = 12;;) {
         if (at >= bytes.size()) return whole_file("no data chunk");
         if (bytes.size() - at < 8)
-            return whole_file("the chunk header at byte " + number(at) + " is cut short");
+            return whole_file("the chunk header at byte " + number_text(at) + " is cut short");
         const std::string_view id = bytes.substr(at, 4);
         const std::uint32_t size = little_endian(bytes, at + 4, 4);
         const std::size_t body = at + 8;
         if (size > bytes.size() - body)
-            return whole_file("the " + quoted(id) + " chunk at byte " + number(at) + " says " +
-                              number(size) + " bytes, " + number(bytes.size() - body) + " follow");
+            return whole_file("the " + quoted(id) + " chunk at byte " + number_text(at) + " says " +
+                              number_text(size) + " bytes, " + number_text(bytes.size() - body) +
+                              " follow");
         if (id == "data") return read_riff_data(bytes.substr(body, size), at, palette);
         at = body + size + (size & 1);
     }
@@ -170,7 +171,7 @@ Fault read_act(const Source& source, Palette& palette) {
         count = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k_act_bytes]) << 8 |
                                            static_cast<unsigned char>(bytes[k_act_bytes + 1]));
         if (count == 0 || count > k_most_entries)
-            return whole_file("the count at byte 768 is " + number(count) +
+            return whole_file("the count at byte 768 is " + number_text(count) +
                               ", not 1 to 256 colours");
     }
     for (std::size_t c = 0; c < std::min<std::size_t>(count, k_colours); ++c)
@@ -227,7 +228,7 @@ std::optional<ColourResource> colour_resource(std::string_view text) {
     if (text.empty() || text.front() == '!' || text.front() == '#') return std::nullopt;
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
-    const std::string_view name = trimmed(text.substr(0, colon));
+    const std::string_view name = without_spacing(text.substr(0, colon));
     if (!std::ranges::all_of(name, is_resource_name_character)) return std::nullopt;
     const std::string_view last = name.substr(name.find_last_of("*.") + 1);
     if (!last.starts_with("color") && !last.starts_with("Color")) return std::nullopt;
@@ -237,7 +238,7 @@ std::optional<ColourResource> colour_resource(std::string_view text) {
         return std::nullopt;
     const std::uint32_t colour = *decimal(digits);
     if (colour >= k_colours) return std::nullopt;
-    return ColourResource{colour, trimmed(text.substr(colon + 1))};
+    return ColourResource{colour, without_spacing(text.substr(colon + 1))};
 }
 
 bool claims_xresources(const Source& source) {
@@ -310,8 +311,9 @@ bool is_hash_rrggbb(std::string_view text) {
 }
 
 bool is_decimal_list(std::string_view text) {
-    return text.find(',') != std::string_view::npos &&
-           std::ranges::all_of(text, [](char c) { return is_digit(c) || c == ',' || is_blank(c); });
+    return text.find(',') != std::string_view::npos && std::ranges::all_of(text, [](char c) {
+               return is_digit(c) || c == ',' || is_spacing(c);
+           });
 }
 
 bool claims_setvtrgb(const Source& source) {
@@ -329,13 +331,15 @@ Fault read_setvtrgb_lists(std::span<const Line* const> lines, Palette& palette) 
         const std::vector<std::string_view> values = split(line.text, ",");
         if (k == 0) colours = values.size();
         if (values.size() > k_colours)
-            return fault_at(line, number(values.size()) + " values: the console has 16 colours");
+            return fault_at(line,
+                            number_text(values.size()) + " values: the console has 16 colours");
         if (values.size() != colours)
-            return fault_at(
-                line, number(values.size()) + " values where the red line has " + number(colours));
+            return fault_at(line, number_text(values.size()) + " values where the red line has " +
+                                      number_text(colours));
         for (std::size_t c = 0; c < values.size(); ++c) {
             std::uint32_t value = 0;
-            if (Fault fault = decimal_component(line, trimmed(values[c]), value)) return fault;
+            if (Fault fault = decimal_component(line, without_spacing(values[c]), value))
+                return fault;
             palette.colour(static_cast<int>(c))[k] = six_bit(value);
         }
     }

@@ -45,7 +45,7 @@ bool has_assignment(const Source& source, std::initializer_list<std::string_view
     return std::ranges::any_of(source.lines, [&](const Line& line) {
         return std::ranges::any_of(keys, [&](std::string_view key) {
             return line.text.starts_with(key) &&
-                   trimmed(line.text.substr(key.size())).starts_with('=');
+                   without_spacing(line.text.substr(key.size())).starts_with('=');
         });
     });
 }
@@ -71,7 +71,7 @@ std::optional<toml::table> toml_of(const Source& source, Fault& fault) {
     } catch (const toml::parse_error& error) {
         fault = fault_at_line(static_cast<std::int64_t>(error.source().begin.line),
                               std::string(error.description()) + " (column " +
-                                  number(error.source().begin.column) + ")");
+                                  number_text(error.source().begin.column) + ")");
         return std::nullopt;
     }
 }
@@ -131,11 +131,11 @@ Fault wezterm_list(const toml::node* list, std::string_view name, std::size_t fi
     if (entries == nullptr)
         return fault_at_line(line_of(*list), std::string(name) + " is not a list");
     if (entries->size() > 8)
-        return fault_at_line(line_of(*list), std::string(name) + " has " + number(entries->size()) +
-                                                 " colours, not 8");
+        return fault_at_line(line_of(*list), std::string(name) + " has " +
+                                                 number_text(entries->size()) + " colours, not 8");
     for (std::size_t c = 0; c < entries->size(); ++c) {
         const toml::node& value = *entries->get(c);
-        const std::string where = std::string(name) + "[" + number(c) + "]";
+        const std::string where = std::string(name) + "[" + number_text(c) + "]";
         if (Fault fault = text_colour(line_of(value), where, toml_text(value), first + c, palette))
             return fault;
     }
@@ -173,8 +173,8 @@ std::optional<YAML::Node> yaml_of(const Source& source, Fault& fault) {
             error.msg +
                 (error.mark.is_null()
                      ? std::string()
-                     : " (column " + number(static_cast<std::uint64_t>(error.mark.column + 1)) +
-                           ")"));
+                     : " (column " +
+                           number_text(static_cast<std::uint64_t>(error.mark.column + 1)) + ")"));
         return std::nullopt;
     }
 }
@@ -264,7 +264,7 @@ bool sets_key(std::string_view text, std::string_view key) {
     } else if (!text.starts_with(key)) {
         return false;
     }
-    return trimmed(text.substr(key.size())).starts_with(':');
+    return without_spacing(text.substr(key.size())).starts_with(':');
 }
 
 bool any_line_sets(const Source& source, std::string_view key) {
@@ -290,7 +290,7 @@ std::optional<std::size_t> base16_key(std::string_view key) {
 bool sets_base16_key(std::string_view text) {
     const std::size_t colon = text.find(':');
     if (text.empty() || text.front() == '#' || colon == std::string_view::npos) return false;
-    std::string_view key = trimmed(text.substr(0, colon));
+    std::string_view key = without_spacing(text.substr(0, colon));
     if (key.size() >= 2 && (key.front() == '"' || key.front() == '\'') && key.back() == key.front())
         key = key.substr(1, key.size() - 2);
     return base16_key(key).has_value();
@@ -456,7 +456,7 @@ Fault read_windows_terminal(const Source& source, Palette& palette) {
                               "; the file has " + names_of(schemes));
         chosen = *named;
     } else if (schemes.size() > 1) {
-        return whole_file(number(schemes.size()) + " colour schemes, " + names_of(schemes) +
+        return whole_file(number_text(schemes.size()) + " colour schemes, " + names_of(schemes) +
                           ": --scheme NAME takes one");
     }
     const std::string name = scheme_name(*chosen);
@@ -505,7 +505,7 @@ Fault iterm2_colour(const Source& source, const pugi::xml_node& key, std::size_t
         for (pugi::xml_node inner = dict.child("key"); inner; inner = inner.next_sibling("key"))
             if (inner.child_value() == k_iterm2_components[k]) component = inner.next_sibling();
         if (!component) continue;
-        const std::string_view text = trimmed(component.child_value());
+        const std::string_view text = without_spacing(component.child_value());
         double value = -1;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         const std::string_view kind = component.name();

@@ -28,14 +28,15 @@ std::optional<Setting> setting(const Line& line, std::string_view comment_marks)
     if (!is_content(line, comment_marks)) return std::nullopt;
     const std::size_t equals = line.text.find('=');
     if (equals == std::string_view::npos) return std::nullopt;
-    return Setting{trimmed(line.text.substr(0, equals)), trimmed(line.text.substr(equals + 1))};
+    return Setting{without_spacing(line.text.substr(0, equals)),
+                   without_spacing(line.text.substr(equals + 1))};
 }
 
 // "[NAME]": the group's name.
 std::optional<std::string_view> group(const Line& line) {
     if (line.text.size() < 2 || line.text.front() != '[' || line.text.back() != ']')
         return std::nullopt;
-    return trimmed(line.text.substr(1, line.text.size() - 2));
+    return without_spacing(line.text.substr(1, line.text.size() - 2));
 }
 
 // A number of 0 to `most` in plain decimal: "0", "7", "15", never "07".
@@ -119,11 +120,11 @@ Fault read_ghostty(const Source& source, Palette& palette) {
         const std::optional<std::size_t> index =
             equals == std::string_view::npos
                 ? std::nullopt
-                : index_of(trimmed(entry->value.substr(0, equals)), 255);
+                : index_of(without_spacing(entry->value.substr(0, equals)), 255);
         if (!index)
             return fault_at(line, quoted(entry->value) + " is not N=#rrggbb, N of 0 to 255");
-        if (Fault fault = take_colour(line, trimmed(entry->value.substr(equals + 1)), *index,
-                                      palette, BareHex::taken))
+        if (Fault fault = take_colour(line, without_spacing(entry->value.substr(equals + 1)),
+                                      *index, palette, BareHex::taken))
             return fault;
     }
     return std::nullopt;
@@ -209,7 +210,8 @@ Fault read_konsole(const Source& source, Palette& palette) {
             return fault_at(line, quoted(found->value) + " is not r,g,b in decimal");
         Rgb8 rgb{};
         for (std::size_t k = 0; k < 3; ++k)
-            if (Fault fault = decimal_component(line, trimmed(parts[k]), rgb[k])) return fault;
+            if (Fault fault = decimal_component(line, without_spacing(parts[k]), rgb[k]))
+                return fault;
         set_colour(palette, *index, rgb);
     }
     return std::nullopt;
@@ -224,7 +226,8 @@ Fault css_colour(const Line& line, std::string_view entry, std::size_t index, Pa
         if (parts.size() != 3) return fault_at(line, quoted(entry) + " is not rgb(r,g,b)");
         Rgb8 rgb{};
         for (std::size_t k = 0; k < 3; ++k)
-            if (Fault fault = decimal_component(line, trimmed(parts[k]), rgb[k])) return fault;
+            if (Fault fault = decimal_component(line, without_spacing(parts[k]), rgb[k]))
+                return fault;
         set_colour(palette, index, rgb);
         return std::nullopt;
     }
@@ -255,9 +258,10 @@ Fault read_xfce4_terminal(const Source& source, Palette& palette) {
         const std::optional<Setting> found = xfce4_palette(line);
         if (!found) continue;
         std::vector<std::string_view> entries = split(found->value, ";");
-        if (!entries.empty() && trimmed(entries.back()).empty()) entries.pop_back();
+        if (!entries.empty() && without_spacing(entries.back()).empty()) entries.pop_back();
         for (std::size_t c = 0; c < entries.size(); ++c)
-            if (Fault fault = css_colour(line, trimmed(entries[c]), c, palette)) return fault;
+            if (Fault fault = css_colour(line, without_spacing(entries[c]), c, palette))
+                return fault;
     }
     return std::nullopt;
 }
@@ -287,7 +291,7 @@ Fault read_gnome_terminal(const Source& source, Palette& palette) {
             return fault_at(line, "the list after palette= is not closed by ]");
         std::string_view list = found->value.substr(1, found->value.size() - 2);
         for (std::size_t index = 0;; ++index) {
-            list = trimmed(list);
+            list = without_spacing(list);
             if (list.empty()) break;
             const char quote = list.front();
             const std::size_t close = list.find(quote, 1);
@@ -295,7 +299,7 @@ Fault read_gnome_terminal(const Source& source, Palette& palette) {
                 return fault_at(line, quoted(list) + " is not a quoted colour");
             if (Fault fault = css_colour(line, list.substr(1, close - 1), index, palette))
                 return fault;
-            list = trimmed(list.substr(close + 1));
+            list = without_spacing(list.substr(close + 1));
             if (!list.empty() && list.front() != ',')
                 return fault_at(line, "no comma before " + quoted(list));
             if (!list.empty()) list.remove_prefix(1);
@@ -376,18 +380,18 @@ Fault read_aco(const Source& source, Palette& palette) {
     std::size_t at = 0;
     for (bool first = true; at < bytes.size(); first = false) {
         if (!is_aco_version(bytes, at))
-            return whole_file("the section at byte " + number(at) + " is not version 1 or 2");
+            return whole_file("the section at byte " + number_text(at) + " is not version 1 or 2");
         const std::uint32_t version = big_endian(bytes, at);
         const std::uint32_t count = big_endian(bytes, at + 2);
         at += 4;
         for (std::uint32_t c = 0; c < count; ++c) {
             const std::optional<std::size_t> next = next_aco_colour(bytes, at, version);
             if (!next)
-                return whole_file("the file ends in colour " + number(c) + " of the version " +
-                                  number(version) + " section, at byte " + number(at));
+                return whole_file("the file ends in colour " + number_text(c) + " of the version " +
+                                  number_text(version) + " section, at byte " + number_text(at));
             const ColourSpace* space = colour_space(big_endian(bytes, at));
             if (space == nullptr || space->id != 0)
-                return whole_file("colour " + number(c) + " is " +
+                return whole_file("colour " + number_text(c) + " is " +
                                   (space ? std::string(space->name) : "in an unknown space") +
                                   ": only RGB colours are read");
             if (first)
