@@ -63,6 +63,12 @@ std::optional<std::uint32_t> decimal(std::string_view text) {
     return value;
 }
 
+void append_hex_byte(std::string& out, std::uint8_t byte) {
+    constexpr std::string_view digits = "0123456789abcdef";
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
+}
+
 std::vector<std::string_view> split(std::string_view text, std::string_view separators) {
     std::vector<std::string_view> fields;
     for (std::size_t at = 0; at <= text.size();) {

@@ -65,6 +65,8 @@ std::string_view without_spacing(std::string_view text);
 int hex_digit(char c);  // -1 for any other character
 bool all_hex(std::string_view text);
 std::uint32_t hex_value(std::string_view digits);  // up to 8 hex digits
+// Two lower-case hex digits, as the palette files write a byte.
+void append_hex_byte(std::string& out, std::uint8_t byte);
 // Digits only; a long one stops growing well past 255, so it cannot overflow.
 std::optional<std::uint32_t> decimal(std::string_view text);
 std::vector<std::string_view> split(std::string_view text, std::string_view separators);

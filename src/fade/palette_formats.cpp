@@ -35,11 +35,10 @@ Rgb8 bytes_at(std::string_view bytes, std::size_t at) {
 }
 
 std::string hex_bytes(std::string_view bytes) {
-    constexpr char digits[] = "0123456789abcdef";
     std::string out;
     for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        out += (out.empty() ? "" : " ") + std::string{digits[byte >> 4], digits[byte & 15]};
+        if (!out.empty()) out += ' ';
+        append_hex_byte(out, static_cast<std::uint8_t>(c));
     }
     return out;
 }

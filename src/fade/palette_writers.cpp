@@ -19,13 +19,9 @@ namespace {
 using namespace format_reading;
 
 std::string hex_of(const Palette& palette, std::size_t c, std::string_view prefix) {
-    constexpr char digits[] = "0123456789abcdef";
     std::string out(prefix);
-    for (std::int16_t component : palette.colour(static_cast<int>(c))) {
-        const std::uint8_t value = eight_bit(component);
-        out += digits[value >> 4];
-        out += digits[value & 15];
-    }
+    for (std::int16_t component : palette.colour(static_cast<int>(c)))
+        append_hex_byte(out, eight_bit(component));
     return out;
 }
 
