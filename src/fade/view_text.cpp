@@ -67,10 +67,6 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
     return lines;
 }
 
-std::string number_text(std::int64_t value) {
-    return std::to_string(value);
-}
-
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }

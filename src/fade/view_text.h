@@ -2,6 +2,7 @@
 // Text laid out for a terminal of a given width, for the modes that show a
 // file: measured in cells, cut with an ellipsis, and wrapped at blanks; and
 // the numbers and blanks of the texts every mode reads and writes.
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,8 +20,12 @@ std::string fitted(std::string_view text, std::size_t width);
 // line together; a word longer than a line is cut.
 std::vector<std::string> wrapped(std::string_view text, std::size_t width);
 
-// A whole number in decimal, as messages, headers and tables write it.
-std::string number_text(std::int64_t value);
+// A whole number in decimal, as messages, headers and tables write it; any
+// integer type, so a count or a position needs no cast on the way.
+template <std::integral Number>
+std::string number_text(Number value) {
+    return std::to_string(value);
+}
 // A blank between the words of a line: a space or a tab.
 bool is_blank(char c);
 // The text without the blanks before and after it.
