@@ -65,9 +65,32 @@ Fault text_colour(std::int64_t line, std::string_view where, const std::optional
 // TOML: Alacritty's [colors.normal] and [colors.bright] of colour names,
 // WezTerm's [colors] with the lists ansi and brights.
 
+// toml++ 3.3 reaches a point it marks unreachable when it asks whether a
+// letter from U+00A1 to U+0499 is white space, as it does wherever one
+// stands outside a string or a comment (where TOML takes none). Each such
+// letter is read as U+FFFD: one letter for another, so every line and
+// column stands, and a fault still shows where the letter was.
+std::string without_unreachable_letters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0u;
+        const unsigned letter = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
+        if (lead >= 0xC2 && lead <= 0xD2 && (next & 0xC0u) == 0x80 && letter >= 0xA1 &&
+            letter <= 0x499) {
+            out += "\xEF\xBF\xBD";
+            ++at;
+        } else {
+            out += text[at];
+        }
+    }
+    return out;
+}
+
 std::optional<toml::table> toml_of(const Source& source, Fault& fault) {
     try {
-        return toml::parse(text_of(source.bytes));
+        return toml::parse(without_unreachable_letters(text_of(source.bytes)));
     } catch (const toml::parse_error& error) {
         fault = fault_at_line(static_cast<std::int64_t>(error.source().begin.line),
                               std::string(error.description()) + " (column " +
@@ -174,7 +197,7 @@ std::optional<YAML::Node> yaml_of(const Source& source, Fault& fault) {
                 (error.mark.is_null()
                      ? std::string()
                      : " (column " +
-                           number_text(static_cast<std::uint64_t>(error.mark.column + 1)) + ")"));
+                           number_text(error.mark.column + 1) + ")"));
         return std::nullopt;
     }
 }
