@@ -155,8 +155,8 @@ std::optional<Rgb8> theme_colour(std::string_view value, BareHex bare) {
     return unpacked(hex_value(value));
 }
 
-std::string not_a_colour(std::string_view value) {
-    return quoted(value) + " is not a colour: give #rrggbb";
+std::string not_a_colour(std::string_view value, std::string_view shape) {
+    return quoted(value) + " is not a colour: give " + std::string(shape);
 }
 
 std::int64_t line_of_offset(std::string_view bytes, std::size_t offset) {

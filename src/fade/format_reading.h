@@ -98,8 +98,9 @@ std::optional<Rgb8> hash_colour(std::string_view digits);
 // "#rrrrggggbbbb"), "0xrrggbb", or "rrggbb" where the format spells it so.
 enum class BareHex : std::uint8_t { refused, taken };
 std::optional<Rgb8> theme_colour(std::string_view value, BareHex bare = BareHex::refused);
-// What a value that is not such a colour is called in a fault.
-std::string not_a_colour(std::string_view value);
+// What a value that is not such a colour is called in a fault; the hint
+// spells a colour as the format writes one.
+std::string not_a_colour(std::string_view value, std::string_view shape = "#rrggbb");
 
 // The line of a byte offset, from 1.
 std::int64_t line_of_offset(std::string_view bytes, std::size_t offset);

@@ -364,6 +364,7 @@ enum class ColourOrder : std::uint8_t { pc, ansi };
 
 struct FormatRow {
     PaletteFormat format;
+    std::string_view article;  // "a", "an", or none for a plural name
     std::string_view name;
     bool (*claims)(const Source&);
     Fault (*read)(const Source&, Palette&);
@@ -375,42 +376,42 @@ struct FormatRow {
 // the shapes of lines, and the binary table, told by its size alone, last,
 // so that a text of 768 bytes is still read as text.
 constexpr std::array k_formats{
-    FormatRow{PaletteFormat::riff, "RIFF palette", claims_riff, read_riff, ColourOrder::pc},
-    FormatRow{PaletteFormat::gimp, "GIMP palette", claims_gimp, read_gimp, ColourOrder::pc},
-    FormatRow{PaletteFormat::jasc, "JASC-PAL palette", claims_jasc, read_jasc, ColourOrder::pc},
-    FormatRow{PaletteFormat::aco, "Photoshop colour swatches", claims_aco, read_aco,
+    FormatRow{PaletteFormat::riff, "a", "RIFF palette", claims_riff, read_riff, ColourOrder::pc},
+    FormatRow{PaletteFormat::gimp, "a", "GIMP palette", claims_gimp, read_gimp, ColourOrder::pc},
+    FormatRow{PaletteFormat::jasc, "a", "JASC-PAL palette", claims_jasc, read_jasc, ColourOrder::pc},
+    FormatRow{PaletteFormat::aco, "", "Photoshop colour swatches", claims_aco, read_aco,
               ColourOrder::pc},
-    FormatRow{PaletteFormat::iterm2, "iTerm2 colour preset", claims_iterm2, read_iterm2,
+    FormatRow{PaletteFormat::iterm2, "an", "iTerm2 colour preset", claims_iterm2, read_iterm2,
               ColourOrder::ansi},
-    FormatRow{PaletteFormat::windows_terminal, "Windows Terminal scheme", claims_windows_terminal,
+    FormatRow{PaletteFormat::windows_terminal, "a", "Windows Terminal scheme", claims_windows_terminal,
               read_windows_terminal, ColourOrder::ansi},
-    FormatRow{PaletteFormat::gogh, "Gogh theme", claims_gogh, read_gogh, ColourOrder::ansi},
-    FormatRow{PaletteFormat::xresources, "Xresources colours", claims_xresources, read_xresources,
+    FormatRow{PaletteFormat::gogh, "a", "Gogh theme", claims_gogh, read_gogh, ColourOrder::ansi},
+    FormatRow{PaletteFormat::xresources, "", "Xresources colours", claims_xresources, read_xresources,
               ColourOrder::ansi},
-    FormatRow{PaletteFormat::base16, "base16 scheme", claims_base16, read_base16,
+    FormatRow{PaletteFormat::base16, "a", "base16 scheme", claims_base16, read_base16,
               ColourOrder::ansi},
-    FormatRow{PaletteFormat::alacritty_yaml, "Alacritty YAML theme", claims_alacritty_yaml,
+    FormatRow{PaletteFormat::alacritty_yaml, "an", "Alacritty YAML theme", claims_alacritty_yaml,
               read_alacritty_yaml, ColourOrder::ansi},
-    FormatRow{PaletteFormat::foot, "foot theme", claims_foot, read_foot, ColourOrder::ansi},
-    FormatRow{PaletteFormat::alacritty_toml, "Alacritty TOML theme", claims_alacritty_toml,
+    FormatRow{PaletteFormat::foot, "a", "foot theme", claims_foot, read_foot, ColourOrder::ansi},
+    FormatRow{PaletteFormat::alacritty_toml, "an", "Alacritty TOML theme", claims_alacritty_toml,
               read_alacritty_toml, ColourOrder::ansi},
-    FormatRow{PaletteFormat::wezterm, "WezTerm TOML scheme", claims_wezterm, read_wezterm,
+    FormatRow{PaletteFormat::wezterm, "a", "WezTerm TOML scheme", claims_wezterm, read_wezterm,
               ColourOrder::ansi},
-    FormatRow{PaletteFormat::konsole, "Konsole colour scheme", claims_konsole, read_konsole,
+    FormatRow{PaletteFormat::konsole, "a", "Konsole colour scheme", claims_konsole, read_konsole,
               ColourOrder::ansi},
-    FormatRow{PaletteFormat::xfce4_terminal, "xfce4-terminal theme", claims_xfce4_terminal,
+    FormatRow{PaletteFormat::xfce4_terminal, "an", "xfce4-terminal theme", claims_xfce4_terminal,
               read_xfce4_terminal, ColourOrder::ansi},
-    FormatRow{PaletteFormat::gnome_terminal, "GNOME Terminal palette", claims_gnome_terminal,
+    FormatRow{PaletteFormat::gnome_terminal, "a", "GNOME Terminal palette", claims_gnome_terminal,
               read_gnome_terminal, ColourOrder::ansi},
-    FormatRow{PaletteFormat::ghostty, "Ghostty theme", claims_ghostty, read_ghostty,
+    FormatRow{PaletteFormat::ghostty, "a", "Ghostty theme", claims_ghostty, read_ghostty,
               ColourOrder::ansi},
-    FormatRow{PaletteFormat::kitty, "kitty theme", claims_kitty, read_kitty, ColourOrder::ansi},
-    FormatRow{PaletteFormat::setvtrgb, "Linux console colours", claims_setvtrgb, read_setvtrgb,
+    FormatRow{PaletteFormat::kitty, "a", "kitty theme", claims_kitty, read_kitty, ColourOrder::ansi},
+    FormatRow{PaletteFormat::setvtrgb, "", "Linux console colours", claims_setvtrgb, read_setvtrgb,
               ColourOrder::ansi},
-    FormatRow{PaletteFormat::hex, "hex colour list", claims_hex, read_hex, ColourOrder::pc},
-    FormatRow{PaletteFormat::paint_net, "Paint.NET palette", claims_paint_net, read_paint_net,
+    FormatRow{PaletteFormat::hex, "a", "hex colour list", claims_hex, read_hex, ColourOrder::pc},
+    FormatRow{PaletteFormat::paint_net, "a", "Paint.NET palette", claims_paint_net, read_paint_net,
               ColourOrder::pc},
-    FormatRow{PaletteFormat::act, "Adobe colour table", claims_act, read_act, ColourOrder::pc},
+    FormatRow{PaletteFormat::act, "an", "Adobe colour table", claims_act, read_act, ColourOrder::pc},
 };
 
 constexpr std::string_view k_palette_file_name = "48-byte palette file";
@@ -487,6 +488,13 @@ PaletteReading read_palette(std::string_view bytes, const PaletteRequest& reques
 std::string_view format_name(PaletteFormat format) {
     const auto row = std::ranges::find(k_formats, format, &FormatRow::format);
     return row == k_formats.end() ? k_palette_file_name : row->name;
+}
+
+std::string named_format(PaletteFormat format) {
+    const auto row = std::ranges::find(k_formats, format, &FormatRow::format);
+    const std::string_view article = row == k_formats.end() ? "a" : row->article;
+    return (article.empty() ? std::string() : std::string(article) + " ") +
+           std::string(format_name(format));
 }
 
 std::string palette_file_bytes(const Palette& palette) {

@@ -78,6 +78,9 @@ Palette pc_order(const Palette& ansi);
 // How messages and headers name a format: "GIMP palette", "base16 scheme",
 // "48-byte palette file"...
 std::string_view format_name(PaletteFormat format);
+// The name as a sentence names one: "an Alacritty TOML theme", "a kitty
+// theme", "Xresources colours", "a 48-byte palette file".
+std::string named_format(PaletteFormat format);
 
 // The 48 bytes of the palette file that holds `palette`, which
 // palette_from_bytes reads back as it is; each component clamped to 0-255.

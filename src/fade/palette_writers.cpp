@@ -166,12 +166,12 @@ std::string_view stem_of(std::string_view base) {
 
 // The first component beyond what an 8-bit colour holds, as the refusal
 // says it.
-std::string beyond_eight_bits(const Palette& palette, std::string_view format) {
+std::string beyond_eight_bits(const Palette& palette, PaletteFormat format) {
     for (std::size_t k = 0; k < palette.components.size(); ++k)
         if (!in_range(palette.components[k]))
             return "colour " + std::to_string(k / 3) + " holds " +
-                   std::to_string(palette.components[k]) + ", above 63, which a " +
-                   std::string(format) + " cannot hold";
+                   std::to_string(palette.components[k]) + ", above 63, which " + named_format(format) +
+                   " cannot hold";
     return {};
 }
 
@@ -182,7 +182,7 @@ WrittenPalette written_palette(std::string_view name, const Palette& palette) {
     const std::string extension = lower(extension_of(base));
     const auto row = std::ranges::find(k_writers, extension, &WriterRow::extension);
     if (row == k_writers.end()) return {PaletteFormat::none, palette_file_bytes(palette), {}};
-    WrittenPalette written{row->format, {}, beyond_eight_bits(palette, format_name(row->format))};
+    WrittenPalette written{row->format, {}, beyond_eight_bits(palette, row->format)};
     if (!written.refusal.empty()) return written;
     written.bytes =
         row->write(row->order == WrittenOrder::ansi ? pc_order(palette) : palette, stem_of(base));

@@ -56,9 +56,9 @@ std::optional<std::size_t> numbered_key(std::string_view key, std::string_view p
 }
 
 Fault take_colour(const Line& line, std::string_view value, std::size_t index, Palette& palette,
-                  BareHex bare = BareHex::refused) {
+                  BareHex bare = BareHex::refused, std::string_view shape = "#rrggbb") {
     const std::optional<Rgb8> rgb = theme_colour(value, bare);
-    if (!rgb) return fault_at(line, not_a_colour(value));
+    if (!rgb) return fault_at(line, not_a_colour(value, shape));
     set_colour(palette, index, *rgb);
     return std::nullopt;
 }
@@ -163,7 +163,8 @@ Fault read_foot(const Source& source, Palette& palette) {
         const std::optional<Setting> found = setting(line, "#");
         if (!in_colours || !found) continue;
         if (std::optional<std::size_t> index = foot_colour(found->key))
-            if (Fault fault = take_colour(line, found->value, *index, palette, BareHex::taken))
+            if (Fault fault = take_colour(line, found->value, *index, palette, BareHex::taken,
+                                          "rrggbb"))
                 return fault;
     }
     return std::nullopt;
