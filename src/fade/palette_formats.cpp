@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -178,19 +179,27 @@ Fault read_act(const Source& source, Palette& palette) {
     return std::nullopt;
 }
 
-// Lines of hex digits: RRGGBB (.hex) or AARRGGBB (Paint.NET), ";" comments.
+// Lines of hex digits: RRGGBB (.hex) or AARRGGBB (Paint.NET), ";" comments,
+// also after a colour on its line ("FF000000 ; black").
+std::string_view colour_before_comment(std::string_view text) {
+    return without_spacing(text.substr(0, text.find(';')));
+}
+
 bool claims_hex_digits(const Source& source, std::size_t digits) {
     const Line* line = first_content_line(source, ";");
-    return line != nullptr && line->text.size() == digits && all_hex(line->text);
+    if (line == nullptr) return false;
+    const std::string_view colour = colour_before_comment(line->text);
+    return colour.size() == digits && all_hex(colour);
 }
 
 Fault read_hex_digits(const Source& source, Palette& palette, std::size_t digits,
                       std::string_view shape) {
     std::size_t count = 0;
     for (const Line* line : content_lines(source, 0, ";")) {
-        if (line->text.size() != digits || !all_hex(line->text))
-            return fault_at(*line, quoted(line->text) + " is not " + std::string(shape));
-        set_colour(palette, count++, unpacked(hex_value(line->text)));
+        const std::string_view colour = colour_before_comment(line->text);
+        if (colour.size() != digits || !all_hex(colour))
+            return fault_at(*line, quoted(colour) + " is not " + std::string(shape));
+        set_colour(palette, count++, unpacked(hex_value(colour)));
     }
     return std::nullopt;
 }
@@ -315,9 +324,16 @@ bool is_decimal_list(std::string_view text) {
            });
 }
 
+// Claimed only where a whole colour is: a value in each of the red, green
+// and blue lines, or one #RRGGBB line; a lone "," holds none.
 bool claims_setvtrgb(const Source& source) {
-    const Line* line = first_content_line(source, "");
-    return line != nullptr && (is_decimal_list(line->text) || is_hash_rrggbb(line->text));
+    const std::vector<const Line*> lines = content_lines(source, 0, "");
+    if (lines.empty()) return false;
+    if (is_hash_rrggbb(lines.front()->text)) return true;
+    const auto has_value = [](const Line* line) {
+        return is_decimal_list(line->text) && std::ranges::any_of(line->text, is_digit);
+    };
+    return lines.size() >= 3 && std::all_of(lines.begin(), lines.begin() + 3, has_value);
 }
 
 constexpr std::array<std::string_view, 3> k_component_lines{"red", "green", "blue"};
@@ -383,6 +399,8 @@ constexpr std::array k_formats{
               ColourOrder::pc},
     FormatRow{PaletteFormat::iterm2, "an", "iTerm2 colour preset", claims_iterm2, read_iterm2,
               ColourOrder::ansi},
+    FormatRow{PaletteFormat::pywal, "a", "pywal colour file", claims_pywal, read_pywal,
+              ColourOrder::ansi},
     FormatRow{PaletteFormat::windows_terminal, "a", "Windows Terminal scheme", claims_windows_terminal,
               read_windows_terminal, ColourOrder::ansi},
     FormatRow{PaletteFormat::gogh, "a", "Gogh theme", claims_gogh, read_gogh, ColourOrder::ansi},
@@ -447,13 +465,62 @@ bool is_small_or_six_bit(std::string_view bytes) {
            std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) <= 63; });
 }
 
-PaletteReading faulty(PaletteFormat format, std::string_view name, PaletteFault fault) {
+// What a refusal of several schemes advises: the dialogue cannot take
+// --scheme, so it names the run that writes one scheme's own file.
+std::string scheme_advice(const PaletteRequest& request, std::size_t schemes) {
+    if (request.unclaimed == UnclaimedFile::palette_file)
+        return ": the dialogue reads a file of one scheme (tarnvel --palette " +
+               std::string(request.name) + " --scheme NAME --out NEW.pal writes one)";
+    return std::string(": --scheme NAME takes one") +
+           (schemes > k_most_names_listed ? " (--schemes lists them all)" : "");
+}
+
+PaletteReading faulty(PaletteFormat format, const PaletteRequest& request, PaletteFault fault,
+                      std::size_t schemes) {
     PaletteReading reading;
     reading.format = format;
-    reading.message = std::string(name) + ":" +
-                      (fault.line > 0 ? std::to_string(fault.line) + ":" : "") + " " + fault.what;
+    if (fault.kind == FaultKind::one_palette)
+        reading.message = "--scheme: " + std::string(request.name) + " holds one palette";
+    else
+        reading.message = std::string(request.name) + ":" +
+                          (fault.line > 0 ? std::to_string(fault.line) + ":" : "") + " " +
+                          fault.what +
+                          (fault.kind == FaultKind::several_schemes
+                               ? scheme_advice(request, schemes)
+                               : std::string());
     reading.fault = std::move(fault);
     return reading;
+}
+
+// A component no reader set: the palette starts so, and every colour still
+// wholly so was not in the file.
+constexpr std::int16_t k_unread = -1;
+
+// The colours the file did not give, in its own order, named by the numbers
+// its keys use (Gogh's from 1), runs of three or more as "8 to 15".
+std::string missing_colours(const Palette& palette, int first_number) {
+    std::vector<int> missing;
+    for (int c = 0; c < k_colour_count; ++c)
+        if (std::ranges::all_of(palette.colour(c), [](std::int16_t v) { return v == k_unread; }))
+            missing.push_back(c + first_number);
+    if (missing.empty()) return {};
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at < missing.size();) {
+        std::size_t run = at;
+        while (run + 1 < missing.size() && missing[run + 1] == missing[run] + 1) ++run;
+        if (run - at >= 2) {
+            parts.push_back(number_text(missing[at]) + " to " + number_text(missing[run]));
+            at = run + 1;
+        } else {
+            parts.push_back(number_text(missing[at++]));
+        }
+    }
+    std::string list;
+    for (std::size_t n = 0; n < parts.size(); ++n)
+        list += (n == 0 ? "" : n + 1 == parts.size() ? " and " : ", ") + parts[n];
+    const bool one = missing.size() == 1;
+    return (one ? "colour " : "colours ") + list + (one ? " is" : " are") +
+           " not in it; read as black";
 }
 
 }  // namespace
@@ -468,19 +535,44 @@ PaletteReading read_palette(std::string_view bytes, const PaletteRequest& reques
     const auto row =
         std::ranges::find_if(k_formats, [&](const FormatRow& row) { return row.claims(source); });
     if (row == k_formats.end()) {
-        if (request.unclaimed == UnclaimedFile::palette_file_if_it_is_one &&
-            !is_small_or_six_bit(bytes))
-            return faulty(PaletteFormat::none, request.name,
-                          PaletteFault{0, std::string(k_unclaimed)});
+        // The dialogue reads a small or 0-63 file as it always did, whatever
+        // its first byte; any other file that begins in a language and
+        // breaks it gets the parser's own position.
+        const bool design_palette = is_small_or_six_bit(bytes);
+        if (!(request.unclaimed == UnclaimedFile::palette_file && design_palette))
+            if (Fault fault = syntax_fault(source))
+                return faulty(PaletteFormat::none, request, std::move(*fault), 0);
+        reading.unclaimed = !design_palette;
+        if (request.unclaimed == UnclaimedFile::palette_file_if_it_is_one && !design_palette)
+            return faulty(PaletteFormat::none, request,
+                          PaletteFault{0, std::string(k_unclaimed)}, 0);
         reading.palette = palette_from_bytes(bytes);
         return reading;
     }
     Palette palette;
+    palette.components.fill(k_unread);
     Fault fault = bytes.size() > k_longest_palette_file
                       ? whole_file("longer than any palette, more than 1 MiB")
                       : row->read(source, palette);
-    if (fault) return faulty(row->format, request.name, std::move(*fault));
+    // A file of one palette has no scheme to name.
+    if (!fault && request.scheme && source.schemes_found.empty())
+        fault = PaletteFault{0, {}, FaultKind::one_palette};
+    reading.schemes = source.schemes_found;
+    if (fault) {
+        PaletteReading refused =
+            faulty(row->format, request, std::move(*fault), source.schemes_found.size());
+        refused.schemes = std::move(reading.schemes);
+        return refused;
+    }
     reading.format = row->format;
+    reading.missing = missing_colours(palette, row->format == PaletteFormat::gogh ? 1 : 0);
+    reading.given = static_cast<int>(
+        std::ranges::count_if(std::views::iota(0, k_colour_count), [&](int c) {
+            return !std::ranges::all_of(palette.colour(c),
+                                        [](std::int16_t v) { return v == k_unread; });
+        }));
+    for (std::int16_t& component : palette.components)
+        if (component == k_unread) component = 0;
     reading.palette = row->order == ColourOrder::ansi ? pc_order(palette) : palette;
     return reading;
 }

@@ -131,11 +131,17 @@ Fault read_ghostty(const Source& source, Palette& palette) {
 }
 
 // foot: "regular0".."regular7" and "bright0".."bright7" = RRGGBB in
-// [colors] (or [colors-dark]); "#" comments.
+// [colors] (or [colors-dark]) and [colors-light]; "#" comments. A file
+// with both a dark and a light theme starts dark, as foot does.
 namespace {
 
-bool is_foot_group(std::string_view name) {
-    return name == "colors" || name == "colors-dark";
+constexpr std::array<std::string_view, 2> k_foot_schemes{"dark", "light"};
+
+// The scheme a group holds: 0 dark, 1 light, none for any other group.
+std::optional<std::size_t> foot_scheme(std::string_view name) {
+    if (name == "colors" || name == "colors-dark") return 0;
+    if (name == "colors-light") return 1;
+    return std::nullopt;
 }
 
 std::optional<std::size_t> foot_colour(std::string_view key) {
@@ -144,30 +150,52 @@ std::optional<std::size_t> foot_colour(std::string_view key) {
     return std::nullopt;
 }
 
+// Calls `each` with every colour setting and the scheme of its group.
+template <typename Each>
+Fault each_foot_colour(const Source& source, Each each) {
+    std::optional<std::size_t> scheme;
+    for (const Line& line : source.lines) {
+        if (std::optional<std::string_view> name = group(line)) scheme = foot_scheme(*name);
+        const std::optional<Setting> found = setting(line, "#");
+        if (!scheme || !found) continue;
+        if (std::optional<std::size_t> index = foot_colour(found->key))
+            if (Fault fault = each(line, *found, *index, *scheme)) return fault;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool claims_foot(const Source& source) {
-    bool in_colours = false;
-    for (const Line& line : source.lines) {
-        if (std::optional<std::string_view> name = group(line)) in_colours = is_foot_group(*name);
-        const std::optional<Setting> found = setting(line, "#");
-        if (in_colours && found && foot_colour(found->key)) return true;
-    }
-    return false;
+    bool found = false;
+    each_foot_colour(source, [&](const Line&, const Setting&, std::size_t, std::size_t) {
+        found = true;
+        return Fault(PaletteFault{});
+    });
+    return found;
 }
 
 Fault read_foot(const Source& source, Palette& palette) {
-    bool in_colours = false;
-    for (const Line& line : source.lines) {
-        if (std::optional<std::string_view> name = group(line)) in_colours = is_foot_group(*name);
-        const std::optional<Setting> found = setting(line, "#");
-        if (!in_colours || !found) continue;
-        if (std::optional<std::size_t> index = foot_colour(found->key))
-            if (Fault fault = take_colour(line, found->value, *index, palette, BareHex::taken,
-                                          "rrggbb"))
-                return fault;
+    std::array<bool, k_foot_schemes.size()> present{};
+    each_foot_colour(source, [&](const Line&, const Setting&, std::size_t, std::size_t scheme) {
+        present[scheme] = true;
+        return Fault();
+    });
+    std::size_t chosen = present[0] ? 0 : 1;
+    if (present[0] && present[1]) {
+        if (Fault refused = choose_scheme(
+                source, {std::string(k_foot_schemes[0]), std::string(k_foot_schemes[1])}, chosen,
+                0))
+            return refused;
+    } else if (Fault refused = choose_scheme(source, {""}, chosen)) {
+        return refused;
     }
-    return std::nullopt;
+    chosen = present[0] && present[1] ? chosen : (present[0] ? 0 : 1);
+    return each_foot_colour(source, [&](const Line& line, const Setting& found, std::size_t index,
+                                        std::size_t scheme) {
+        if (scheme != chosen) return Fault();
+        return take_colour(line, found.value, index, palette, BareHex::taken, "rrggbb");
+    });
 }
 
 // Konsole: groups [Color0]..[Color7] and [Color0Intense].., each with
