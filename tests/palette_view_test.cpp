@@ -140,7 +140,8 @@ TEST(Palette, AFormatIsNamedInTheHeaderAndItsFaultIsMalformed) {
     ASSERT_EQ(testing_support::run_palette({"SUNSET.GPL"}, io), 0);
     std::vector<std::string> lines = lines_of(visible(io.output));
     EXPECT_EQ(lines[0], "SUNSET.GPL: GIMP palette, 16 colours, shown as 256-colour swatches");
-    EXPECT_EQ(lines[5], "     1    63  32   0   255 130   0");
+    // The 8-bit values are the file's own, not the 0-63 values scaled back.
+    EXPECT_EQ(lines[5], "     1    63  32   0   255 128   0");
 
     FakeIo broken("JASC-PAL\r\n0100\r\n2\r\n0 0 0\r\n");
     broken.facts = io.facts;

@@ -213,7 +213,8 @@ TEST(PaletteWriters, EveryWrittenFileReadsBackAsTheSamePalette) {
     };
     for (const auto& w : writers) {
         SCOPED_TRACE(w.name);
-        const fade::WrittenPalette written = fade::written_palette(w.name, palette);
+        const fade::WrittenPalette written =
+            fade::written_palette(w.name, fade::six_bit_source(palette));
         EXPECT_EQ(written.refusal, "");
         EXPECT_EQ(written.format, w.format);
         EXPECT_TRUE(written.bytes.starts_with(w.begins)) << written.bytes;
@@ -227,8 +228,10 @@ TEST(PaletteWriters, EveryWrittenFileReadsBackAsTheSamePalette) {
 TEST(PaletteWriters, AValueAboveSixtyThreeIsKeptByThePaletteFileAndRefusedByTheOthers) {
     fade::Palette palette;
     palette.components[10] = 200;
-    EXPECT_EQ(fade::written_palette("x.pal", palette).bytes, fade::palette_file_bytes(palette));
-    const fade::WrittenPalette kitty = fade::written_palette("x.conf", palette);
+    EXPECT_EQ(fade::written_palette("x.pal", fade::six_bit_source(palette)).bytes,
+              fade::palette_file_bytes(palette));
+    const fade::WrittenPalette kitty =
+        fade::written_palette("x.conf", fade::six_bit_source(palette));
     EXPECT_EQ(kitty.bytes, "");
     EXPECT_EQ(kitty.refusal, "colour 3 holds 200, above 63, which a kitty theme cannot hold");
 }

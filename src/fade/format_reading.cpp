@@ -105,10 +105,16 @@ Fault decimal_component(const Line& line, std::string_view field, std::uint32_t&
     return std::nullopt;
 }
 
-void set_colour(Palette& palette, std::size_t index, const Rgb8& rgb) {
-    if (index >= k_colours) return;
-    for (std::size_t k = 0; k < 3; ++k)
-        palette.colour(static_cast<int>(index))[k] = six_bit(rgb[k]);
+void set_colour(SourcePalette& palette, std::size_t index, const Rgb8& rgb) {
+    set_colour(
+        palette, index,
+        base::eight_bit_colour({static_cast<std::uint8_t>(std::min<std::uint32_t>(rgb[0], 255)),
+                                static_cast<std::uint8_t>(std::min<std::uint32_t>(rgb[1], 255)),
+                                static_cast<std::uint8_t>(std::min<std::uint32_t>(rgb[2], 255))}));
+}
+
+void set_colour(SourcePalette& palette, std::size_t index, const base::Colour& colour) {
+    if (index < k_colours) palette.colours[index] = colour;
 }
 
 Rgb8 unpacked(std::uint32_t rrggbb) {
@@ -133,26 +139,28 @@ const Line* first_content_line(const Source& source, std::string_view comment_ma
     return line == source.lines.end() ? nullptr : &*line;
 }
 
-std::optional<Rgb8> hash_colour(std::string_view digits) {
+std::optional<base::Colour> hash_colour(std::string_view digits) {
     if (digits.empty() || digits.size() % 3 != 0 || digits.size() > 12 || !all_hex(digits))
         return std::nullopt;
     const std::size_t width = digits.size() / 3;
-    Rgb8 rgb{};
-    for (std::size_t k = 0; k < 3; ++k) {
-        const std::uint32_t value = hex_value(digits.substr(k * width, width));
-        rgb[k] = width == 1 ? value << 4 : value >> (4 * width - 8);
-    }
-    return rgb;
+    base::Colour colour;
+    for (std::size_t k = 0; k < 3; ++k)
+        colour.components[k] = base::top_bits_component(hex_value(digits.substr(k * width, width)),
+                                                        static_cast<int>(width));
+    return colour;
 }
 
-std::optional<Rgb8> theme_colour(std::string_view value, BareHex bare) {
+std::optional<base::Colour> theme_colour(std::string_view value, BareHex bare) {
     if (value.starts_with('#')) return hash_colour(value.substr(1));
     if (value.starts_with("0x") || value.starts_with("0X"))
         value.remove_prefix(2);
     else if (bare == BareHex::refused)
         return std::nullopt;
     if (value.size() != 6 || !all_hex(value)) return std::nullopt;
-    return unpacked(hex_value(value));
+    const Rgb8 rgb = unpacked(hex_value(value));
+    return base::eight_bit_colour({static_cast<std::uint8_t>(rgb[0]),
+                                   static_cast<std::uint8_t>(rgb[1]),
+                                   static_cast<std::uint8_t>(rgb[2])});
 }
 
 std::string not_a_colour(std::string_view value, std::string_view shape) {

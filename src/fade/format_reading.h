@@ -42,6 +42,7 @@ inline constexpr std::array<std::string_view, k_colours> k_windows_terminal_keys
 inline constexpr std::array<std::string_view, 3> k_iterm2_components{
     "Red Component", "Green Component", "Blue Component"};
 
+// A colour of 8-bit components, as most formats spell one.
 using Rgb8 = std::array<std::uint32_t, 3>;
 using Fault = std::optional<PaletteFault>;
 
@@ -102,7 +103,8 @@ Fault whole_file(std::string what);
 Fault decimal_component(const Line& line, std::string_view field, std::uint32_t& value);
 
 // Colours past the 16th are read and checked, but not kept.
-void set_colour(Palette& palette, std::size_t index, const Rgb8& rgb);
+void set_colour(SourcePalette& palette, std::size_t index, const Rgb8& rgb);
+void set_colour(SourcePalette& palette, std::size_t index, const base::Colour& colour);
 Rgb8 unpacked(std::uint32_t rrggbb);
 
 // Whether a line says something, in a format whose comment lines begin with
@@ -114,11 +116,11 @@ const Line* first_content_line(const Source& source, std::string_view comment_ma
 
 // "#rgb" to "#rrrrggggbbbb" without the "#": the digits are the high bits of
 // each component, of which a screen shows the top 8.
-std::optional<Rgb8> hash_colour(std::string_view digits);
+std::optional<base::Colour> hash_colour(std::string_view digits);
 // The colour of a theme file's value: "#rrggbb" (or "#rgb" to
 // "#rrrrggggbbbb"), "0xrrggbb", or "rrggbb" where the format spells it so.
 enum class BareHex : std::uint8_t { refused, taken };
-std::optional<Rgb8> theme_colour(std::string_view value, BareHex bare = BareHex::refused);
+std::optional<base::Colour> theme_colour(std::string_view value, BareHex bare = BareHex::refused);
 // What a value that is not such a colour is called in a fault; the hint
 // spells a colour as the format writes one.
 std::string not_a_colour(std::string_view value, std::string_view shape = "#rrggbb");

@@ -26,8 +26,8 @@ namespace {
 // The one reading of a palette's bytes behind arguments: a fault ends the
 // run with 65, a scheme named for a file of one palette with 2; the colours
 // the file lacks are named on standard error.
-Palette palette_of_bytes(std::string_view bytes, const PaletteRequest& request) {
-    const PaletteReading reading = read_palette(bytes, request);
+PaletteReading palette_of_bytes(std::string_view bytes, const PaletteRequest& request) {
+    PaletteReading reading = read_palette(bytes, request);
     if (reading.fault)
         services::end_with_line(reading.fault->kind == FaultKind::one_palette
                                     ? services::ExitStatus::usage
@@ -35,7 +35,7 @@ Palette palette_of_bytes(std::string_view bytes, const PaletteRequest& request) 
                                 reading.message);
     if (!reading.missing.empty())
         services::note_error_line(std::string(request.name) + ": " + reading.missing);
-    return reading.palette;
+    return reading;
 }
 
 }  // namespace
@@ -58,12 +58,12 @@ Palette load_palette_file(std::string_view name) {
     return reading.palette;
 }
 
-Palette palette_of_terminal(const services::TerminalColours& colours) {
-    Palette ansi;
+SourcePalette palette_of_terminal(const services::TerminalColours& colours) {
+    SourcePalette ansi;
     for (std::size_t entry = 0; entry < colours.size(); ++entry)
         for (std::size_t k = 0; k < 3; ++k)
-            ansi.colour(static_cast<int>(entry))[k] =
-                six_bit(colours[entry].value[k], colours[entry].most);
+            ansi.colours[entry].components[k] =
+                base::fraction_component(colours[entry].value[k], colours[entry].most);
     return pc_order(ansi);
 }
 
@@ -79,6 +79,11 @@ std::string terminal_refusal(const services::TerminalAnswer& answer) {
 
 Palette load_any_palette(services::FileRoad& files, std::string_view name,
                          std::optional<std::string_view> scheme) {
+    return fade_palette(load_source_palette(files, name, scheme));
+}
+
+SourcePalette load_source_palette(services::FileRoad& files, std::string_view name,
+                                  std::optional<std::string_view> scheme) {
     if (name == k_terminal_palette) {
         const services::TerminalAnswer answer = services::terminal_colours();
         // A signal that cut the question short ends the run as it asked.
@@ -97,11 +102,12 @@ Palette load_any_palette(services::FileRoad& files, std::string_view name,
         services::end_on_termination_signal();
         services::end_with_line(read.outcome.status, read.outcome.line);
     }
-    return palette_of_bytes(
-        read.bytes, {services::shown_name(name), UnclaimedFile::palette_file_if_it_is_one, scheme});
+    return palette_of_bytes(read.bytes, {services::shown_name(name),
+                                         UnclaimedFile::palette_file_if_it_is_one, scheme})
+        .source;
 }
 
-void write_palette_file(std::string_view name, const Palette& palette) {
+void write_palette_file(std::string_view name, const SourcePalette& palette) {
     const WrittenPalette written = written_palette(name, palette);
     if (!written.refusal.empty())
         services::end_with_line(services::ExitStatus::malformed,
@@ -125,15 +131,31 @@ bool in_range(std::int16_t component) {
 }
 
 std::uint8_t eight_bit(std::int16_t component) {
-    int value = std::clamp<int>(component, 0, 63);
-    // 63 is odd, so no value lies halfway and adding half the divisor rounds.
-    return static_cast<std::uint8_t>((value * 255 + 31) / 63);
+    return base::eight_bit_of_six_bit(component);
 }
 
 std::int16_t six_bit(std::uint32_t value, std::uint32_t most) {
-    // Every width's largest value is odd, so no value lies halfway.
-    const std::uint64_t wide = std::min(value, most);
-    return static_cast<std::int16_t>((wide * 126 + most) / (2 * std::uint64_t{most}));
+    return base::six_bit_of(value, most);
+}
+
+Palette fade_palette(const SourcePalette& source) {
+    Palette palette;
+    for (std::size_t c = 0; c < source.colours.size(); ++c)
+        std::ranges::copy(source.colours[c].six_bit(), palette.colour(static_cast<int>(c)).begin());
+    return palette;
+}
+
+SourcePalette six_bit_source(const Palette& palette) {
+    SourcePalette source;
+    for (std::size_t c = 0; c < source.colours.size(); ++c) {
+        const auto colour = palette.colour(static_cast<int>(c));
+        source.colours[c] = base::six_bit_colour(colour[0], colour[1], colour[2]);
+    }
+    return source;
+}
+
+SourcePalette source_of_bytes(std::string_view bytes) {
+    return six_bit_source(palette_from_bytes(bytes));
 }
 
 Palette white_palette() {

@@ -53,7 +53,7 @@ bool claims_gimp(const Source& source) {
     return first_line_is(source, "GIMP Palette");
 }
 
-Fault read_gimp(const Source& source, Palette& palette) {
+Fault read_gimp(const Source& source, SourcePalette& palette) {
     std::size_t count = 0;
     for (const Line* line : content_lines(source, 1, "#")) {
         if (count == 0 && (line->text.starts_with("Name:") || line->text.starts_with("Columns:")))
@@ -70,7 +70,7 @@ bool claims_jasc(const Source& source) {
     return first_line_is(source, "JASC-PAL");
 }
 
-Fault read_jasc(const Source& source, Palette& palette) {
+Fault read_jasc(const Source& source, SourcePalette& palette) {
     const std::vector<const Line*> lines = content_lines(source, 1, "");
     if (lines.empty()) return fault_at(source.lines.front(), "no version 0100 after JASC-PAL");
     if (lines[0]->text != "0100")
@@ -114,7 +114,7 @@ bool claims_riff(const Source& source) {
 }
 
 // The data chunk: version 00 03, a count, then R, G, B and flags per entry.
-Fault read_riff_data(std::string_view chunk, std::size_t at, Palette& palette) {
+Fault read_riff_data(std::string_view chunk, std::size_t at, SourcePalette& palette) {
     const std::string where = "the data chunk at byte " + number_text(at);
     if (chunk.size() < 4) return whole_file(where + " has no version and count");
     if (chunk[0] != 0 || chunk[1] != 3)
@@ -132,7 +132,7 @@ Fault read_riff_data(std::string_view chunk, std::size_t at, Palette& palette) {
 }
 
 // Tools disagree on where the first entry lies, so the chunks are walked.
-Fault read_riff(const Source& source, Palette& palette) {
+Fault read_riff(const Source& source, SourcePalette& palette) {
     const std::string_view bytes = source.bytes;
     for (std::size_t at = 12;;) {
         if (at >= bytes.size()) return whole_file("no data chunk");
@@ -164,7 +164,7 @@ bool claims_act(const Source& source) {
     return bytes.size() == k_act_bytes + 4;
 }
 
-Fault read_act(const Source& source, Palette& palette) {
+Fault read_act(const Source& source, SourcePalette& palette) {
     const std::string_view bytes = source.bytes;
     std::uint32_t count = k_most_entries;
     if (bytes.size() > k_act_bytes) {
@@ -192,7 +192,7 @@ bool claims_hex_digits(const Source& source, std::size_t digits) {
     return colour.size() == digits && all_hex(colour);
 }
 
-Fault read_hex_digits(const Source& source, Palette& palette, std::size_t digits,
+Fault read_hex_digits(const Source& source, SourcePalette& palette, std::size_t digits,
                       std::string_view shape) {
     std::size_t count = 0;
     for (const Line* line : content_lines(source, 0, ";")) {
@@ -208,7 +208,7 @@ bool claims_hex(const Source& source) {
     return claims_hex_digits(source, 6);
 }
 
-Fault read_hex(const Source& source, Palette& palette) {
+Fault read_hex(const Source& source, SourcePalette& palette) {
     return read_hex_digits(source, palette, 6, "RRGGBB, 6 hex digits");
 }
 
@@ -216,7 +216,7 @@ bool claims_paint_net(const Source& source) {
     return claims_hex_digits(source, 8);
 }
 
-Fault read_paint_net(const Source& source, Palette& palette) {
+Fault read_paint_net(const Source& source, SourcePalette& palette) {
     return read_hex_digits(source, palette, 8, "AARRGGBB, 8 hex digits");
 }
 
@@ -256,20 +256,21 @@ bool claims_xresources(const Source& source) {
 
 // "rgb:r/g/b" of 1 to 4 digits each: a component is its value over the
 // largest value of its width, so "rgb:f/f/f" is white.
-bool x_rgb_colour(std::string_view value, std::size_t index, Palette& palette) {
+bool x_rgb_colour(std::string_view value, std::size_t index, SourcePalette& palette) {
     const std::vector<std::string_view> parts = split(value, "/");
     if (parts.size() != 3) return false;
     for (std::size_t k = 0; k < 3; ++k) {
         if (parts[k].size() > 4 || !all_hex(parts[k])) return false;
         const std::uint32_t most = (std::uint32_t{1} << (4 * parts[k].size())) - 1;
-        palette.colour(static_cast<int>(index))[k] = six_bit(hex_value(parts[k]), most);
+        palette.colours[index].components[k] = base::fraction_component(hex_value(parts[k]), most);
     }
     return true;
 }
 
-Fault x_colour(const Line& line, std::string_view value, std::size_t index, Palette& palette) {
+Fault x_colour(const Line& line, std::string_view value, std::size_t index,
+               SourcePalette& palette) {
     if (value.starts_with('#')) {
-        const std::optional<Rgb8> rgb = hash_colour(value.substr(1));
+        const std::optional<base::Colour> rgb = hash_colour(value.substr(1));
         if (!rgb)
             return fault_at(line,
                             quoted(value) + " is not #rgb, #rrggbb, #rrrgggbbb or #rrrrggggbbbb");
@@ -296,7 +297,7 @@ std::optional<std::pair<std::string_view, std::string_view>> definition(std::str
     return std::pair{fields[1], fields[2]};
 }
 
-Fault read_xresources(const Source& source, Palette& palette) {
+Fault read_xresources(const Source& source, SourcePalette& palette) {
     std::vector<std::pair<std::string_view, std::string_view>> defined;
     for (const Line& line : source.lines) {
         if (auto named = definition(line.text)) defined.push_back(*named);
@@ -338,7 +339,7 @@ bool claims_setvtrgb(const Source& source) {
 
 constexpr std::array<std::string_view, 3> k_component_lines{"red", "green", "blue"};
 
-Fault read_setvtrgb_lists(std::span<const Line* const> lines, Palette& palette) {
+Fault read_setvtrgb_lists(std::span<const Line* const> lines, SourcePalette& palette) {
     std::size_t colours = 0;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const Line& line = *lines[k];
@@ -355,7 +356,8 @@ Fault read_setvtrgb_lists(std::span<const Line* const> lines, Palette& palette) 
             std::uint32_t value = 0;
             if (Fault fault = decimal_component(line, without_spacing(values[c]), value))
                 return fault;
-            palette.colour(static_cast<int>(c))[k] = six_bit(value);
+            palette.colours[c].components[k] =
+                base::eight_bit_component(static_cast<std::uint8_t>(value));
         }
     }
     if (lines.size() < 3)
@@ -364,7 +366,7 @@ Fault read_setvtrgb_lists(std::span<const Line* const> lines, Palette& palette) 
     return std::nullopt;
 }
 
-Fault read_setvtrgb(const Source& source, Palette& palette) {
+Fault read_setvtrgb(const Source& source, SourcePalette& palette) {
     const std::vector<const Line*> lines = content_lines(source, 0, "");
     if (is_decimal_list(lines.front()->text)) return read_setvtrgb_lists(lines, palette);
     for (std::size_t c = 0; c < lines.size(); ++c) {
@@ -383,7 +385,7 @@ struct FormatRow {
     std::string_view article;  // "a", "an", or none for a plural name
     std::string_view name;
     bool (*claims)(const Source&);
-    Fault (*read)(const Source&, Palette&);
+    Fault (*read)(const Source&, SourcePalette&);
     ColourOrder order;
 };
 
@@ -438,12 +440,10 @@ constexpr std::string_view k_unclaimed =
 
 }  // namespace
 
-Palette pc_order(const Palette& ansi) {
-    Palette pc;
-    for (std::size_t c = 0; c < k_colours; ++c) {
-        const auto from = ansi.colour(services::k_entry_of_pc_colour[c]);
-        std::ranges::copy(from, pc.colour(static_cast<int>(c)).begin());
-    }
+SourcePalette pc_order(const SourcePalette& ansi) {
+    SourcePalette pc = ansi;
+    for (std::size_t c = 0; c < k_colours; ++c)
+        pc.colours[c] = ansi.colours[static_cast<std::size_t>(services::k_entry_of_pc_colour[c])];
     return pc;
 }
 
@@ -494,14 +494,19 @@ PaletteReading faulty(PaletteFormat format, const PaletteRequest& request, Palet
 
 // A component no reader set: the palette starts so, and every colour still
 // wholly so was not in the file.
-constexpr std::int16_t k_unread = -1;
+constexpr base::Component k_unread{-1, 1, base::Scale::real};
+
+bool is_unread(const base::Colour& colour) {
+    return std::ranges::all_of(colour.components,
+                               [](const base::Component& c) { return c == k_unread; });
+}
 
 // The colours the file did not give, in its own order, named by the numbers
 // its keys use (Gogh's from 1), runs of three or more as "8 to 15".
-std::string missing_colours(const Palette& palette, int first_number) {
+std::string missing_colours(const SourcePalette& palette, int first_number) {
     std::vector<int> missing;
     for (int c = 0; c < k_colour_count; ++c)
-        if (std::ranges::all_of(palette.colour(c), [](std::int16_t v) { return v == k_unread; }))
+        if (is_unread(palette.colours[static_cast<std::size_t>(c)]))
             missing.push_back(c + first_number);
     if (missing.empty()) return {};
     std::vector<std::string> parts;
@@ -528,7 +533,8 @@ std::string missing_colours(const Palette& palette, int first_number) {
 PaletteReading read_palette(std::string_view bytes, const PaletteRequest& request) {
     PaletteReading reading;
     if (is_palette_file(bytes)) {
-        reading.palette = palette_from_bytes(bytes);
+        reading.source = source_of_bytes(bytes);
+        reading.palette = fade_palette(reading.source);
         return reading;
     }
     const Source source{bytes, lines_of(bytes), request.scheme};
@@ -546,11 +552,12 @@ PaletteReading read_palette(std::string_view bytes, const PaletteRequest& reques
         if (request.unclaimed == UnclaimedFile::palette_file_if_it_is_one && !design_palette)
             return faulty(PaletteFormat::none, request,
                           PaletteFault{0, std::string(k_unclaimed)}, 0);
-        reading.palette = palette_from_bytes(bytes);
+        reading.source = source_of_bytes(bytes);
+        reading.palette = fade_palette(reading.source);
         return reading;
     }
-    Palette palette;
-    palette.components.fill(k_unread);
+    SourcePalette palette;
+    for (base::Colour& colour : palette.colours) colour.components.fill(k_unread);
     Fault fault = bytes.size() > k_longest_palette_file
                       ? whole_file("longer than any palette, more than 1 MiB")
                       : row->read(source, palette);
@@ -566,14 +573,13 @@ PaletteReading read_palette(std::string_view bytes, const PaletteRequest& reques
     }
     reading.format = row->format;
     reading.missing = missing_colours(palette, row->format == PaletteFormat::gogh ? 1 : 0);
-    reading.given = static_cast<int>(
-        std::ranges::count_if(std::views::iota(0, k_colour_count), [&](int c) {
-            return !std::ranges::all_of(palette.colour(c),
-                                        [](std::int16_t v) { return v == k_unread; });
-        }));
-    for (std::int16_t& component : palette.components)
-        if (component == k_unread) component = 0;
-    reading.palette = row->order == ColourOrder::ansi ? pc_order(palette) : palette;
+    reading.given = static_cast<int>(std::ranges::count_if(
+        palette.colours, [](const base::Colour& colour) { return !is_unread(colour); }));
+    for (base::Colour& colour : palette.colours)
+        for (base::Component& component : colour.components)
+            if (component == k_unread) component = {};
+    reading.source = row->order == ColourOrder::ansi ? pc_order(palette) : palette;
+    reading.palette = fade_palette(reading.source);
     return reading;
 }
 

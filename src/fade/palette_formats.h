@@ -43,8 +43,10 @@ enum class PaletteFormat : std::uint8_t {
 
 struct PaletteReading {
     PaletteFormat format = PaletteFormat::none;
-    // PC order; the 48-byte reading's components as its bytes are, a
-    // format's on the 0-63 scale; all 0 on a fault.
+    // PC order: the colours as the file gives them, and the 0-63 values a
+    // fade computes with (the 48-byte reading's as its bytes are); all 0 on
+    // a fault.
+    SourcePalette source;
     Palette palette;
     std::optional<PaletteFault> fault;
     std::string message;  // on a fault: "NAME:LINE: what", or "NAME: what" for line 0
@@ -87,7 +89,7 @@ PaletteReading read_palette(std::string_view bytes, const PaletteRequest& reques
 
 // A terminal theme's colours, listed in the terminal's (ANSI) order, in the
 // PC's order.
-Palette pc_order(const Palette& ansi);
+SourcePalette pc_order(const SourcePalette& ansi);
 
 // How messages and headers name a format: "GIMP palette", "base16 scheme",
 // "48-byte palette file"...

@@ -34,16 +34,12 @@ struct Colour {
     bool clamped = false;
 };
 
-std::array<Colour, k_colours> colours_of(const Palette& palette) {
+std::array<Colour, k_colours> colours_of(const SourcePalette& palette) {
     std::array<Colour, k_colours> colours;
     for (std::size_t c = 0; c < k_colours; ++c) {
-        const auto colour = palette.colour(static_cast<int>(c));
-        for (std::size_t k = 0; k < 3; ++k) {
-            colours[c].values[k] = colour[k];
-            colours[c].clamped = colours[c].clamped || !in_range(colours[c].values[k]);
-        }
-        colours[c].shown = {eight_bit(colours[c].values[0]), eight_bit(colours[c].values[1]),
-                            eight_bit(colours[c].values[2])};
+        colours[c].values = palette.colours[c].six_bit();
+        colours[c].clamped = !std::ranges::all_of(colours[c].values, in_range);
+        colours[c].shown = palette.colours[c].eight_bit();
     }
     return colours;
 }
@@ -272,7 +268,7 @@ std::string terminal_view(std::string_view shown, std::string_view what,
 // standard input is read as --palette reads it.
 [[noreturn]] void convert_palette(services::FileRoad& files, std::string_view file,
                                   std::string_view out, std::optional<std::string_view> scheme) {
-    write_palette_file(out, load_any_palette(files, file, scheme));
+    write_palette_file(out, load_source_palette(files, file, scheme));
     services::end_program();
 }
 
@@ -280,7 +276,7 @@ std::string terminal_view(std::string_view shown, std::string_view what,
 struct ShownPalette {
     std::string shown;
     std::string what;
-    Palette palette;
+    SourcePalette palette;
     std::vector<std::string> schemes = {};  // the names of the file's schemes
 };
 
@@ -319,7 +315,7 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
     }
     if (!reading.missing.empty() && !listing) report(context.streams, shown + ": " + reading.missing);
     return ShownPalette{shown, description(reading.format, read.bytes.size(), reading.given),
-                        reading.palette, reading.schemes};
+                        reading.source, reading.schemes};
 }
 
 // --schemes: every name of the file's schemes, one a line.
@@ -357,7 +353,7 @@ services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContex
         write_palette_file(*out, shown.palette);
         services::end_program();
     }
-    if (out) return print_text(streams, palette_file_bytes(shown.palette));
+    if (out) return print_text(streams, palette_file_bytes(fade_palette(shown.palette)));
     std::array<Colour, k_colours> colours = colours_of(shown.palette);
     services::OutputFacts facts = streams.output_facts();
     return print_text(streams, facts.terminal

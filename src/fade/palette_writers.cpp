@@ -18,18 +18,18 @@ namespace {
 
 using namespace format_reading;
 
-std::string hex_of(const Palette& palette, std::size_t c, std::string_view prefix) {
+std::string hex_of(const SourcePalette& palette, std::size_t c, std::string_view prefix) {
     std::string out(prefix);
-    for (std::int16_t component : palette.colour(static_cast<int>(c)))
-        append_hex_byte(out, eight_bit(component));
+    for (const base::Component& component : palette.colours[c].components)
+        append_hex_byte(out, component.eight_bit());
     return out;
 }
 
-std::string gimp(const Palette& palette, std::string_view) {
+std::string gimp(const SourcePalette& palette, std::string_view) {
     std::string out = "GIMP Palette\nName: tarnvel\nColumns: 16\n#\n";
     for (std::size_t c = 0; c < k_colours; ++c) {
-        for (std::int16_t component : palette.colour(static_cast<int>(c))) {
-            const std::string value = std::to_string(eight_bit(component));
+        for (const base::Component& component : palette.colours[c].components) {
+            const std::string value = std::to_string(component.eight_bit());
             out += std::string(4 - value.size(), ' ') + value;
         }
         out += "\tcolour " + std::to_string(c) + "\n";
@@ -37,28 +37,28 @@ std::string gimp(const Palette& palette, std::string_view) {
     return out;
 }
 
-std::string hex_list(const Palette& palette, std::string_view) {
+std::string hex_list(const SourcePalette& palette, std::string_view) {
     std::string out;
     for (std::size_t c = 0; c < k_colours; ++c) out += hex_of(palette, c, "") + "\n";
     return out;
 }
 
 // The themes below are given the palette in ANSI order.
-std::string xresources(const Palette& ansi, std::string_view) {
+std::string xresources(const SourcePalette& ansi, std::string_view) {
     std::string out = "! written by tarnvel\n";
     for (std::size_t c = 0; c < k_colours; ++c)
         out += "*.color" + std::to_string(c) + ": " + hex_of(ansi, c, "#") + "\n";
     return out;
 }
 
-std::string kitty(const Palette& ansi, std::string_view) {
+std::string kitty(const SourcePalette& ansi, std::string_view) {
     std::string out = "# written by tarnvel\n";
     for (std::size_t c = 0; c < k_colours; ++c)
         out += "color" + std::to_string(c) + " " + hex_of(ansi, c, "#") + "\n";
     return out;
 }
 
-std::string alacritty(const Palette& ansi, std::string_view) {
+std::string alacritty(const SourcePalette& ansi, std::string_view) {
     std::string out = "# written by tarnvel\n";
     for (std::size_t half = 0; half < 2; ++half) {
         out += half == 0 ? "[colors.normal]\n" : "\n[colors.bright]\n";
@@ -70,7 +70,7 @@ std::string alacritty(const Palette& ansi, std::string_view) {
 }
 
 // The scheme takes the file's name without its extension.
-std::string windows_terminal(const Palette& ansi, std::string_view name) {
+std::string windows_terminal(const SourcePalette& ansi, std::string_view name) {
     nlohmann::ordered_json scheme;
     scheme["name"] = std::string(name);
     for (std::size_t c = 0; c < k_colours; ++c)
@@ -92,7 +92,7 @@ struct TextWriter : pugi::xml_writer {
     }
 };
 
-std::string itermcolors(const Palette& ansi, std::string_view) {
+std::string itermcolors(const SourcePalette& ansi, std::string_view) {
     pugi::xml_document document;
     pugi::xml_node declaration = document.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
@@ -108,11 +108,10 @@ std::string itermcolors(const Palette& ansi, std::string_view) {
         const std::string key = "Ansi " + std::to_string(c) + " Color";
         top.append_child("key").text() = key.c_str();
         pugi::xml_node colour = top.append_child("dict");
-        const auto components = ansi.colour(static_cast<int>(c));
         for (std::size_t k = 0; k < 3; ++k) {
             colour.append_child("key").text() = std::string(k_iterm2_components[k]).c_str();
-            const double value = std::clamp<int>(components[k], 0, 63) / 63.0;
-            colour.append_child("real").text() = real_text(value).c_str();
+            colour.append_child("real").text() =
+                real_text(ansi.colours[c].components[k].real()).c_str();
         }
         colour.append_child("key").text() = "Color Space";
         colour.append_child("string").text() = "sRGB";
@@ -127,7 +126,7 @@ enum class WrittenOrder : std::uint8_t { pc, ansi };
 struct WriterRow {
     std::string_view extension;  // lower case
     PaletteFormat format;
-    std::string (*write)(const Palette& palette, std::string_view stem);
+    std::string (*write)(const SourcePalette& palette, std::string_view stem);
     WrittenOrder order;
 };
 
@@ -165,23 +164,25 @@ std::string_view stem_of(std::string_view base) {
 }
 
 // The first component beyond what an 8-bit colour holds, as the refusal
-// says it.
-std::string beyond_eight_bits(const Palette& palette, PaletteFormat format) {
-    for (std::size_t k = 0; k < palette.components.size(); ++k)
-        if (!in_range(palette.components[k]))
-            return "colour " + std::to_string(k / 3) + " holds " +
-                   std::to_string(palette.components[k]) + ", above 63, which " + named_format(format) +
-                   " cannot hold";
+// says it: a 48-byte file read raw may hold a byte above 63.
+std::string beyond_eight_bits(const SourcePalette& palette, PaletteFormat format) {
+    for (std::size_t c = 0; c < palette.colours.size(); ++c)
+        for (const base::Component& component : palette.colours[c].components)
+            if (component.scale == base::Scale::six_bit && !in_range(component.six_bit()))
+                return "colour " + std::to_string(c) + " holds " +
+                       std::to_string(component.six_bit()) + ", above 63, which " +
+                       named_format(format) + " cannot hold";
     return {};
 }
 
 }  // namespace
 
-WrittenPalette written_palette(std::string_view name, const Palette& palette) {
+WrittenPalette written_palette(std::string_view name, const SourcePalette& palette) {
     const std::string_view base = base_name(name);
     const std::string extension = lower(extension_of(base));
     const auto row = std::ranges::find(k_writers, extension, &WriterRow::extension);
-    if (row == k_writers.end()) return {PaletteFormat::none, palette_file_bytes(palette), {}};
+    if (row == k_writers.end())
+        return {PaletteFormat::none, palette_file_bytes(fade_palette(palette)), {}};
     WrittenPalette written{row->format, {}, beyond_eight_bits(palette, row->format)};
     if (!written.refusal.empty()) return written;
     written.bytes =

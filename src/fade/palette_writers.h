@@ -21,6 +21,6 @@ struct WrittenPalette {
 
 // `name` is the file to write, as given; its extension is matched without
 // regard to case.
-WrittenPalette written_palette(std::string_view name, const Palette& palette);
+WrittenPalette written_palette(std::string_view name, const SourcePalette& palette);
 
 }  // namespace fade

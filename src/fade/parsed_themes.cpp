@@ -54,8 +54,8 @@ bool has_assignment(const Source& source, std::initializer_list<std::string_view
 
 // A colour from a value the parser gave as text, or the fault at `line`.
 Fault text_colour(std::int64_t line, std::string_view where, const std::optional<std::string>& text,
-                  std::size_t index, Palette& palette) {
-    const std::optional<Rgb8> rgb = text ? theme_colour(*text) : std::nullopt;
+                  std::size_t index, SourcePalette& palette) {
+    const std::optional<base::Colour> rgb = text ? theme_colour(*text) : std::nullopt;
     if (!rgb)
         return fault_at_line(line,
                              std::string(where) + ": " +
@@ -110,7 +110,7 @@ std::optional<std::string> toml_text(const toml::node& node) {
 }
 
 Fault alacritty_group(const toml::node* group, std::string_view name, std::size_t first,
-                      Palette& palette) {
+                      SourcePalette& palette) {
     if (group == nullptr) return std::nullopt;
     const toml::table* table = group->as_table();
     if (table == nullptr)
@@ -135,7 +135,7 @@ bool claims_alacritty_toml(const Source& source) {
            (has_line_starting(source, "[colors]") && has_assignment(source, {"normal", "bright"}));
 }
 
-Fault read_alacritty_toml(const Source& source, Palette& palette) {
+Fault read_alacritty_toml(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<toml::table> document = toml_of(source, fault);
     if (!document) return fault;
@@ -150,7 +150,7 @@ Fault read_alacritty_toml(const Source& source, Palette& palette) {
 namespace {
 
 Fault wezterm_list(const toml::node* list, std::string_view name, std::size_t first,
-                   Palette& palette) {
+                   SourcePalette& palette) {
     if (list == nullptr) return std::nullopt;
     const toml::array* entries = list->as_array();
     if (entries == nullptr)
@@ -174,7 +174,7 @@ bool claims_wezterm(const Source& source) {
            has_assignment(source, {"colors.ansi", "colors.brights"});
 }
 
-Fault read_wezterm(const Source& source, Palette& palette) {
+Fault read_wezterm(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<toml::table> document = toml_of(source, fault);
     if (!document) return fault;
@@ -195,11 +195,9 @@ std::optional<YAML::Node> yaml_of(const Source& source, Fault& fault) {
     } catch (const YAML::Exception& error) {
         fault = fault_at_line(
             error.mark.is_null() ? 0 : error.mark.line + 1,
-            error.msg +
-                (error.mark.is_null()
-                     ? std::string()
-                     : " (column " +
-                           number_text(error.mark.column + 1) + ")"));
+            error.msg + (error.mark.is_null()
+                             ? std::string()
+                             : " (column " + number_text(error.mark.column + 1) + ")"));
         return std::nullopt;
     }
 }
@@ -342,7 +340,7 @@ bool claims_base16(const Source& source) {
             source.bytes.find("\"base0") != std::string_view::npos);
 }
 
-Fault read_base16(const Source& source, Palette& palette) {
+Fault read_base16(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<std::vector<Entry>> entries = mapping_of(source, "palette", fault);
     if (!entries) return fault;
@@ -381,7 +379,7 @@ std::optional<std::size_t> gogh_key(std::string_view key) {
 
 // Gogh's list of themes (themes.json): a JSON list of theme objects, each
 // a scheme known by its "name".
-Fault read_gogh_list(const Source& source, Palette& palette) {
+Fault read_gogh_list(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<Json> document = json_of(source, fault);
     if (!document) return fault;
@@ -409,7 +407,7 @@ bool claims_gogh(const Source& source) {
             source.bytes.find("\"color_01\"") != std::string_view::npos);
 }
 
-Fault read_gogh(const Source& source, Palette& palette) {
+Fault read_gogh(const Source& source, SourcePalette& palette) {
     if (first_character(source.bytes) == '[') return read_gogh_list(source, palette);
     Fault fault;
     const std::optional<std::vector<Entry>> entries = mapping_of(source, {}, fault);
@@ -425,7 +423,7 @@ Fault read_gogh(const Source& source, Palette& palette) {
 namespace {
 
 Fault alacritty_yaml_group(const YAML::Node& colours, std::string_view name, std::size_t first,
-                           Palette& palette) {
+                           SourcePalette& palette) {
     const YAML::Node group = colours[std::string(name)];
     if (!group) return std::nullopt;
     const std::string where = "colors." + std::string(name);
@@ -448,7 +446,7 @@ bool claims_alacritty_yaml(const Source& source) {
     return colours && (any_line_sets(source, "normal") || any_line_sets(source, "bright"));
 }
 
-Fault read_alacritty_yaml(const Source& source, Palette& palette) {
+Fault read_alacritty_yaml(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<YAML::Node> document = yaml_of(source, fault);
     if (!document) return fault;
@@ -492,7 +490,7 @@ bool claims_windows_terminal(const Source& source) {
         [&](std::string_view key) { return source.bytes.find(key) != std::string_view::npos; });
 }
 
-Fault read_windows_terminal(const Source& source, Palette& palette) {
+Fault read_windows_terminal(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<Json> document = json_of(source, fault);
     if (!document) return fault;
@@ -558,7 +556,7 @@ std::optional<double> plist_number(plist_t node) {
     return std::nullopt;
 }
 
-Fault iterm2_colour(const std::string& key, plist_t colour, std::size_t entry, Palette& palette) {
+Fault iterm2_colour(const std::string& key, plist_t colour, std::size_t entry, SourcePalette& palette) {
     if (plist_get_node_type(colour) != PLIST_DICT) return whole_file(key + " is not a dict");
     for (std::size_t k = 0; k < 3; ++k) {
         const plist_t component =
@@ -568,8 +566,7 @@ Fault iterm2_colour(const std::string& key, plist_t colour, std::size_t entry, P
         if (!value || !(*value >= 0 && *value <= 1))
             return whole_file(key + ", " + std::string(k_iterm2_components[k]) +
                               ": not a real from 0 to 1");
-        palette.colour(static_cast<int>(entry))[k] =
-            static_cast<std::int16_t>(std::lround(*value * 63));
+        palette.colours[entry].components[k] = base::real_component(*value);
     }
     return std::nullopt;
 }
@@ -599,7 +596,7 @@ bool claims_iterm2(const Source& source) {
             source.bytes.find("<plist") != std::string_view::npos);
 }
 
-Fault read_iterm2(const Source& source, Palette& palette) {
+Fault read_iterm2(const Source& source, SourcePalette& palette) {
     const std::string_view text = source.bytes.starts_with(k_binary_plist)
                                       ? source.bytes
                                       : text_of(source.bytes);
@@ -648,7 +645,7 @@ bool claims_pywal(const Source& source) {
            source.bytes.find("\"colors\"") != std::string_view::npos;
 }
 
-Fault read_pywal(const Source& source, Palette& palette) {
+Fault read_pywal(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<Json> document = json_of(source, fault);
     if (!document) return fault;

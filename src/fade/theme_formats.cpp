@@ -55,9 +55,9 @@ std::optional<std::size_t> numbered_key(std::string_view key, std::string_view p
     return index_of(key.substr(prefix.size()), most);
 }
 
-Fault take_colour(const Line& line, std::string_view value, std::size_t index, Palette& palette,
+Fault take_colour(const Line& line, std::string_view value, std::size_t index, SourcePalette& palette,
                   BareHex bare = BareHex::refused, std::string_view shape = "#rrggbb") {
-    const std::optional<Rgb8> rgb = theme_colour(value, bare);
+    const std::optional<base::Colour> rgb = theme_colour(value, bare);
     if (!rgb) return fault_at(line, not_a_colour(value, shape));
     set_colour(palette, index, *rgb);
     return std::nullopt;
@@ -83,7 +83,7 @@ bool claims_kitty(const Source& source) {
     });
 }
 
-Fault read_kitty(const Source& source, Palette& palette) {
+Fault read_kitty(const Source& source, SourcePalette& palette) {
     for (const Line& line : source.lines) {
         const std::optional<std::size_t> index = kitty_colour(line);
         if (!index) continue;
@@ -112,7 +112,7 @@ bool claims_ghostty(const Source& source) {
                                [](const Line& line) { return ghostty_entry(line).has_value(); });
 }
 
-Fault read_ghostty(const Source& source, Palette& palette) {
+Fault read_ghostty(const Source& source, SourcePalette& palette) {
     for (const Line& line : source.lines) {
         const std::optional<Setting> entry = ghostty_entry(line);
         if (!entry) continue;
@@ -175,7 +175,7 @@ bool claims_foot(const Source& source) {
     return found;
 }
 
-Fault read_foot(const Source& source, Palette& palette) {
+Fault read_foot(const Source& source, SourcePalette& palette) {
     std::array<bool, k_foot_schemes.size()> present{};
     each_foot_colour(source, [&](const Line&, const Setting&, std::size_t, std::size_t scheme) {
         present[scheme] = true;
@@ -221,7 +221,7 @@ bool claims_konsole(const Source& source) {
     });
 }
 
-Fault read_konsole(const Source& source, Palette& palette) {
+Fault read_konsole(const Source& source, SourcePalette& palette) {
     std::optional<std::size_t> index;
     for (const Line& line : source.lines) {
         if (std::optional<std::string_view> name = group(line)) {
@@ -249,7 +249,8 @@ Fault read_konsole(const Source& source, Palette& palette) {
 // "rgb(r,g,b)" in decimal, or a colour as take_colour reads it.
 namespace {
 
-Fault css_colour(const Line& line, std::string_view entry, std::size_t index, Palette& palette) {
+Fault css_colour(const Line& line, std::string_view entry, std::size_t index,
+                 SourcePalette& palette) {
     if (entry.starts_with("rgb(") && entry.ends_with(')')) {
         const std::vector<std::string_view> parts = split(entry.substr(4, entry.size() - 5), ",");
         if (parts.size() != 3) return fault_at(line, quoted(entry) + " is not rgb(r,g,b)");
@@ -282,7 +283,7 @@ bool claims_xfce4_terminal(const Source& source) {
                                [](const Line& line) { return xfce4_palette(line).has_value(); });
 }
 
-Fault read_xfce4_terminal(const Source& source, Palette& palette) {
+Fault read_xfce4_terminal(const Source& source, SourcePalette& palette) {
     for (const Line& line : source.lines) {
         const std::optional<Setting> found = xfce4_palette(line);
         if (!found) continue;
@@ -312,7 +313,7 @@ bool claims_gnome_terminal(const Source& source) {
                                [](const Line& line) { return gnome_palette(line).has_value(); });
 }
 
-Fault read_gnome_terminal(const Source& source, Palette& palette) {
+Fault read_gnome_terminal(const Source& source, SourcePalette& palette) {
     for (const Line& line : source.lines) {
         const std::optional<Setting> found = gnome_palette(line);
         if (!found) continue;
@@ -404,7 +405,7 @@ bool claims_aco(const Source& source) {
            (version == 1 && bytes.size() - at >= 2 && big_endian(bytes, at) == 2);
 }
 
-Fault read_aco(const Source& source, Palette& palette) {
+Fault read_aco(const Source& source, SourcePalette& palette) {
     const std::string_view bytes = source.bytes;
     std::size_t at = 0;
     for (bool first = true; at < bytes.size(); first = false) {
@@ -426,8 +427,8 @@ Fault read_aco(const Source& source, Palette& palette) {
             if (first)
                 for (std::size_t k = 0; k < 3; ++k)
                     if (c < k_colours)
-                        palette.colour(static_cast<int>(c))[k] =
-                            six_bit(big_endian(bytes, at + 2 + 2 * k), 65535);
+                        palette.colours[c].components[k] =
+                            base::fraction_component(big_endian(bytes, at + 2 + 2 * k), 65535);
             at = *next;
         }
     }
