@@ -244,6 +244,26 @@ std::vector<std::string> names_of(const std::vector<const Json*>& schemes) {
     return names;
 }
 
+// The default colours of a JSON object's "foreground", "background" and
+// "cursor", where it has them.
+Fault json_defaults(const Json& object, std::string_view where, SourcePalette& palette) {
+    const std::array<std::pair<std::string_view, std::optional<base::Colour>*>, 3> defaults{
+        std::pair{std::string_view("foreground"), &palette.foreground},
+        std::pair{std::string_view("background"), &palette.background},
+        std::pair{std::string_view("cursor"), &palette.cursor}};
+    for (const auto& [key, colour] : defaults) {
+        const auto value = object.find(key);
+        if (value == object.end()) continue;
+        const std::optional<std::string> text = json_text(*value);
+        const std::optional<base::Colour> read = text ? theme_colour(*text) : std::nullopt;
+        if (!read)
+            return whole_file(std::string(where) + std::string(key) + ": " +
+                              (text ? not_a_colour(*text) : "not a text such as \"#rrggbb\""));
+        *colour = *read;
+    }
+    return std::nullopt;
+}
+
 // A mapping of keys to colours in YAML or JSON: its keys, each with its
 // value as text (none when it is not one) and its line (0 in JSON, whose
 // parser gives none for a value).
@@ -389,13 +409,12 @@ Fault read_gogh_list(const Source& source, SourcePalette& palette) {
     if (themes.empty()) return whole_file("no theme with color_01 in the list");
     std::size_t index = 0;
     if (Fault refused = choose_scheme(source, names_of(themes), index)) return refused;
-    const std::string name = scheme_name(*themes[index]);
+    const std::string where = "theme " + fade::quoted(scheme_name(*themes[index])) + ", ";
     for (const auto& [key, value] : themes[index]->items())
         if (const std::optional<std::size_t> colour = gogh_key(key))
-            if (Fault wrong = text_colour(0, "theme " + fade::quoted(name) + ", " + key,
-                                          json_text(value), *colour, palette))
+            if (Fault wrong = text_colour(0, where + key, json_text(value), *colour, palette))
                 return wrong;
-    return std::nullopt;
+    return json_defaults(*themes[index], where, palette);
 }
 
 }  // namespace
@@ -656,7 +675,9 @@ Fault read_pywal(const Source& source, SourcePalette& palette) {
         if (const std::optional<std::size_t> entry = pywal_key(key))
             if (Fault wrong = text_colour(0, "colors." + key, json_text(value), *entry, palette))
                 return wrong;
-    return std::nullopt;
+    const Json special = document->value("special", Json::object());
+    if (!special.is_object()) return std::nullopt;
+    return json_defaults(special, "special.", palette);
 }
 
 // A file that begins in JSON, XML or YAML though no format claims it: the

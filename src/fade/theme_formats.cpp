@@ -164,6 +164,23 @@ Fault each_foot_colour(const Source& source, Each each) {
     return std::nullopt;
 }
 
+// The chosen scheme's "foreground" and "background".
+Fault foot_defaults(const Source& source, std::size_t chosen, SourcePalette& palette) {
+    std::optional<std::size_t> scheme;
+    for (const Line& line : source.lines) {
+        if (std::optional<std::string_view> name = group(line)) scheme = foot_scheme(*name);
+        const std::optional<Setting> found = setting(line, "#");
+        if (scheme != chosen || !found) continue;
+        std::optional<base::Colour>* colour = found->key == "foreground"   ? &palette.foreground
+                                              : found->key == "background" ? &palette.background
+                                                                           : nullptr;
+        if (colour == nullptr) continue;
+        *colour = theme_colour(found->value, BareHex::taken);
+        if (!*colour) return fault_at(line, not_a_colour(found->value, "rrggbb"));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool claims_foot(const Source& source) {
@@ -191,11 +208,13 @@ Fault read_foot(const Source& source, SourcePalette& palette) {
         return refused;
     }
     chosen = present[0] && present[1] ? chosen : (present[0] ? 0 : 1);
-    return each_foot_colour(source, [&](const Line& line, const Setting& found, std::size_t index,
-                                        std::size_t scheme) {
-        if (scheme != chosen) return Fault();
-        return take_colour(line, found.value, index, palette, BareHex::taken, "rrggbb");
-    });
+    if (Fault fault = each_foot_colour(source, [&](const Line& line, const Setting& found,
+                                                   std::size_t index, std::size_t scheme) {
+            if (scheme != chosen) return Fault();
+            return take_colour(line, found.value, index, palette, BareHex::taken, "rrggbb");
+        }))
+        return fault;
+    return foot_defaults(source, chosen, palette);
 }
 
 // Konsole: groups [Color0]..[Color7] and [Color0Intense].., each with
