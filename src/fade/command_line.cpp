@@ -100,7 +100,7 @@ constexpr std::array k_palette_options{
                .value_name = "NAME",
                .help = "the scheme to read of a palette file that holds several"},
     ModeOption{.name = "--schemes",
-               .help = "with --palette: list the names of the file's schemes, one a line"},
+               .help = "with --palette: list the file's scheme names, one a line"},
 };
 
 constexpr std::array k_play_options{

@@ -325,16 +325,13 @@ bool is_decimal_list(std::string_view text) {
            });
 }
 
-// Claimed only where a whole colour is: a value in each of the red, green
-// and blue lines, or one #RRGGBB line; a lone "," holds none.
+// Claimed only where a colour's value is, so a lone "," (a short palette
+// file) is none.
 bool claims_setvtrgb(const Source& source) {
-    const std::vector<const Line*> lines = content_lines(source, 0, "");
-    if (lines.empty()) return false;
-    if (is_hash_rrggbb(lines.front()->text)) return true;
-    const auto has_value = [](const Line* line) {
-        return is_decimal_list(line->text) && std::ranges::any_of(line->text, is_digit);
-    };
-    return lines.size() >= 3 && std::all_of(lines.begin(), lines.begin() + 3, has_value);
+    const Line* line = first_content_line(source, "");
+    return line != nullptr &&
+           ((is_decimal_list(line->text) && std::ranges::any_of(line->text, is_digit)) ||
+            is_hash_rrggbb(line->text));
 }
 
 constexpr std::array<std::string_view, 3> k_component_lines{"red", "green", "blue"};
