@@ -124,6 +124,13 @@ Fault alacritty_group(const toml::node* group, std::string_view name, std::size_
     return std::nullopt;
 }
 
+// A default colour at `path` in the document, where it is a colour.
+void toml_default(const toml::table& document, std::string_view path, DefaultColour which,
+                  SourcePalette& palette) {
+    if (const std::optional<std::string> text = document.at_path(path).value<std::string>())
+        take_default(palette, which, *text);
+}
+
 }  // namespace
 
 bool claims_alacritty_toml(const Source& source) {
@@ -142,6 +149,9 @@ Fault read_alacritty_toml(const Source& source, SourcePalette& palette) {
         return whole_file("no colors.normal or colors.bright table");
     if (Fault normal = alacritty_group(colours["normal"].node(), "colors.normal", 0, palette))
         return normal;
+    toml_default(*document, "colors.primary.foreground", DefaultColour::foreground, palette);
+    toml_default(*document, "colors.primary.background", DefaultColour::background, palette);
+    toml_default(*document, "colors.cursor.cursor", DefaultColour::cursor, palette);
     return alacritty_group(colours["bright"].node(), "colors.bright", 8, palette);
 }
 
@@ -180,6 +190,9 @@ Fault read_wezterm(const Source& source, SourcePalette& palette) {
     if (!colours["ansi"] && !colours["brights"])
         return whole_file("no colors.ansi or colors.brights list");
     if (Fault ansi = wezterm_list(colours["ansi"].node(), "colors.ansi", 0, palette)) return ansi;
+    toml_default(*document, "colors.foreground", DefaultColour::foreground, palette);
+    toml_default(*document, "colors.background", DefaultColour::background, palette);
+    toml_default(*document, "colors.cursor_bg", DefaultColour::cursor, palette);
     return wezterm_list(colours["brights"].node(), "colors.brights", 8, palette);
 }
 
@@ -349,8 +362,13 @@ Fault read_base16(const Source& source, SourcePalette& palette) {
     return std::nullopt;
 }
 
-// Gogh: color_01..color_16, ANSI order from 1, in YAML or JSON.
+// Gogh: color_01..color_16, ANSI order from 1, in YAML or JSON; foreground,
+// background and cursor are its default colours.
 namespace {
+
+constexpr std::array k_named_defaults{DefaultKey{"foreground", DefaultColour::foreground},
+                                      DefaultKey{"background", DefaultColour::background},
+                                      DefaultKey{"cursor", DefaultColour::cursor}};
 
 std::optional<std::size_t> gogh_key(std::string_view key) {
     if (key.size() != 8 || !key.starts_with("color_") || !is_digit(key[6]) || !is_digit(key[7]))
@@ -372,10 +390,14 @@ Fault read_gogh(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<std::vector<Entry>> entries = mapping_of(source, {}, fault);
     if (!entries) return fault;
-    for (const Entry& entry : *entries)
-        if (const std::optional<std::size_t> index = gogh_key(entry.key))
+    for (const Entry& entry : *entries) {
+        if (const std::optional<std::size_t> index = gogh_key(entry.key)) {
             if (Fault wrong = text_colour(entry.line, entry.key, entry.text, *index, palette))
                 return wrong;
+        } else if (entry.text) {
+            take_named_default(k_named_defaults, entry.key, *entry.text, palette);
+        }
+    }
     return std::nullopt;
 }
 
@@ -416,6 +438,17 @@ Fault read_alacritty_yaml(const Source& source, SourcePalette& palette) {
     if (!colours["normal"] && !colours["bright"])
         return whole_file("no colors.normal or colors.bright");
     if (Fault normal = alacritty_yaml_group(colours, "normal", 0, palette)) return normal;
+    const auto yaml_default = [&](const char* group, const char* key, DefaultColour which) {
+        const YAML::Node holder = colours[group];
+        if (!holder || !holder.IsMap()) return;
+        const YAML::Node value = holder[key];
+        if (!value) return;
+        if (const std::optional<std::string> text = yaml_text(value))
+            take_default(palette, which, *text);
+    };
+    yaml_default("primary", "foreground", DefaultColour::foreground);
+    yaml_default("primary", "background", DefaultColour::background);
+    yaml_default("cursor", "cursor", DefaultColour::cursor);
     return alacritty_yaml_group(colours, "bright", 8, palette);
 }
 
@@ -428,6 +461,11 @@ bool is_scheme(const Json& value) {
            std::ranges::any_of(k_windows_terminal_keys,
                                [&](std::string_view key) { return value.contains(key); });
 }
+
+constexpr std::array k_windows_terminal_defaults{
+    DefaultKey{"foreground", DefaultColour::foreground},
+    DefaultKey{"background", DefaultColour::background},
+    DefaultKey{"cursorColor", DefaultColour::cursor}};
 
 std::string scheme_name(const Json& scheme) {
     const auto name = scheme.find("name");
@@ -489,6 +527,10 @@ Fault read_windows_terminal(const Source& source, SourcePalette& palette) {
             std::string(k_windows_terminal_keys[c]);
         if (Fault wrong = text_colour(0, where, json_text(*value), c, palette)) return wrong;
     }
+    for (const DefaultKey& key : k_windows_terminal_defaults)
+        if (const auto value = chosen->find(key.key); value != chosen->end())
+            if (const std::optional<std::string> text = json_text(*value))
+                take_default(palette, key.colour, *text);
     return std::nullopt;
 }
 
@@ -503,6 +545,10 @@ std::int64_t line_of(const Source& source, const pugi::xml_node& node) {
     return offset < 0 ? 0 : line_of_offset(text_of(source.bytes), static_cast<std::size_t>(offset));
 }
 
+constexpr std::array k_iterm2_defaults{DefaultKey{"Foreground Color", DefaultColour::foreground},
+                                       DefaultKey{"Background Color", DefaultColour::background},
+                                       DefaultKey{"Cursor Color", DefaultColour::cursor}};
+
 // The entry of "Ansi N Color", N of 0 to 15.
 std::optional<std::size_t> iterm2_entry(std::string_view key) {
     if (!key.starts_with("Ansi ") || !key.ends_with(" Color")) return std::nullopt;
@@ -515,8 +561,7 @@ std::optional<std::size_t> iterm2_entry(std::string_view key) {
     return entry;
 }
 
-Fault iterm2_colour(const Source& source, const pugi::xml_node& key, std::size_t entry,
-                    SourcePalette& palette) {
+Fault iterm2_colour(const Source& source, const pugi::xml_node& key, base::Colour& colour) {
     const pugi::xml_node dict = key.next_sibling();
     const std::string where = key.child_value();
     if (std::string_view(dict.name()) != "dict")
@@ -535,7 +580,7 @@ Fault iterm2_colour(const Source& source, const pugi::xml_node& key, std::size_t
             return fault_at_line(line_of(source, component),
                                  where + ", " + std::string(k_iterm2_components[k]) + ": " +
                                      fade::quoted(text) + " is not a real from 0 to 1");
-        palette.colours[entry].components[k] = base::real_component(value);
+        colour.components[k] = base::real_component(value);
     }
     return std::nullopt;
 }
@@ -559,9 +604,17 @@ Fault read_iterm2(const Source& source, SourcePalette& palette) {
     bool found = false;
     for (pugi::xml_node key = top.child("key"); key; key = key.next_sibling("key")) {
         const std::optional<std::size_t> entry = iterm2_entry(key.child_value());
-        if (!entry) continue;
+        if (!entry) {
+            // A default colour that breaks the rule is left unset, not refused.
+            const auto named = std::ranges::find(
+                k_iterm2_defaults, std::string_view(key.child_value()), &DefaultKey::key);
+            base::Colour colour;
+            if (named != k_iterm2_defaults.end() && !iterm2_colour(source, key, colour))
+                default_colour(palette, named->colour) = colour;
+            continue;
+        }
         found = true;
-        if (Fault fault = iterm2_colour(source, key, *entry, palette)) return fault;
+        if (Fault fault = iterm2_colour(source, key, palette.colours[*entry])) return fault;
     }
     if (!found) return whole_file("no \"Ansi 0 Color\" to \"Ansi 15 Color\" in the plist");
     return std::nullopt;
