@@ -106,6 +106,8 @@ Fault decimal_component(const Line& line, std::string_view field, std::uint32_t&
 void set_colour(SourcePalette& palette, std::size_t index, const Rgb8& rgb);
 void set_colour(SourcePalette& palette, std::size_t index, const base::Colour& colour);
 Rgb8 unpacked(std::uint32_t rrggbb);
+// An Rgb8 whose components are 0-255 as the colour it spells.
+base::Colour colour_of(const Rgb8& rgb);
 
 // Whether a line says something, in a format whose comment lines begin with
 // one of `comment_marks`; the lines from the `first` on that do; the first.
@@ -121,6 +123,25 @@ std::optional<base::Colour> hash_colour(std::string_view digits);
 // "#rrrrggggbbbb"), "0xrrggbb", or "rrggbb" where the format spells it so.
 enum class BareHex : std::uint8_t { refused, taken };
 std::optional<base::Colour> theme_colour(std::string_view value, BareHex bare = BareHex::refused);
+// The default colours a theme may give beside its 16.
+enum class DefaultColour : std::uint8_t { foreground, background, cursor };
+std::optional<base::Colour>& default_colour(SourcePalette& palette, DefaultColour which);
+// A default colour where the value is one. A theme's other spellings (a
+// colour name, kitty's "none", Alacritty's "CellForeground") leave it unset,
+// as they always left the file readable.
+void take_default(SourcePalette& palette, DefaultColour which, std::string_view value,
+                  BareHex bare = BareHex::refused);
+
+// A theme's name for one of its default colours, as its keys spell it.
+struct DefaultKey {
+    std::string_view key;
+    DefaultColour colour;
+};
+// Takes the default colour that `key` names, if it names one.
+void take_named_default(std::span<const DefaultKey> keys, std::string_view key,
+                        std::string_view value, SourcePalette& palette,
+                        BareHex bare = BareHex::refused);
+
 // What a value that is not such a colour is called in a fault; the hint
 // spells a colour as the format writes one.
 std::string not_a_colour(std::string_view value, std::string_view shape = "#rrggbb");

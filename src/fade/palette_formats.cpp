@@ -256,32 +256,35 @@ bool claims_xresources(const Source& source) {
 
 // "rgb:r/g/b" of 1 to 4 digits each: a component is its value over the
 // largest value of its width, so "rgb:f/f/f" is white.
-bool x_rgb_colour(std::string_view value, std::size_t index, SourcePalette& palette) {
+std::optional<base::Colour> x_rgb_colour(std::string_view value) {
     const std::vector<std::string_view> parts = split(value, "/");
-    if (parts.size() != 3) return false;
+    if (parts.size() != 3) return std::nullopt;
+    base::Colour colour;
     for (std::size_t k = 0; k < 3; ++k) {
-        if (parts[k].size() > 4 || !all_hex(parts[k])) return false;
+        if (parts[k].size() > 4 || !all_hex(parts[k])) return std::nullopt;
         const std::uint32_t most = (std::uint32_t{1} << (4 * parts[k].size())) - 1;
-        palette.colours[index].components[k] = base::fraction_component(hex_value(parts[k]), most);
+        colour.components[k] = base::fraction_component(hex_value(parts[k]), most);
     }
-    return true;
+    return colour;
+}
+
+// A colour as X spells one: "#rgb" to "#rrrrggggbbbb", or "rgb:r/g/b".
+std::optional<base::Colour> x_value(std::string_view value) {
+    if (value.starts_with('#')) return hash_colour(value.substr(1));
+    if (value.starts_with("rgb:")) return x_rgb_colour(value.substr(4));
+    return std::nullopt;
 }
 
 Fault x_colour(const Line& line, std::string_view value, std::size_t index,
                SourcePalette& palette) {
-    if (value.starts_with('#')) {
-        const std::optional<base::Colour> rgb = hash_colour(value.substr(1));
-        if (!rgb)
-            return fault_at(line,
-                            quoted(value) + " is not #rgb, #rrggbb, #rrrgggbbb or #rrrrggggbbbb");
-        set_colour(palette, index, *rgb);
+    if (const std::optional<base::Colour> colour = x_value(value)) {
+        set_colour(palette, index, *colour);
         return std::nullopt;
     }
-    if (value.starts_with("rgb:")) {
-        if (!x_rgb_colour(value.substr(4), index, palette))
-            return fault_at(line, quoted(value) + " is not rgb:r/g/b of 1 to 4 hex digits each");
-        return std::nullopt;
-    }
+    if (value.starts_with('#'))
+        return fault_at(line, quoted(value) + " is not #rgb, #rrggbb, #rrrgggbbb or #rrrrggggbbbb");
+    if (value.starts_with("rgb:"))
+        return fault_at(line, quoted(value) + " is not rgb:r/g/b of 1 to 4 hex digits each");
     if (!value.empty() && std::ranges::all_of(value, [](char c) {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == ' ';
         }))
@@ -297,18 +300,48 @@ std::optional<std::pair<std::string_view, std::string_view>> definition(std::str
     return std::pair{fields[1], fields[2]};
 }
 
+// "*.foreground:", "*.background:", "*.cursorColor:": the default colours.
+struct DefaultResource {
+    std::string_view name;
+    DefaultColour colour;
+};
+
+constexpr std::array k_x_defaults{DefaultResource{"foreground", DefaultColour::foreground},
+                                  DefaultResource{"background", DefaultColour::background},
+                                  DefaultResource{"cursorColor", DefaultColour::cursor}};
+
+std::optional<std::pair<DefaultColour, std::string_view>> default_resource(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (text.empty() || text.front() == '!' || text.front() == '#' ||
+        colon == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view name = without_spacing(text.substr(0, colon));
+    const std::string_view last = name.substr(name.find_last_of("*.") + 1);
+    const auto found = std::ranges::find(k_x_defaults, last, &DefaultResource::name);
+    if (found == k_x_defaults.end() || last.size() == name.size()) return std::nullopt;
+    return std::pair{found->colour, without_spacing(text.substr(colon + 1))};
+}
+
 Fault read_xresources(const Source& source, SourcePalette& palette) {
     std::vector<std::pair<std::string_view, std::string_view>> defined;
-    for (const Line& line : source.lines) {
-        if (auto named = definition(line.text)) defined.push_back(*named);
-        const std::optional<ColourResource> resource = colour_resource(line.text);
-        if (!resource) continue;
-        std::string_view value = resource->value;
-        // The latest definition of a name stands, as the preprocessor has it.
+    // The latest definition of a name stands, as the preprocessor has it.
+    const auto resolved = [&](std::string_view value) {
         const auto found = std::find_if(defined.rbegin(), defined.rend(),
                                         [&](const auto& named) { return named.first == value; });
-        if (found != defined.rend()) value = found->second;
-        if (Fault fault = x_colour(line, value, resource->colour, palette)) return fault;
+        return found != defined.rend() ? found->second : value;
+    };
+    for (const Line& line : source.lines) {
+        if (auto named = definition(line.text)) defined.push_back(*named);
+        if (const auto named_default = default_resource(line.text)) {
+            // A default colour X would take by name is left unset, not refused.
+            if (const std::optional<base::Colour> colour = x_value(resolved(named_default->second)))
+                default_colour(palette, named_default->first) = *colour;
+            continue;
+        }
+        const std::optional<ColourResource> resource = colour_resource(line.text);
+        if (!resource) continue;
+        if (Fault fault = x_colour(line, resolved(resource->value), resource->colour, palette))
+            return fault;
     }
     return std::nullopt;
 }

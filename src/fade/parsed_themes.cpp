@@ -126,6 +126,13 @@ Fault alacritty_group(const toml::node* group, std::string_view name, std::size_
     return std::nullopt;
 }
 
+// A default colour at `path` in the document, where it is a colour.
+void toml_default(const toml::table& document, std::string_view path, DefaultColour which,
+                  SourcePalette& palette) {
+    if (const std::optional<std::string> text = document.at_path(path).value<std::string>())
+        take_default(palette, which, *text);
+}
+
 }  // namespace
 
 bool claims_alacritty_toml(const Source& source) {
@@ -144,6 +151,9 @@ Fault read_alacritty_toml(const Source& source, SourcePalette& palette) {
         return whole_file("no colors.normal or colors.bright table");
     if (Fault normal = alacritty_group(colours["normal"].node(), "colors.normal", 0, palette))
         return normal;
+    toml_default(*document, "colors.primary.foreground", DefaultColour::foreground, palette);
+    toml_default(*document, "colors.primary.background", DefaultColour::background, palette);
+    toml_default(*document, "colors.cursor.cursor", DefaultColour::cursor, palette);
     return alacritty_group(colours["bright"].node(), "colors.bright", 8, palette);
 }
 
@@ -182,6 +192,9 @@ Fault read_wezterm(const Source& source, SourcePalette& palette) {
     if (!colours["ansi"] && !colours["brights"])
         return whole_file("no colors.ansi or colors.brights list");
     if (Fault ansi = wezterm_list(colours["ansi"].node(), "colors.ansi", 0, palette)) return ansi;
+    toml_default(*document, "colors.foreground", DefaultColour::foreground, palette);
+    toml_default(*document, "colors.background", DefaultColour::background, palette);
+    toml_default(*document, "colors.cursor_bg", DefaultColour::cursor, palette);
     return wezterm_list(colours["brights"].node(), "colors.brights", 8, palette);
 }
 
@@ -245,23 +258,15 @@ std::vector<std::string> names_of(const std::vector<const Json*>& schemes) {
 }
 
 // The default colours of a JSON object's "foreground", "background" and
-// "cursor", where it has them.
-Fault json_defaults(const Json& object, std::string_view where, SourcePalette& palette) {
-    const std::array<std::pair<std::string_view, std::optional<base::Colour>*>, 3> defaults{
-        std::pair{std::string_view("foreground"), &palette.foreground},
-        std::pair{std::string_view("background"), &palette.background},
-        std::pair{std::string_view("cursor"), &palette.cursor}};
-    for (const auto& [key, colour] : defaults) {
-        const auto value = object.find(key);
-        if (value == object.end()) continue;
-        const std::optional<std::string> text = json_text(*value);
-        const std::optional<base::Colour> read = text ? theme_colour(*text) : std::nullopt;
-        if (!read)
-            return whole_file(std::string(where) + std::string(key) + ": " +
-                              (text ? not_a_colour(*text) : "not a text such as \"#rrggbb\""));
-        *colour = *read;
-    }
-    return std::nullopt;
+// "cursor", where it has them; one spelt otherwise is left unset.
+constexpr std::array k_json_defaults{DefaultKey{"foreground", DefaultColour::foreground},
+                                     DefaultKey{"background", DefaultColour::background},
+                                     DefaultKey{"cursor", DefaultColour::cursor}};
+
+void json_defaults(const Json& object, SourcePalette& palette) {
+    for (const auto& [key, value] : object.items())
+        if (const std::optional<std::string> text = json_text(value))
+            take_named_default(k_json_defaults, key, *text, palette);
 }
 
 // A mapping of keys to colours in YAML or JSON: its keys, each with its
@@ -386,8 +391,13 @@ Fault read_base16(const Source& source, SourcePalette& palette) {
     return std::nullopt;
 }
 
-// Gogh: color_01..color_16, ANSI order from 1, in YAML or JSON.
+// Gogh: color_01..color_16, ANSI order from 1, in YAML or JSON; foreground,
+// background and cursor are its default colours.
 namespace {
+
+constexpr std::array k_named_defaults{DefaultKey{"foreground", DefaultColour::foreground},
+                                      DefaultKey{"background", DefaultColour::background},
+                                      DefaultKey{"cursor", DefaultColour::cursor}};
 
 std::optional<std::size_t> gogh_key(std::string_view key) {
     if (key.size() != 8 || !key.starts_with("color_") || !is_digit(key[6]) || !is_digit(key[7]))
@@ -414,7 +424,8 @@ Fault read_gogh_list(const Source& source, SourcePalette& palette) {
         if (const std::optional<std::size_t> colour = gogh_key(key))
             if (Fault wrong = text_colour(0, where + key, json_text(value), *colour, palette))
                 return wrong;
-    return json_defaults(*themes[index], where, palette);
+    json_defaults(*themes[index], palette);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -431,10 +442,14 @@ Fault read_gogh(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<std::vector<Entry>> entries = mapping_of(source, {}, fault);
     if (!entries) return fault;
-    for (const Entry& entry : *entries)
-        if (const std::optional<std::size_t> index = gogh_key(entry.key))
+    for (const Entry& entry : *entries) {
+        if (const std::optional<std::size_t> index = gogh_key(entry.key)) {
             if (Fault wrong = text_colour(entry.line, entry.key, entry.text, *index, palette))
                 return wrong;
+        } else if (entry.text) {
+            take_named_default(k_named_defaults, entry.key, *entry.text, palette);
+        }
+    }
     return std::nullopt;
 }
 
@@ -475,6 +490,17 @@ Fault read_alacritty_yaml(const Source& source, SourcePalette& palette) {
     if (!colours["normal"] && !colours["bright"])
         return whole_file("no colors.normal or colors.bright");
     if (Fault normal = alacritty_yaml_group(colours, "normal", 0, palette)) return normal;
+    const auto yaml_default = [&](const char* group, const char* key, DefaultColour which) {
+        const YAML::Node holder = colours[group];
+        if (!holder || !holder.IsMap()) return;
+        const YAML::Node value = holder[key];
+        if (!value) return;
+        if (const std::optional<std::string> text = yaml_text(value))
+            take_default(palette, which, *text);
+    };
+    yaml_default("primary", "foreground", DefaultColour::foreground);
+    yaml_default("primary", "background", DefaultColour::background);
+    yaml_default("cursor", "cursor", DefaultColour::cursor);
     return alacritty_yaml_group(colours, "bright", 8, palette);
 }
 
@@ -487,6 +513,11 @@ bool is_scheme(const Json& value) {
            std::ranges::any_of(k_windows_terminal_keys,
                                [&](std::string_view key) { return value.contains(key); });
 }
+
+constexpr std::array k_windows_terminal_defaults{
+    DefaultKey{"foreground", DefaultColour::foreground},
+    DefaultKey{"background", DefaultColour::background},
+    DefaultKey{"cursorColor", DefaultColour::cursor}};
 
 std::vector<const Json*> schemes_of(const Json& document) {
     std::vector<const Json*> schemes;
@@ -527,6 +558,10 @@ Fault read_windows_terminal(const Source& source, SourcePalette& palette) {
             std::string(k_windows_terminal_keys[c]);
         if (Fault wrong = text_colour(0, where, json_text(*value), c, palette)) return wrong;
     }
+    for (const DefaultKey& key : k_windows_terminal_defaults)
+        if (const auto value = chosen->find(key.key); value != chosen->end())
+            if (const std::optional<std::string> text = json_text(*value))
+                take_default(palette, key.colour, *text);
     return std::nullopt;
 }
 
@@ -548,6 +583,10 @@ struct PlistTree {
     PlistTree& operator=(const PlistTree&) = delete;
     ~PlistTree() { plist_free(root); }
 };
+
+constexpr std::array k_iterm2_defaults{DefaultKey{"Foreground Color", DefaultColour::foreground},
+                                       DefaultKey{"Background Color", DefaultColour::background},
+                                       DefaultKey{"Cursor Color", DefaultColour::cursor}};
 
 // The entry of "Ansi N Color", N of 0 to 15.
 std::optional<std::size_t> iterm2_entry(std::string_view key) {
@@ -575,17 +614,17 @@ std::optional<double> plist_number(plist_t node) {
     return std::nullopt;
 }
 
-Fault iterm2_colour(const std::string& key, plist_t colour, std::size_t entry, SourcePalette& palette) {
-    if (plist_get_node_type(colour) != PLIST_DICT) return whole_file(key + " is not a dict");
+Fault iterm2_colour(const std::string& key, plist_t dict, base::Colour& colour) {
+    if (plist_get_node_type(dict) != PLIST_DICT) return whole_file(key + " is not a dict");
     for (std::size_t k = 0; k < 3; ++k) {
         const plist_t component =
-            plist_dict_get_item(colour, std::string(k_iterm2_components[k]).c_str());
+            plist_dict_get_item(dict, std::string(k_iterm2_components[k]).c_str());
         if (component == nullptr) continue;
         const std::optional<double> value = plist_number(component);
         if (!value || !(*value >= 0 && *value <= 1))
             return whole_file(key + ", " + std::string(k_iterm2_components[k]) +
                               ": not a real from 0 to 1");
-        palette.colours[entry].components[k] = base::real_component(*value);
+        colour.components[k] = base::real_component(*value);
     }
     return std::nullopt;
 }
@@ -633,9 +672,16 @@ Fault read_iterm2(const Source& source, SourcePalette& palette) {
     bool found = false;
     for (const auto& [key, value] : dict_items(tree.root)) {
         const std::optional<std::size_t> entry = iterm2_entry(key);
-        if (!entry) continue;
+        if (!entry) {
+            // A default colour that breaks the rule is left unset, not refused.
+            const auto named = std::ranges::find(k_iterm2_defaults, key, &DefaultKey::key);
+            base::Colour colour;
+            if (named != k_iterm2_defaults.end() && !iterm2_colour(key, value, colour))
+                default_colour(palette, named->colour) = colour;
+            continue;
+        }
         found = true;
-        if (Fault fault = iterm2_colour(key, value, *entry, palette)) return fault;
+        if (Fault fault = iterm2_colour(key, value, palette.colours[*entry])) return fault;
     }
     if (!found) return whole_file("no \"Ansi 0 Color\" to \"Ansi 15 Color\" in the plist");
     return std::nullopt;
@@ -675,9 +721,10 @@ Fault read_pywal(const Source& source, SourcePalette& palette) {
         if (const std::optional<std::size_t> entry = pywal_key(key))
             if (Fault wrong = text_colour(0, "colors." + key, json_text(value), *entry, palette))
                 return wrong;
-    const Json special = document->value("special", Json::object());
-    if (!special.is_object()) return std::nullopt;
-    return json_defaults(special, "special.", palette);
+    if (const auto special = document->find("special");
+        special != document->end() && special->is_object())
+        json_defaults(*special, palette);
+    return std::nullopt;
 }
 
 // A file that begins in JSON, XML or YAML though no format claims it: the

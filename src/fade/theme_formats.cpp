@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,9 +66,14 @@ Fault take_colour(const Line& line, std::string_view value, std::size_t index, S
 
 }  // namespace
 
-// kitty: "color4 #0000aa", "#" comments; its other settings (foreground,
-// include...) are left alone.
+// kitty: "color4 #0000aa", "#" comments; foreground, background and cursor
+// are its default colours; its other settings (include...) are left alone.
 namespace {
+
+constexpr std::array<DefaultKey, 3> k_kitty_defaults{
+    DefaultKey{"foreground", DefaultColour::foreground},
+    DefaultKey{"background", DefaultColour::background},
+    DefaultKey{"cursor", DefaultColour::cursor}};
 
 std::optional<std::size_t> kitty_colour(const Line& line) {
     if (!is_content(line, "#")) return std::nullopt;
@@ -86,7 +92,12 @@ bool claims_kitty(const Source& source) {
 Fault read_kitty(const Source& source, SourcePalette& palette) {
     for (const Line& line : source.lines) {
         const std::optional<std::size_t> index = kitty_colour(line);
-        if (!index) continue;
+        if (!index) {
+            const std::vector<std::string_view> fields = words(line.text);
+            if (is_content(line, "#") && fields.size() >= 2)
+                take_named_default(k_kitty_defaults, fields[0], fields[1], palette);
+            continue;
+        }
         const std::vector<std::string_view> fields = words(line.text);
         if (fields.size() < 2) return fault_at(line, quoted(fields.front()) + " has no colour");
         if (Fault fault = take_colour(line, fields[1], *index, palette)) return fault;
@@ -94,8 +105,14 @@ Fault read_kitty(const Source& source, SourcePalette& palette) {
     return std::nullopt;
 }
 
-// Ghostty: "palette = 4=#0000aa" (or a bare "0000aa"), "#" comments.
+// Ghostty: "palette = 4=#0000aa" (or a bare "0000aa"), "#" comments;
+// foreground, background and cursor-color are its default colours.
 namespace {
+
+constexpr std::array<DefaultKey, 3> k_ghostty_defaults{
+    DefaultKey{"foreground", DefaultColour::foreground},
+    DefaultKey{"background", DefaultColour::background},
+    DefaultKey{"cursor-color", DefaultColour::cursor}};
 
 std::optional<Setting> ghostty_entry(const Line& line) {
     const std::optional<Setting> found = setting(line, "#");
@@ -115,7 +132,12 @@ bool claims_ghostty(const Source& source) {
 Fault read_ghostty(const Source& source, SourcePalette& palette) {
     for (const Line& line : source.lines) {
         const std::optional<Setting> entry = ghostty_entry(line);
-        if (!entry) continue;
+        if (!entry) {
+            if (const std::optional<Setting> other = setting(line, "#"))
+                take_named_default(k_ghostty_defaults, other->key, other->value, palette,
+                                   BareHex::taken);
+            continue;
+        }
         const std::size_t equals = entry->value.find('=');
         const std::optional<std::size_t> index =
             equals == std::string_view::npos
@@ -134,6 +156,10 @@ Fault read_ghostty(const Source& source, SourcePalette& palette) {
 // [colors] (or [colors-dark]) and [colors-light]; "#" comments. A file
 // with both a dark and a light theme starts dark, as foot does.
 namespace {
+
+constexpr std::array<DefaultKey, 2> k_foot_defaults{
+    DefaultKey{"foreground", DefaultColour::foreground},
+    DefaultKey{"background", DefaultColour::background}};
 
 constexpr std::array<std::string_view, 2> k_foot_schemes{"dark", "light"};
 
@@ -165,20 +191,14 @@ Fault each_foot_colour(const Source& source, Each each) {
 }
 
 // The chosen scheme's "foreground" and "background".
-Fault foot_defaults(const Source& source, std::size_t chosen, SourcePalette& palette) {
+void foot_defaults(const Source& source, std::size_t chosen, SourcePalette& palette) {
     std::optional<std::size_t> scheme;
     for (const Line& line : source.lines) {
         if (std::optional<std::string_view> name = group(line)) scheme = foot_scheme(*name);
         const std::optional<Setting> found = setting(line, "#");
-        if (scheme != chosen || !found) continue;
-        std::optional<base::Colour>* colour = found->key == "foreground"   ? &palette.foreground
-                                              : found->key == "background" ? &palette.background
-                                                                           : nullptr;
-        if (colour == nullptr) continue;
-        *colour = theme_colour(found->value, BareHex::taken);
-        if (!*colour) return fault_at(line, not_a_colour(found->value, "rrggbb"));
+        if (scheme == chosen && found)
+            take_named_default(k_foot_defaults, found->key, found->value, palette, BareHex::taken);
     }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -214,7 +234,8 @@ Fault read_foot(const Source& source, SourcePalette& palette) {
             return take_colour(line, found.value, index, palette, BareHex::taken, "rrggbb");
         }))
         return fault;
-    return foot_defaults(source, chosen, palette);
+    foot_defaults(source, chosen, palette);
+    return std::nullopt;
 }
 
 // Konsole: groups [Color0]..[Color7] and [Color0Intense].., each with
@@ -240,15 +261,46 @@ bool claims_konsole(const Source& source) {
     });
 }
 
+// Konsole's default colours are the groups [Foreground] and [Background].
+constexpr std::size_t k_konsole_foreground = k_colours;
+constexpr std::size_t k_konsole_background = k_colours + 1;
+
+std::optional<std::size_t> konsole_slot(std::string_view name) {
+    if (name == "Foreground") return k_konsole_foreground;
+    if (name == "Background") return k_konsole_background;
+    return konsole_group(name);
+}
+
+// A default colour, "r,g,b" or "#rrggbb"; a value the 16 colours' rule
+// would refuse is left unset, as it always left the file readable.
+void konsole_default(std::string_view value, std::size_t slot, SourcePalette& palette) {
+    std::optional<base::Colour> colour = theme_colour(value);
+    const std::vector<std::string_view> parts = split(value, ",");
+    if (!colour && parts.size() == 3) {
+        Rgb8 rgb{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::optional<std::uint32_t> component = decimal(without_spacing(parts[k]));
+            if (!component || *component > 255) return;
+            rgb[k] = *component;
+        }
+        colour = colour_of(rgb);
+    }
+    if (colour) (slot == k_konsole_foreground ? palette.foreground : palette.background) = *colour;
+}
+
 Fault read_konsole(const Source& source, SourcePalette& palette) {
     std::optional<std::size_t> index;
     for (const Line& line : source.lines) {
         if (std::optional<std::string_view> name = group(line)) {
-            index = konsole_group(*name);
+            index = konsole_slot(*name);
             continue;
         }
         const std::optional<Setting> found = setting(line, "#;");
         if (!index || !found || found->key != "Color") continue;
+        if (*index >= k_colours) {
+            konsole_default(found->value, *index, palette);
+            continue;
+        }
         if (found->value.starts_with('#')) {
             if (Fault fault = take_colour(line, found->value, *index, palette)) return fault;
             continue;
@@ -289,6 +341,11 @@ Fault css_colour(const Line& line, std::string_view entry, std::size_t index,
 // rgb(r,g,b) as newer versions write), 16 entries apart by ";".
 namespace {
 
+constexpr std::array<DefaultKey, 3> k_xfce4_defaults{
+    DefaultKey{"ColorForeground", DefaultColour::foreground},
+    DefaultKey{"ColorBackground", DefaultColour::background},
+    DefaultKey{"ColorCursor", DefaultColour::cursor}};
+
 std::optional<Setting> xfce4_palette(const Line& line) {
     std::optional<Setting> found = setting(line, "#;");
     if (!found || found->key != "ColorPalette") return std::nullopt;
@@ -305,7 +362,11 @@ bool claims_xfce4_terminal(const Source& source) {
 Fault read_xfce4_terminal(const Source& source, SourcePalette& palette) {
     for (const Line& line : source.lines) {
         const std::optional<Setting> found = xfce4_palette(line);
-        if (!found) continue;
+        if (!found) {
+            if (const std::optional<Setting> other = setting(line, "#;"))
+                take_named_default(k_xfce4_defaults, other->key, other->value, palette);
+            continue;
+        }
         std::vector<std::string_view> entries = split(found->value, ";");
         if (!entries.empty() && without_spacing(entries.back()).empty()) entries.pop_back();
         for (std::size_t c = 0; c < entries.size(); ++c)
