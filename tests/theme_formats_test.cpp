@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,6 +147,52 @@ TEST(ThemeFormats, AFileOfSeveralSchemesNeedsTheSchemeAndNamesThemWithout) {
     const fade::PaletteReading missing = fade::read_palette(bytes, {.name = "pal", .scheme = "pc"});
     ASSERT_TRUE(missing.fault);
     EXPECT_EQ(missing.message, "pal: no scheme named \"pc\"; the file has \"Campbell\", \"PC\"");
+}
+
+// The new readers keep the 8-bit values the fade's 0-63 scale cannot hold,
+// and the default colours of the scheme they read.
+TEST(ThemeFormats, TheNewReadersKeepTheFilesValuesAndTheChosenSchemesDefaults) {
+    const base::Rgb red{0xcc, 0x24, 0x1d};
+    const base::Rgb dark{0x10, 0x10, 0x10};
+    const base::Rgb light{0xee, 0xee, 0xee};
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string_view> scheme;
+        PaletteFormat format;
+        std::optional<base::Rgb> foreground;
+        std::optional<base::Rgb> background;
+        std::optional<base::Rgb> cursor;
+    } cases[] = {
+        {"pywal: special, wallpaper and alpha beside",
+         "{\"wallpaper\": \"/w.png\", \"alpha\": \"90\", \"special\": {\"background\": "
+         "\"#101010\", \"foreground\": \"#eeeeee\", \"cursor\": \"#cc241d\"}, "
+         "\"colors\": {\"color1\": \"#cc241d\"}}",
+         {}, PaletteFormat::pywal, light, dark, red},
+        {"foot: the light scheme's own defaults",
+         "[colors]\nforeground=eeeeee\nbackground=101010\nregular1=000000\n"
+         "[colors-light]\nforeground=101010\nbackground=eeeeee\nregular1=cc241d\n",
+         "light", PaletteFormat::foot, dark, light, std::nullopt},
+        {"Gogh list: the named theme's defaults",
+         "[{\"name\": \"A\", \"color_01\": \"#000000\", \"foreground\": \"#101010\"},\n"
+         " {\"name\": \"B\", \"color_02\": \"#cc241d\", \"foreground\": \"#eeeeee\", "
+         "\"background\": \"#101010\"}]",
+         "B", PaletteFormat::gogh, light, dark, std::nullopt},
+    };
+    const auto eight_bit = [](const std::optional<base::Colour>& colour) {
+        return colour ? std::optional<base::Rgb>(colour->eight_bit()) : std::nullopt;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fade::PaletteReading reading =
+            fade::read_palette(c.bytes, {.name = "pal", .scheme = c.scheme});
+        ASSERT_FALSE(reading.fault) << reading.message;
+        EXPECT_EQ(reading.format, c.format);
+        EXPECT_EQ(reading.source.colours[4].eight_bit(), red) << "ANSI red is the PC's colour 4";
+        EXPECT_EQ(eight_bit(reading.source.foreground), c.foreground);
+        EXPECT_EQ(eight_bit(reading.source.background), c.background);
+        EXPECT_EQ(eight_bit(reading.source.cursor), c.cursor);
+    }
 }
 
 TEST(ThemeFormats, AFileNoFormatClaimsIsThePaletteFileOnlyWhereItIsOne) {

@@ -415,8 +415,11 @@ Fault read_gogh_list(const Source& source, SourcePalette& palette) {
     if (!document) return fault;
     std::vector<const Json*> themes;
     for (const Json& entry : *document)
-        if (entry.is_object() && entry.contains("color_01")) themes.push_back(&entry);
-    if (themes.empty()) return whole_file("no theme with color_01 in the list");
+        if (entry.is_object() && std::ranges::any_of(entry.items(), [](const auto& item) {
+                return gogh_key(item.key()).has_value();
+            }))
+            themes.push_back(&entry);
+    if (themes.empty()) return whole_file("no theme of color_01 to color_16 in the list");
     std::size_t index = 0;
     if (Fault refused = choose_scheme(source, names_of(themes), index)) return refused;
     const std::string where = "theme " + fade::quoted(scheme_name(*themes[index])) + ", ";
