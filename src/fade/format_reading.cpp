@@ -187,13 +187,42 @@ void take_named_default(std::span<const DefaultKey> keys, std::string_view key,
     if (named != keys.end()) take_default(palette, named->colour, value, bare);
 }
 
-std::string not_a_colour(std::string_view value) {
-    return quoted(value) + " is not a colour: give #rrggbb";
+std::string not_a_colour(std::string_view value, std::string_view shape) {
+    return quoted(value) + " is not a colour: give " + std::string(shape);
 }
 
 std::int64_t line_of_offset(std::string_view bytes, std::size_t offset) {
     const std::string_view before = bytes.substr(0, std::min(offset, bytes.size()));
     return static_cast<std::int64_t>(std::ranges::count(before, '\n')) + 1;
+}
+
+std::string listed_names(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t n = 0; n < std::min(names.size(), k_most_names_listed); ++n)
+        out += (n == 0 ? "" : ", ") + quoted(names[n]);
+    if (names.size() > k_most_names_listed)
+        out += " and " + number_text(names.size() - k_most_names_listed) + " more";
+    return out;
+}
+
+Fault choose_scheme(const Source& source, std::vector<std::string> names, std::size_t& chosen,
+                    std::optional<std::size_t> fallback) {
+    source.schemes_found = names;
+    if (source.scheme) {
+        if (names.size() == 1 && names.front().empty())
+            return PaletteFault{0, "holds one palette", FaultKind::one_palette};
+        const auto named = std::ranges::find(names, *source.scheme);
+        if (named == names.end())
+            return whole_file("no scheme named " + quoted(*source.scheme) + "; the file has " +
+                              listed_names(names));
+        chosen = static_cast<std::size_t>(named - names.begin());
+        return std::nullopt;
+    }
+    if (names.size() > 1 && !fallback)
+        return PaletteFault{0, number_text(names.size()) + " colour schemes, " + listed_names(names),
+                            FaultKind::several_schemes};
+    chosen = names.size() > 1 ? *fallback : 0;
+    return std::nullopt;
 }
 
 }  // namespace fade::format_reading

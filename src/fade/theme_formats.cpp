@@ -57,9 +57,10 @@ std::optional<std::size_t> numbered_key(std::string_view key, std::string_view p
 }
 
 Fault take_colour(const Line& line, std::string_view value, std::size_t index,
-                  SourcePalette& palette, BareHex bare = BareHex::refused) {
+                  SourcePalette& palette, BareHex bare = BareHex::refused,
+                  std::string_view shape = "#rrggbb") {
     const std::optional<base::Colour> rgb = theme_colour(value, bare);
-    if (!rgb) return fault_at(line, not_a_colour(value));
+    if (!rgb) return fault_at(line, not_a_colour(value, shape));
     set_colour(palette, index, *rgb);
     return std::nullopt;
 }
@@ -153,15 +154,17 @@ Fault read_ghostty(const Source& source, SourcePalette& palette) {
 }
 
 // foot: "regular0".."regular7" and "bright0".."bright7" = RRGGBB in
-// [colors] (or [colors-dark]); "#" comments.
+// [colors] (or [colors-dark]) and [colors-light]; "#" comments. A file
+// with both a dark and a light theme starts dark, as foot does.
 namespace {
 
-constexpr std::array<DefaultKey, 2> k_foot_defaults{
-    DefaultKey{"foreground", DefaultColour::foreground},
-    DefaultKey{"background", DefaultColour::background}};
+constexpr std::array<std::string_view, 2> k_foot_schemes{"dark", "light"};
 
-bool is_foot_group(std::string_view name) {
-    return name == "colors" || name == "colors-dark";
+// The scheme a group holds: 0 dark, 1 light, none for any other group.
+std::optional<std::size_t> foot_scheme(std::string_view name) {
+    if (name == "colors" || name == "colors-dark") return 0;
+    if (name == "colors-light") return 1;
+    return std::nullopt;
 }
 
 std::optional<std::size_t> foot_colour(std::string_view key) {
@@ -170,32 +173,71 @@ std::optional<std::size_t> foot_colour(std::string_view key) {
     return std::nullopt;
 }
 
+// Calls `each` with every colour setting and the scheme of its group.
+template <typename Each>
+Fault each_foot_colour(const Source& source, Each each) {
+    std::optional<std::size_t> scheme;
+    for (const Line& line : source.lines) {
+        if (std::optional<std::string_view> name = group(line)) scheme = foot_scheme(*name);
+        const std::optional<Setting> found = setting(line, "#");
+        if (!scheme || !found) continue;
+        if (std::optional<std::size_t> index = foot_colour(found->key))
+            if (Fault fault = each(line, *found, *index, *scheme)) return fault;
+    }
+    return std::nullopt;
+}
+
+// The chosen scheme's "foreground" and "background".
+Fault foot_defaults(const Source& source, std::size_t chosen, SourcePalette& palette) {
+    std::optional<std::size_t> scheme;
+    for (const Line& line : source.lines) {
+        if (std::optional<std::string_view> name = group(line)) scheme = foot_scheme(*name);
+        const std::optional<Setting> found = setting(line, "#");
+        if (scheme != chosen || !found) continue;
+        std::optional<base::Colour>* colour = found->key == "foreground"   ? &palette.foreground
+                                              : found->key == "background" ? &palette.background
+                                                                           : nullptr;
+        if (colour == nullptr) continue;
+        *colour = theme_colour(found->value, BareHex::taken);
+        if (!*colour) return fault_at(line, not_a_colour(found->value, "rrggbb"));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool claims_foot(const Source& source) {
-    bool in_colours = false;
-    for (const Line& line : source.lines) {
-        if (std::optional<std::string_view> name = group(line)) in_colours = is_foot_group(*name);
-        const std::optional<Setting> found = setting(line, "#");
-        if (in_colours && found && foot_colour(found->key)) return true;
-    }
-    return false;
+    bool found = false;
+    each_foot_colour(source, [&](const Line&, const Setting&, std::size_t, std::size_t) {
+        found = true;
+        return Fault(PaletteFault{});
+    });
+    return found;
 }
 
 Fault read_foot(const Source& source, SourcePalette& palette) {
-    bool in_colours = false;
-    for (const Line& line : source.lines) {
-        if (std::optional<std::string_view> name = group(line)) in_colours = is_foot_group(*name);
-        const std::optional<Setting> found = setting(line, "#");
-        if (!in_colours || !found) continue;
-        if (std::optional<std::size_t> index = foot_colour(found->key)) {
-            if (Fault fault = take_colour(line, found->value, *index, palette, BareHex::taken))
-                return fault;
-        } else {
-            take_named_default(k_foot_defaults, found->key, found->value, palette, BareHex::taken);
-        }
+    std::array<bool, k_foot_schemes.size()> present{};
+    each_foot_colour(source, [&](const Line&, const Setting&, std::size_t, std::size_t scheme) {
+        present[scheme] = true;
+        return Fault();
+    });
+    std::size_t chosen = present[0] ? 0 : 1;
+    if (present[0] && present[1]) {
+        if (Fault refused = choose_scheme(
+                source, {std::string(k_foot_schemes[0]), std::string(k_foot_schemes[1])}, chosen,
+                0))
+            return refused;
+    } else if (Fault refused = choose_scheme(source, {""}, chosen)) {
+        return refused;
     }
-    return std::nullopt;
+    chosen = present[0] && present[1] ? chosen : (present[0] ? 0 : 1);
+    if (Fault fault = each_foot_colour(source, [&](const Line& line, const Setting& found,
+                                                   std::size_t index, std::size_t scheme) {
+            if (scheme != chosen) return Fault();
+            return take_colour(line, found.value, index, palette, BareHex::taken, "rrggbb");
+        }))
+        return fault;
+    return foot_defaults(source, chosen, palette);
 }
 
 // Konsole: groups [Color0]..[Color7] and [Color0Intense].., each with
