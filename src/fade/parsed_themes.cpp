@@ -346,9 +346,6 @@ bool any_line_sets(const Source& source, std::string_view key) {
 // under palette:. The 16 terminal colours take these keys, in ANSI order.
 namespace {
 
-constexpr std::array<std::size_t, k_colours> k_base16_terminal{
-    0x0, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x5, 0x3, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x7};
-
 std::optional<std::size_t> base16_key(std::string_view key) {
     if (key.size() != 6 || !key.starts_with("base0") || hex_digit(key[5]) < 0) return std::nullopt;
     return static_cast<std::size_t>(hex_digit(key[5]));
