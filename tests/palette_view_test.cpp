@@ -172,20 +172,23 @@ TEST(Palette, FaultsAreReportedWithTheirStatus) {
         {"no file",
          {},
          2,
-         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--scheme NAME | --schemes] "
-         "[--out NAME])\n",
+         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--scheme NAME | "
+         "--schemes] "
+         "[--out NAME [--as FORM]])\n",
          [](FakeIo&) {}},
         {"two files",
          {"a", "b"},
          2,
-         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--scheme NAME | --schemes] [--out "
-         "NAME])\n",
+         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--scheme NAME | "
+         "--schemes] [--out "
+         "NAME [--as FORM]])\n",
          [](FakeIo&) {}},
         {"an option",
          {"a", "--all"},
          2,
-         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--scheme NAME | --schemes] [--out "
-         "NAME])\n",
+         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--scheme NAME | "
+         "--schemes] [--out "
+         "NAME [--as FORM]])\n",
          [](FakeIo&) {}},
         {"missing",
          {"N\x1b.PAL"},

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "fade/palette_formats.h"
-#include "fade/palette_writers.h"
 #include "fade/shown_file.h"
 #include "services/error_subject.h"
 #include "services/file_access.h"
@@ -105,16 +104,6 @@ SourcePalette load_source_palette(services::FileRoad& files, std::string_view na
     return palette_of_bytes(read.bytes, {services::shown_name(name),
                                          UnclaimedFile::palette_file_if_it_is_one, scheme})
         .source;
-}
-
-void write_palette_file(std::string_view name, const SourcePalette& palette) {
-    const WrittenPalette written = written_palette(name, palette);
-    if (!written.refusal.empty())
-        services::end_with_line(services::ExitStatus::malformed,
-                                services::shown_name(name) + ": " + written.refusal);
-    services::open_text_output(name, 1, services::NameRules::command_line);
-    services::write_file_bytes(1, written.bytes);
-    services::close_file(1);
 }
 
 std::array<services::Rgb, k_colour_count> shown_colours(const Palette& palette) {

@@ -9,6 +9,7 @@
 
 #include "fade/palette.h"
 #include "fade/palette_formats.h"
+#include "fade/palette_writers.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
 #include "fade/view_text.h"
@@ -267,8 +268,9 @@ std::string terminal_view(std::string_view shown, std::string_view what,
 // the run reads and writes as a scripted run does, on the quiet host;
 // standard input is read as --palette reads it.
 [[noreturn]] void convert_palette(services::FileRoad& files, std::string_view file,
-                                  std::string_view out, std::optional<std::string_view> scheme) {
-    write_palette_file(out, load_source_palette(files, file, scheme));
+                                  std::string_view out, WrittenForm form,
+                                  std::optional<std::string_view> scheme) {
+    write_palette_file(out, form, load_source_palette(files, file, scheme));
     services::end_program();
 }
 
@@ -313,7 +315,8 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
         return reading.fault->kind == FaultKind::one_palette ? services::ExitStatus::usage
                                                              : services::ExitStatus::malformed;
     }
-    if (!reading.missing.empty() && !listing) report(context.streams, shown + ": " + reading.missing);
+    if (!reading.missing.empty() && !listing)
+        report(context.streams, shown + ": " + reading.missing);
     return ShownPalette{shown, description(reading.format, read.bytes.size(), reading.given),
                         reading.source, reading.schemes};
 }
@@ -340,20 +343,32 @@ services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContex
     const bool schemes = arguments.has("--schemes");
     if (schemes && (out || arguments.has("--scheme")))
         return refuse_value(streams, "--schemes: lists the names, so takes no --scheme or --out");
+    if (arguments.has("--as") && !out)
+        return refuse_value(streams, usage_error(*arguments.mode, "--as: names the form of --out"));
+    // Told before anything is read, so a name of no form writes nothing.
+    const WriterChoice form = written_form(out.value_or("-"), arguments.value("--as"));
+    if (!form.form) return refuse_value(streams, usage_error(*arguments.mode, form.refusal));
     // The user would lose the palette being converted.
     if (named_out && name != "-" && name != k_terminal_palette && services::same_file(*out, name)) {
         return refuse_value(streams, "--out: the same file as --palette");
     }
-    if (named_out && name != "-") convert_palette(context.files, name, *out, scheme);
+    if (named_out && name != "-") convert_palette(context.files, name, *out, *form.form, scheme);
     const auto read = read_shown_palette(name, scheme, context, named_out, schemes);
     if (const auto* status = std::get_if<services::ExitStatus>(&read)) return *status;
     const ShownPalette& shown = std::get<ShownPalette>(read);
     if (schemes) return list_schemes(shown, streams);
     if (named_out) {
-        write_palette_file(*out, shown.palette);
+        write_palette_file(*out, *form.form, shown.palette);
         services::end_program();
     }
-    if (out) return print_text(streams, palette_file_bytes(fade_palette(shown.palette)));
+    if (out) {
+        const WrittenPalette written = written_palette(*form.form, "tarnvel", shown.palette);
+        if (!written.refusal.empty()) {
+            report(streams, "-: " + written.refusal);
+            return services::ExitStatus::malformed;
+        }
+        return print_text(streams, written.bytes);
+    }
     std::array<Colour, k_colours> colours = colours_of(shown.palette);
     services::OutputFacts facts = streams.output_facts();
     return print_text(streams, facts.terminal

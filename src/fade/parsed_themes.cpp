@@ -2,6 +2,7 @@
 // language's parser, so every valid file reads (comments in JSON, inline
 // tables in TOML, any quoting in YAML); a file the parser refuses is a
 // fault at the parser's own line.
+#include <plist/plist.h>
 #include <toml++/toml.h>
 #include <yaml-cpp/yaml.h>
 
@@ -9,11 +10,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <plist/plist.h>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
@@ -338,9 +338,6 @@ bool any_line_sets(const Source& source, std::string_view key) {
 // under palette:. The 16 terminal colours take these keys, in ANSI order.
 namespace {
 
-constexpr std::array<std::size_t, k_colours> k_base16_terminal{
-    0x0, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x5, 0x3, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x7};
-
 std::optional<std::size_t> base16_key(std::string_view key) {
     if (key.size() != 6 || !key.starts_with("base0") || hex_digit(key[5]) < 0) return std::nullopt;
     return static_cast<std::size_t>(hex_digit(key[5]));
@@ -658,9 +655,8 @@ bool claims_iterm2(const Source& source) {
 }
 
 Fault read_iterm2(const Source& source, SourcePalette& palette) {
-    const std::string_view text = source.bytes.starts_with(k_binary_plist)
-                                      ? source.bytes
-                                      : text_of(source.bytes);
+    const std::string_view text =
+        source.bytes.starts_with(k_binary_plist) ? source.bytes : text_of(source.bytes);
     if (!text.starts_with(k_binary_plist)) {
         pugi::xml_document document;
         const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
@@ -758,8 +754,8 @@ Fault syntax_fault(const Source& source) {
         if (!parsed)
             fault = fault_at_line(line_of_offset(text, static_cast<std::size_t>(parsed.offset)),
                                   parsed.description());
-    } else if (!source.lines.empty() &&
-               (source.lines.front().text == "---" || source.lines.front().text.starts_with("%YAML"))) {
+    } else if (!source.lines.empty() && (source.lines.front().text == "---" ||
+                                         source.lines.front().text.starts_with("%YAML"))) {
         yaml_of(source, fault);
     }
     return fault;

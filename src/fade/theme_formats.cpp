@@ -56,8 +56,9 @@ std::optional<std::size_t> numbered_key(std::string_view key, std::string_view p
     return index_of(key.substr(prefix.size()), most);
 }
 
-Fault take_colour(const Line& line, std::string_view value, std::size_t index, SourcePalette& palette,
-                  BareHex bare = BareHex::refused, std::string_view shape = "#rrggbb") {
+Fault take_colour(const Line& line, std::string_view value, std::size_t index,
+                  SourcePalette& palette, BareHex bare = BareHex::refused,
+                  std::string_view shape = "#rrggbb") {
     const std::optional<base::Colour> rgb = theme_colour(value, bare);
     if (!rgb) return fault_at(line, not_a_colour(value, shape));
     set_colour(palette, index, *rgb);
