@@ -39,8 +39,7 @@ constexpr std::array<std::string_view, 9> k_written_names{
 bool same(const fade::PaletteReading& a, const fade::PaletteReading& b) {
     const bool advice_differs = a.fault && a.fault->kind == fade::FaultKind::several_schemes;
     return a.format == b.format && a.palette.components == b.palette.components &&
-           a.fault.has_value() == b.fault.has_value() &&
-           (advice_differs || a.message == b.message);
+           a.fault.has_value() == b.fault.has_value() && (advice_differs || a.message == b.message);
 }
 
 bool is_palette_file_by_rule(std::string_view bytes) {
@@ -57,10 +56,14 @@ bool is_binary(PaletteFormat format) {
 }
 
 bool is_parsed(PaletteFormat format) {
-    constexpr std::array parsed{
-        PaletteFormat::base16,  PaletteFormat::alacritty_toml,   PaletteFormat::alacritty_yaml,
-        PaletteFormat::wezterm, PaletteFormat::windows_terminal, PaletteFormat::iterm2,
-        PaletteFormat::gogh,    PaletteFormat::pywal};
+    constexpr std::array parsed{PaletteFormat::base16,
+                                PaletteFormat::alacritty_toml,
+                                PaletteFormat::alacritty_yaml,
+                                PaletteFormat::wezterm,
+                                PaletteFormat::windows_terminal,
+                                PaletteFormat::iterm2,
+                                PaletteFormat::gogh,
+                                PaletteFormat::pywal};
     return std::ranges::find(parsed, format) != parsed.end();
 }
 

@@ -2,8 +2,8 @@
 // shows, the status, and the terminal left as a shell expects it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <termios.h>
@@ -143,7 +143,9 @@ TEST_F(EndsOnTerminal, AThemeOfTwoSchemesEndsWithTheReportAndTheKeyWait) {
                            "{\"schemes\": [{\"name\": \"Dusk\", \"black\": \"#000000\"},\n"
                            "  {\"name\": \"Night\", \"black\": \"#101010\"}]}\n");
     PtySession session(TARNVEL_BINARY, {}, options());
-    type_at_the_first_prompt(session, "settings.json\r2" "5\r10\rOUT.TXT\r");
+    type_at_the_first_prompt(session,
+                             "settings.json\r2"
+                             "5\r10\rOUT.TXT\r");
     ASSERT_TRUE(session.wait_for_text(k_hit_any_key));
     ASSERT_TRUE(waiting_for_a_key(session.pid()));
     const VtermScreen& screen = session.screen();
@@ -156,8 +158,9 @@ TEST_F(EndsOnTerminal, AThemeOfTwoSchemesEndsWithTheReportAndTheKeyWait) {
 
     session.send("x");
     EXPECT_EQ(session.wait_exit().code, 54);
-    EXPECT_EQ(session.screen().row_text(10),
-              "tarnvel: settings.json: 2 colour schemes, \"Dusk\", \"Night\": the dialogue reads a");
+    EXPECT_EQ(
+        session.screen().row_text(10),
+        "tarnvel: settings.json: 2 colour schemes, \"Dusk\", \"Night\": the dialogue reads a");
     EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "OUT.TXT"));
     const int terminal = ::open(session.terminal_name().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(terminal, 0);

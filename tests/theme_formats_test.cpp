@@ -167,7 +167,11 @@ TEST(ThemeFormats, TheNewReadersKeepTheFilesValuesAndTheChosenSchemesDefaults) {
          "{\"wallpaper\": \"/w.png\", \"alpha\": \"90\", \"special\": {\"background\": "
          "\"#101010\", \"foreground\": \"#eeeeee\", \"cursor\": \"#cc241d\"}, "
          "\"colors\": {\"color1\": \"#cc241d\"}}",
-         {}, PaletteFormat::pywal, light, dark, red},
+         {},
+         PaletteFormat::pywal,
+         light,
+         dark,
+         red},
         {"foot: the light scheme's own defaults",
          "[colors]\nforeground=eeeeee\nbackground=101010\nregular1=000000\n"
          "[colors-light]\nforeground=101010\nbackground=eeeeee\nregular1=cc241d\n",

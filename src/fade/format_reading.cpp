@@ -219,7 +219,8 @@ Fault choose_scheme(const Source& source, std::vector<std::string> names, std::s
         return std::nullopt;
     }
     if (names.size() > 1 && !fallback)
-        return PaletteFault{0, number_text(names.size()) + " colour schemes, " + listed_names(names),
+        return PaletteFault{0,
+                            number_text(names.size()) + " colour schemes, " + listed_names(names),
                             FaultKind::several_schemes};
     chosen = names.size() > 1 ? *fallback : 0;
     return std::nullopt;
