@@ -726,8 +726,8 @@ Fault read_pywal(const Source& source, SourcePalette& palette) {
     return std::nullopt;
 }
 
-// A file that begins in JSON, XML or YAML though no format claims it: the
-// fault of its parser, if it breaks the language.
+// A file that begins in JSON, XML, YAML or TOML though no format claims it:
+// the fault of its parser, if it breaks the language.
 namespace {
 
 bool begins_as_json(std::string_view text) {
@@ -739,6 +739,15 @@ bool begins_as_json(std::string_view text) {
     const std::size_t next = text.find_first_not_of(" \t\r\n", at + 1);
     return next == std::string_view::npos ||
            std::string_view("{[\"]-0123456789").find(text[next]) != std::string_view::npos;
+}
+
+// A dotted table ("[colors.normal]") or an array of tables ("[[x]]") as
+// the first line that says something: TOML's own, which no ini file has.
+bool begins_as_toml(const Source& source) {
+    const Line* line = first_content_line(source, "#");
+    if (line == nullptr || !line->text.starts_with('[')) return false;
+    const std::string_view header = line->text.substr(0, line->text.find(']'));
+    return line->text.starts_with("[[") || header.find('.') != std::string_view::npos;
 }
 
 }  // namespace
@@ -757,6 +766,8 @@ Fault syntax_fault(const Source& source) {
     } else if (!source.lines.empty() && (source.lines.front().text == "---" ||
                                          source.lines.front().text.starts_with("%YAML"))) {
         yaml_of(source, fault);
+    } else if (begins_as_toml(source)) {
+        toml_of(source, fault);
     }
     return fault;
 }
