@@ -108,6 +108,9 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
          "{\n  \"color_01\": \"#000000\",\n  \"color_02\": ", PaletteFormat::gogh,
          "pal:3: syntax error while parsing value - unexpected end of input; expected '[', "
          "'{', or a literal"},
+        {"Windows Terminal: a number past what a double holds",
+         "{\"schemes\": [{\"name\": 1e999, \"black\": \"#000000\"}]}",
+         PaletteFormat::windows_terminal, "pal: number overflow parsing '1e999'"},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.what);

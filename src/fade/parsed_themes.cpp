@@ -237,6 +237,13 @@ std::optional<Json> json_of(const Source& source, Fault& fault) {
         const std::size_t at = error.byte > 0 ? error.byte - 1 : 0;
         fault = fault_at_line(line_of_offset(text, at), cause);
         return std::nullopt;
+    } catch (const Json::out_of_range& error) {
+        // A number past what a double holds ("1e999"): the parser gives no
+        // position. "[json.exception.out_of_range.406] number overflow ..."
+        const std::string what = error.what();
+        const std::size_t after = what.find("] ");
+        fault = whole_file(after == std::string::npos ? what : what.substr(after + 2));
+        return std::nullopt;
     }
 }
 
