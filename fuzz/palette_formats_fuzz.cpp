@@ -29,11 +29,6 @@ using fade::UnclaimedFile;
 
 constexpr std::string_view k_name = "pal";
 
-// One name for each writer, and one that has none.
-constexpr std::array<std::string_view, 9> k_written_names{
-    "a.pal",   "a.gpl",         "a.hex", "theme.Xresources", "kitty.conf", "alacritty.toml",
-    "wt.json", "a.itermcolors", "a.bin"};
-
 // The dialogue's refusal of several schemes advises otherwise than the
 // modes behind arguments; every other word is the same.
 bool same(const fade::PaletteReading& a, const fade::PaletteReading& b) {
@@ -67,10 +62,18 @@ bool is_parsed(PaletteFormat format) {
     return std::ranges::find(parsed, format) != parsed.end();
 }
 
+// Every form tarnvel writes reads back as the same palette; base16 alone
+// may refuse one, whose bright colours differ from the normal ones.
 void reads_back(const fade::PaletteReading& reading) {
-    for (std::string_view name : k_written_names) {
-        const fade::WrittenPalette written = fade::written_palette(name, reading.source);
-        if (!written.refusal.empty()) std::abort();
+    for (auto form = static_cast<int>(fade::WrittenForm::palette_file);
+         form <= static_cast<int>(fade::WrittenForm::pywal); ++form) {
+        const auto written_form = static_cast<fade::WrittenForm>(form);
+        const fade::WrittenPalette written =
+            fade::written_palette(written_form, "theme", reading.source);
+        if (!written.refusal.empty()) {
+            if (written_form != fade::WrittenForm::base16) std::abort();
+            continue;
+        }
         const fade::PaletteReading again = fade::read_palette(written.bytes, {.name = k_name});
         if (again.format != written.format || again.fault ||
             again.palette.components != reading.palette.components)
