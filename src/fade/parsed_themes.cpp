@@ -598,13 +598,7 @@ constexpr std::array k_iterm2_defaults{DefaultKey{"Foreground Color", DefaultCol
 // The entry of "Ansi N Color", N of 0 to 15.
 std::optional<std::size_t> iterm2_entry(std::string_view key) {
     if (!key.starts_with("Ansi ") || !key.ends_with(" Color")) return std::nullopt;
-    const std::string_view digits = key.substr(5, key.size() - 11);
-    if (digits.empty() || digits.size() > 2 || !std::ranges::all_of(digits, is_digit) ||
-        (digits.size() == 2 && digits.front() == '0'))
-        return std::nullopt;
-    const std::size_t entry = *decimal(digits);
-    if (entry >= k_colours) return std::nullopt;
-    return entry;
+    return plain_number(key.substr(5, key.size() - 11), k_colours - 1);
 }
 
 std::optional<double> plist_number(plist_t node) {
@@ -699,13 +693,7 @@ namespace {
 
 std::optional<std::size_t> pywal_key(std::string_view key) {
     if (!key.starts_with("color")) return std::nullopt;
-    const std::string_view digits = key.substr(5);
-    if (digits.empty() || digits.size() > 2 || !std::ranges::all_of(digits, is_digit) ||
-        (digits.size() == 2 && digits.front() == '0'))
-        return std::nullopt;
-    const std::size_t entry = *decimal(digits);
-    if (entry >= k_colours) return std::nullopt;
-    return entry;
+    return plain_number(key.substr(5), k_colours - 1);
 }
 
 }  // namespace

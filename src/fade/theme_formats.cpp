@@ -40,20 +40,11 @@ std::optional<std::string_view> group(const Line& line) {
     return without_spacing(line.text.substr(1, line.text.size() - 2));
 }
 
-// A number of 0 to `most` in plain decimal: "0", "7", "15", never "07".
-std::optional<std::size_t> index_of(std::string_view digits, std::size_t most) {
-    if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits.front() == '0'))
-        return std::nullopt;
-    const std::optional<std::uint32_t> value = decimal(digits);
-    if (!value || *value > most) return std::nullopt;
-    return *value;
-}
-
 // A key of a prefix and a colour number: "color4" of "color" and 0-255.
 std::optional<std::size_t> numbered_key(std::string_view key, std::string_view prefix,
                                         std::size_t most) {
     if (!key.starts_with(prefix)) return std::nullopt;
-    return index_of(key.substr(prefix.size()), most);
+    return plain_number(key.substr(prefix.size()), most);
 }
 
 Fault take_colour(const Line& line, std::string_view value, std::size_t index,
@@ -143,7 +134,7 @@ Fault read_ghostty(const Source& source, SourcePalette& palette) {
         const std::optional<std::size_t> index =
             equals == std::string_view::npos
                 ? std::nullopt
-                : index_of(without_spacing(entry->value.substr(0, equals)), 255);
+                : plain_number(without_spacing(entry->value.substr(0, equals)), 255);
         if (!index)
             return fault_at(line, quoted(entry->value) + " is not N=#rrggbb, N of 0 to 255");
         if (Fault fault = take_colour(line, without_spacing(entry->value.substr(equals + 1)),
