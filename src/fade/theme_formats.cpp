@@ -470,7 +470,10 @@ bool claims_aco(const Source& source) {
     for (std::uint32_t c = 0; c < big_endian(bytes, 2); ++c) {
         if (bytes.size() - at < k_aco_colour || !colour_space(big_endian(bytes, at))) return false;
         const std::optional<std::size_t> next = next_aco_colour(bytes, at, version);
-        if (!next) return version == 2;
+        // A version 2 file cut short is still swatches, but not one of an
+        // Adobe colour table's sizes: a table whose first colour is 0, 1 or
+        // 2 in red and green begins as such a file does.
+        if (!next) return version == 2 && bytes.size() != 768 && bytes.size() != 772;
         at = *next;
     }
     return at == bytes.size() ||
