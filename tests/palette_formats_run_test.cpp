@@ -445,6 +445,22 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
         {{"--palette", "dusk.gpl", "--out", "sub", "--as", "gimp"},
          75,
          "tarnvel: sub: Path/File access error\n"},
+        // A name that tells no form is never a 48-byte file under a theme's name.
+        {{"--palette", "dusk.gpl", "--out", "alacritty.yml"},
+         2,
+         "tarnvel: --out: \"alacritty.yml\" ends in no extension of one form; --as FORM names "
+         "it: pal, jasc, riff, gimp, act, aco, hex, paint.net, xresources, base16, setvtrgb, "
+         "kitty, alacritty, wezterm, windows-terminal, iterm2, ghostty, foot, konsole, "
+         "xfce4-terminal, gogh, pywal (usage: tarnvel --palette FILE [--scheme NAME | --schemes] "
+         "[--out NAME [--as FORM]])\n"},
+        {{"--palette", "dusk.gpl", "--as", "kitty"},
+         2,
+         "tarnvel: --as: names the form of --out (usage: tarnvel --palette FILE [--scheme NAME | "
+         "--schemes] [--out NAME [--as FORM]])\n"},
+        {{"--palette", "dusk.gpl", "--out", "t.yaml", "--as", "base16"},
+         65,
+         "tarnvel: t.yaml: terminal colour 10 (#000000) is not colour 2 (#00aa00), and a base16 "
+         "scheme gives both one colour\n"},
         {{"--out", "new.pal"},
          2,
          "tarnvel: --from or --palette or --export is missing (usage: tarnvel --from SOURCE (--to "

@@ -85,8 +85,9 @@ Palette load_any_palette(services::FileRoad& files, std::string_view name,
 // The same palette as its source gives it.
 SourcePalette load_source_palette(services::FileRoad& files, std::string_view name,
                                   std::optional<std::string_view> scheme = {});
-// The terminal's colours as it reported them, in the PC's order.
-SourcePalette palette_of_terminal(const services::TerminalColours& colours);
+// The terminal's colours as it reported them, in the PC's order, with the
+// default colours it reported; `answer` holds every colour.
+SourcePalette palette_of_terminal(const services::TerminalAnswer& answer);
 // 63 in every component.
 Palette white_palette();
 
