@@ -564,7 +564,12 @@ std::string missing_colours(const SourcePalette& palette, int first_number) {
 
 PaletteReading read_palette(std::string_view bytes, const PaletteRequest& request) {
     PaletteReading reading;
+    // The 48-byte file holds one palette and names no scheme.
+    const auto palette_file_named = [&]() {
+        return faulty(PaletteFormat::none, request, PaletteFault{0, {}, FaultKind::one_palette}, 0);
+    };
     if (is_palette_file(bytes)) {
+        if (request.scheme) return palette_file_named();
         reading.source = source_of_bytes(bytes);
         reading.palette = fade_palette(reading.source);
         return reading;
@@ -584,6 +589,7 @@ PaletteReading read_palette(std::string_view bytes, const PaletteRequest& reques
         if (request.unclaimed == UnclaimedFile::palette_file_if_it_is_one && !design_palette)
             return faulty(PaletteFormat::none, request, PaletteFault{0, std::string(k_unclaimed)},
                           0);
+        if (request.scheme) return palette_file_named();
         reading.source = source_of_bytes(bytes);
         reading.palette = fade_palette(reading.source);
         return reading;
