@@ -108,6 +108,10 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
          "{\n  \"color_01\": \"#000000\",\n  \"color_02\": ", PaletteFormat::gogh,
          "pal:3: syntax error while parsing value - unexpected end of input; expected '[', "
          "'{', or a literal"},
+        {"iTerm2: a real that is no number",
+         "<plist><dict>\n<key>Ansi 3 Color</key>\n<dict><key>Red Component</key>\n"
+         "<real>abc</real></dict>\n</dict></plist>\n",
+         PaletteFormat::iterm2, "pal:4: \"abc\" is not a number"},
         {"Windows Terminal: a number past what a double holds",
          "{\"schemes\": [{\"name\": 1e999, \"black\": \"#000000\"}]}",
          PaletteFormat::windows_terminal, "pal: number overflow parsing '1e999'"},

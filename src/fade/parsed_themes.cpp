@@ -647,6 +647,24 @@ std::vector<std::pair<std::string, plist_t>> dict_items(plist_t dict) {
     return items;
 }
 
+// libplist reads a <real> or <integer> that is no number as 0; pugixml,
+// which keeps where each element is, finds the first such one.
+Fault xml_number_fault(std::string_view text, const pugi::xml_document& document) {
+    const pugi::xml_node wrong = document.find_node([](const pugi::xml_node& node) {
+        const std::string_view kind = node.name();
+        if (kind != "real" && kind != "integer") return false;
+        const std::string_view value = without_spacing(node.child_value());
+        double number = 0;
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), number);
+        return error != std::errc() || end != value.data() + value.size();
+    });
+    if (!wrong) return std::nullopt;
+    const std::ptrdiff_t offset = wrong.offset_debug();
+    return fault_at_line(offset < 0 ? 0 : line_of_offset(text, static_cast<std::size_t>(offset)),
+                         fade::quoted(without_spacing(wrong.child_value())) + " is not a number");
+}
+
 }  // namespace
 
 bool claims_iterm2(const Source& source) {
@@ -664,6 +682,7 @@ Fault read_iterm2(const Source& source, SourcePalette& palette) {
         if (!parsed)
             return fault_at_line(line_of_offset(text, static_cast<std::size_t>(parsed.offset)),
                                  parsed.description());
+        if (Fault fault = xml_number_fault(text, document)) return fault;
     }
     PlistTree tree;
     plist_from_memory(text.data(), static_cast<std::uint32_t>(text.size()), &tree.root);
