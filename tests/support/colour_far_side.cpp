@@ -208,7 +208,9 @@ void ColourFarSide::release(PtySession& session, std::chrono::milliseconds first
     }
     for (int sent = 0; !state_->held.empty() && sent != pieces; ++sent) {
         const std::size_t escape = state_->held.find('\x1b', 1);
-        const std::size_t cut = escape == std::string::npos ? state_->held.size() : escape + 1;
+        const std::size_t cut = state_->held[0] == '\x1b' ? 1
+                                : escape == std::string::npos ? state_->held.size()
+                                                              : escape;
         const std::string piece = state_->held.substr(0, cut);
         state_->held.erase(0, cut);
         session.send(piece);

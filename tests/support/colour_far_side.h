@@ -48,9 +48,10 @@ class ColourFarSide {
     int default_sets() const { return state_->default_sets; }
     int default_questions() const { return state_->default_questions; }
 
-    // Sends the held answers, `first` after now, cut after each ESC, the
-    // pieces `gap` apart, reading what the program writes meanwhile (answers
-    // to new questions join the queue, in order). `pieces` at most; -1 all.
+    // Sends the held answers, `first` after now, each ESC a piece of its
+    // own, the pieces `gap` apart, reading what the program writes meanwhile
+    // (answers to new questions join the queue, in order): six pieces a
+    // colour question and its fence. `pieces` at most; -1 all.
     void release(PtySession& session, std::chrono::milliseconds first,
                  std::chrono::milliseconds gap, int pieces = -1);
 
