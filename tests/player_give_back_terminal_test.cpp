@@ -108,7 +108,7 @@ struct EndCase {
     const char* name;
     const char* script;
     bool keep;
-    std::string keys;   // typed at the end; none: `signal` sent
+    std::string keys;  // typed at the end; none: `signal` sent
     int signal;
     int status;
     bool final_kept;  // the colours stay at the final block's
@@ -136,8 +136,9 @@ TEST_P(GiveBackAtEveryEnd, ResizesAndAStopTouchNeitherTheStackNorTheColoursAtThe
     ::kill(job, SIGTSTP);
     ASSERT_TRUE(comes_to([&] { return process_state(job) == 'T'; }, "a stopped job"));
     session.read_pending();
-    ASSERT_TRUE(session.wait_for([&](const VtermScreen&) { return far.colours() == ColourFarSide::theme(); }))
-        << "the colours are back while it is stopped";
+    ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
+        return far.colours() == ColourFarSide::theme();
+    })) << "the colours are back while it is stopped";
     EXPECT_EQ(far.pops(), 0) << "a stop pops nothing";
     const std::size_t shown = count_of(session.output(), k_step_start);
     ::kill(session.pid(), SIGUSR1);
@@ -199,10 +200,10 @@ TEST_F(GiveBack, DefaultColoursTheTerminalDidNotReportAreLeftAlone) {
 // then --reset: the colours from before the first play, every one.
 TEST_F(GiveBack, ResetAfterTwoKilledPlaysGivesTheColoursBeforeTheFirst) {
     ColourFarSide far;
-    PtySession session("/bin/sh",
-                       {"-c", "\"$0\" --play LONG.TXT; \"$0\" --play LONG.TXT; \"$0\" --reset",
-                        TARNVEL_BINARY},
-                       options(far));
+    PtySession session(
+        "/bin/sh",
+        {"-c", "\"$0\" --play LONG.TXT; \"$0\" --play LONG.TXT; \"$0\" --reset", TARNVEL_BINARY},
+        options(far));
     for (std::size_t play = 1; play <= 2; ++play) {
         ASSERT_TRUE(steps_shown(session, play));
         const pid_t child = only_child(session.pid());
@@ -227,8 +228,7 @@ TEST_F(GiveBack, KeepThenResetGivesTheColoursBeforeThePlay) {
          TARNVEL_BINARY},
         options(far));
     ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
-        return session.output().ends_with(k_leave_line) &&
-               far.colours() != ColourFarSide::theme();
+        return session.output().ends_with(k_leave_line) && far.colours() != ColourFarSide::theme();
     }));
     ASSERT_TRUE(comes_to([&] { return only_child(session.pid()) <= 0; }, "the play's end"));
     EXPECT_EQ(fade_files::entries(runtime() / "tarnvel").size(), 1u) << "the note stays";
@@ -289,7 +289,9 @@ class AnotherUsersDirectory : public GiveBack {
         std::vector<std::string> found;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(base_ / "victim"))
             found.push_back(entry.path().string() +
-                            (entry.is_regular_file() ? "=" + fade_files::read_file(entry.path().string()) : ""));
+                            (entry.is_regular_file()
+                                 ? "=" + fade_files::read_file(entry.path().string())
+                                 : ""));
         return found;
     }
 

@@ -147,8 +147,8 @@ std::function<std::string(std::string_view)> ColourFarSide::answerer() {
     std::shared_ptr<State> state = state_;
     return [state](std::string_view bytes) {
         state->unread += bytes;
-        Reading r{state->options, state->colours, state->default_sets, state->default_questions,
-                  {}};
+        Reading r{
+            state->options, state->colours, state->default_sets, state->default_questions, {}};
         std::string_view text = state->unread;
         std::size_t done = 0;
         for (;;) {
@@ -208,7 +208,7 @@ void ColourFarSide::release(PtySession& session, std::chrono::milliseconds first
     }
     for (int sent = 0; !state_->held.empty() && sent != pieces; ++sent) {
         const std::size_t escape = state_->held.find('\x1b', 1);
-        const std::size_t cut = state_->held[0] == '\x1b' ? 1
+        const std::size_t cut = state_->held[0] == '\x1b'     ? 1
                                 : escape == std::string::npos ? state_->held.size()
                                                               : escape;
         const std::string piece = state_->held.substr(0, cut);
