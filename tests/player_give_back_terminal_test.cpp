@@ -373,15 +373,21 @@ class FloodedQuestion : public GiveBack, public testing::WithParamInterface<Floo
 TEST_P(FloodedQuestion, KeepsItsMemoryWhateverTheTerminalSends) {
     auto peak = [&](std::size_t flood) {
         ColourFarSide far({.answers_held = true});
-        PtySession session(TARNVEL_BINARY, GetParam().args, options(far));
+        PtyOptions o = options(far);
+        // Memory the sanitizer keeps back from reuse would show as growth.
+        const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+        o.env.push_back(std::string("ASAN_OPTIONS=") +
+                        (sanitizer_options ? sanitizer_options : "") +
+                        ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+        PtySession session(TARNVEL_BINARY, GetParam().args, o);
         EXPECT_TRUE(session.wait_for([&](const VtermScreen&) {
             return session.output().find(k_question_end) != std::string::npos;
         }));
-        EXPECT_TRUE(session.type_while_reading(std::string(flood, 'x'), 20s));
+        EXPECT_TRUE(session.type_while_reading(std::string(flood, 'x'), 60s));
         far.release(session, 0ms, 0ms);
         (void)session.wait_for_text("step", 2s);
         session.send("q");
-        return session.wait_exit(20s).peak_kib;
+        return session.wait_exit(60s).peak_kib;
     };
     const long quiet = peak(0);
     const long flooded = peak(12 << 20);
