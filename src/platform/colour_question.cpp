@@ -150,7 +150,7 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
 }
 
 std::chrono::milliseconds ColourQuestion::half_sequence_wait() const {
-    return answers_.fenced() ? KeyDecoder::sequence_wait : k_answer_gap;
+    return asked_ && !answers_.fenced() ? k_answer_gap : KeyDecoder::sequence_wait;
 }
 
 void ColourQuestion::finish(bool ending, std::string_view last) {

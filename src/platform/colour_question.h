@@ -85,7 +85,8 @@ class ColourQuestion {
     // (a sequence cut in two waits for its rest, or for `settle`).
     PaletteAnswerReader& answers() { return answers_; }
     // How long input that stopped inside a sequence waits before it is
-    // settled: k_answer_gap while answers are due, else a key's wait.
+    // settled: k_answer_gap while answers to the question are due, else a
+    // key's wait.
     std::chrono::milliseconds half_sequence_wait() const;
     // The terminal given back: `last` written (one that has answered some
     // questions but not all, in time or since, is asked once more just
@@ -109,7 +110,7 @@ class ColourQuestion {
 // How long a terminal that answered some questions is given for the rest
 // at the end, after its last byte; and the most the end waits for them.
 inline constexpr std::chrono::milliseconds k_late_answer_wait{1000};
-inline constexpr std::chrono::milliseconds k_longest_late_wait{10000};
+inline constexpr std::chrono::milliseconds k_longest_late_wait{5000};
 
 // The terminal's colours as a palette: asked in raw mode for the question
 // alone, and nothing on the terminal changes. None when there is no
