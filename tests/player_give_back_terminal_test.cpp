@@ -218,6 +218,25 @@ TEST_F(GiveBack, ResetAfterTwoKilledPlaysGivesTheColoursBeforeTheFirst) {
     EXPECT_TRUE(fade_files::entries(runtime() / "tarnvel").empty());
 }
 
+// Two plays at once on one terminal, the second started mid-fade, both
+// killed: the note still holds the colours from before the first.
+TEST_F(GiveBack, ResetAfterTwoPlaysAtOnceGivesTheColoursBeforeTheFirst) {
+    ColourFarSide far;
+    PtySession session("/bin/sh",
+                       {"-c",
+                        "\"$0\" --play LONG.TXT & "
+                        "until ls run/tarnvel | grep -q .; do sleep 0.01; done; "
+                        "\"$0\" --play LONG.TXT & wait; \"$0\" --reset",
+                        TARNVEL_BINARY},
+                       options(far));
+    ASSERT_TRUE(steps_shown(session, 2));
+    std::istringstream children(testing_support::proc_file(
+        session.pid(), "task/" + std::to_string(session.pid()) + "/children"));
+    for (pid_t child = 0; children >> child;) ::kill(child, SIGKILL);
+    EXPECT_EQ(session.wait_exit().code, 0);
+    EXPECT_EQ(far.colours(), ColourFarSide::theme());
+}
+
 // --keep leaves the final colours and the note, and pushes nothing; --reset
 // then gives back exactly the colours from before the play.
 TEST_F(GiveBack, KeepThenResetGivesTheColoursBeforeThePlay) {
