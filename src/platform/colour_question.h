@@ -43,11 +43,6 @@ struct PaletteReport {
     // Typed meanwhile, decoded, but Ctrl+C and Esc; the first
     // k_most_question_keys, the rest dropped.
     std::vector<std::string> keys;
-
-    // The terminal answered anything at all.
-    bool heard() const;
-    // How many of the slots [first, first + count) it reported.
-    int reported(int first, int count) const;
 };
 
 // More keys typed during the question than a play can use: a terminal
