@@ -44,6 +44,9 @@ struct Broken {
 
 TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
     const std::vector<Broken> cases{
+        {"Windows Terminal: a number past a double's range, once a crash",
+         "{\"brightWhite\": 1e999}", PaletteFormat::windows_terminal,
+         "pal: number overflow parsing '1e999'"},
         {"kitty: a colour of four digits", "color0 #000000\ncolor1 #aa00\n", PaletteFormat::kitty,
          "pal:2: \"#aa00\" is not a colour: give #rrggbb"},
         {"kitty: a colour key with no colour", "# t\ncolor0 #000000\ncolor7\n",

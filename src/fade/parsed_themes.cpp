@@ -237,6 +237,13 @@ std::optional<Json> json_of(const Source& source, Fault& fault) {
         const std::size_t at = error.byte > 0 ? error.byte - 1 : 0;
         fault = fault_at_line(line_of_offset(text, at), cause);
         return std::nullopt;
+    } catch (const Json::out_of_range& error) {
+        // A number past a double's range: "[json.exception.out_of_range.406] number
+        // overflow parsing '1e999'", with no position.
+        const std::string what = error.what();
+        const std::size_t bracket = what.find("] ");
+        fault = whole_file(bracket == std::string::npos ? what : what.substr(bracket + 2));
+        return std::nullopt;
     }
 }
 
