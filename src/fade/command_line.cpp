@@ -218,13 +218,16 @@ constexpr std::string_view k_palette_help =
     "is the terminal's own 16 colours. The dialogue, --from, --to and --palette\n"
     "read, told by what the file holds: the 48-byte palette file; GIMP .gpl,\n"
     "JASC-PAL, RIFF, Adobe .act, Photoshop .aco, .hex and Paint.NET palettes;\n"
-    "Xresources, base16, the console's setvtrgb file, and the themes of kitty,\n"
-    "Alacritty (TOML or YAML), WezTerm, Windows Terminal (--scheme NAME picks\n"
-    "one of several), iTerm2 .itermcolors, Ghostty, foot, Konsole,\n"
-    "xfce4-terminal, Gogh and GNOME Terminal's palette line. --palette FILE\n"
-    "--out NAME writes .gpl, .hex, .Xresources, kitty .conf, Alacritty .toml,\n"
-    "Windows Terminal .json and .itermcolors in their own form, any other name\n"
-    "as the 48-byte palette file.\n";
+    "Xresources, base16, the console's setvtrgb file, pywal's colors.json, and\n"
+    "the themes of kitty, Alacritty (TOML or YAML), WezTerm, Windows Terminal,\n"
+    "iTerm2 .itermcolors (XML or binary), Ghostty, foot (dark or light),\n"
+    "Konsole, xfce4-terminal, Gogh (a theme or a list) and GNOME Terminal's\n"
+    "palette line. --scheme NAME picks one of a file's several schemes;\n"
+    "--schemes lists their names. Colours a file lacks read as black, and\n"
+    "standard error names them. --palette FILE --out NAME writes .gpl, .hex,\n"
+    ".Xresources, kitty .conf, Alacritty .toml, Windows Terminal .json and\n"
+    ".itermcolors in their own form, any other name as the 48-byte palette\n"
+    "file.\n";
 
 // The dialogue first: it is what no argument asks for.
 constexpr std::array k_modes{
