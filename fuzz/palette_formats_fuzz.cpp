@@ -6,11 +6,11 @@
 // format's palette is all 0-63; a line-shaped text reads the same with CR LF
 // line ends (unless they make it a 48-byte palette file); and a palette read
 // and written again by every writer reads back as itself, in the writer's
-// format. The colours a format's file lacks are named, and counted out of
-// the 16; a scheme asked of a file of one palette is the wrong command line's
-// refusal; a file no format claims that begins as JSON, XML or YAML and
-// breaks it is refused alike by the dialogue (unless it is a palette file by
-// size or values) and the modes behind arguments.
+// format, its colours and default colours shown as they were. The colours a format's file lacks are
+// named, and counted out of the 16; a scheme asked of a file of one palette is the wrong command
+// line's refusal; a file no format claims that begins as JSON, XML or YAML and breaks it is refused
+// alike by the dialogue (unless it is a palette file by size or values) and the modes behind
+// arguments.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -28,6 +28,9 @@ using fade::PaletteFormat;
 using fade::UnclaimedFile;
 
 constexpr std::string_view k_name = "pal";
+
+// Every form a palette is written in, pywal the last.
+constexpr auto k_form_count = static_cast<std::size_t>(fade::WrittenForm::pywal) + 1;
 
 // The dialogue's refusal of several schemes advises otherwise than the
 // modes behind arguments; every other word is the same.
@@ -62,21 +65,56 @@ bool is_parsed(PaletteFormat format) {
     return std::ranges::find(parsed, format) != parsed.end();
 }
 
-// Every form tarnvel writes reads back as the same palette; base16 alone
-// may refuse one, whose bright colours differ from the normal ones.
+bool same_eight_bits(const std::optional<base::Colour>& again,
+                     const std::optional<base::Colour>& given) {
+    // A written file gives no default colour its palette lacked.
+    return !again || (given && again->eight_bit() == given->eight_bit());
+}
+
+// Held at 8 bits or on the 0-63 scale, where every form keeps the fade's
+// values too.
+bool eight_or_six_bits(const fade::SourcePalette& palette) {
+    return std::ranges::all_of(palette.colours, [](const base::Colour& colour) {
+        return std::ranges::all_of(colour.components, [](const base::Component& c) {
+            return c.scale == base::Scale::six_bit ||
+                   (c.scale == base::Scale::fraction && c.most == 255);
+        });
+    });
+}
+
+// base16 gives a bright colour its normal one's key: it refuses the others.
+bool brights_repeat(const fade::SourcePalette& pc) {
+    const fade::SourcePalette ansi = fade::pc_order(pc);
+    for (std::size_t c = 9; c < 15; ++c)
+        if (ansi.colours[c].eight_bit() != ansi.colours[c - 8].eight_bit()) return false;
+    return true;
+}
+
+// Written in every form and read again: the form that claims it is the
+// writer's, and each colour and default colour shows as it did (the 48-byte
+// file: the fade's values as they were).
 void reads_back(const fade::PaletteReading& reading) {
-    for (auto form = static_cast<int>(fade::WrittenForm::palette_file);
-         form <= static_cast<int>(fade::WrittenForm::pywal); ++form) {
-        const auto written_form = static_cast<fade::WrittenForm>(form);
-        const fade::WrittenPalette written =
-            fade::written_palette(written_form, "theme", reading.source);
+    const fade::SourcePalette& palette = reading.source;
+    for (std::size_t n = 0; n < k_form_count; ++n) {
+        const auto form = static_cast<fade::WrittenForm>(n);
+        const fade::WrittenPalette written = fade::written_palette(form, "a", palette);
         if (!written.refusal.empty()) {
-            if (written_form != fade::WrittenForm::base16) std::abort();
+            if (form != fade::WrittenForm::base16 || brights_repeat(palette)) std::abort();
             continue;
         }
         const fade::PaletteReading again = fade::read_palette(written.bytes, {.name = k_name});
-        if (again.format != written.format || again.fault ||
-            again.palette.components != reading.palette.components)
+        if (again.format != written.format || again.fault) std::abort();
+        if (form == fade::WrittenForm::palette_file) {
+            if (again.palette.components != reading.palette.components) std::abort();
+            continue;
+        }
+        for (std::size_t c = 0; c < palette.colours.size(); ++c)
+            if (again.source.colours[c].eight_bit() != palette.colours[c].eight_bit()) std::abort();
+        if (!same_eight_bits(again.source.foreground, palette.foreground) ||
+            !same_eight_bits(again.source.background, palette.background) ||
+            !same_eight_bits(again.source.cursor, palette.cursor))
+            std::abort();
+        if (eight_or_six_bits(palette) && again.palette.components != reading.palette.components)
             std::abort();
     }
 }

@@ -94,7 +94,7 @@ constexpr std::array k_palette_options{
                .shape = ValueShape::file,
                .value_name = "NAME",
                .help = "with --palette: write it in the form NAME's extension names\n"
-                       "(-: the 48-byte palette file to standard output)",
+                       "(-: standard output, the 48-byte palette file unless --as)",
                .writes_named_file = true},
     ModeOption{.name = "--as",
                .shape = ValueShape::choice,
@@ -225,10 +225,15 @@ constexpr std::string_view k_palette_help =
     "Konsole, xfce4-terminal, Gogh (a theme or a list) and GNOME Terminal's\n"
     "palette line. --scheme NAME picks one of a file's several schemes;\n"
     "--schemes lists their names. Colours a file lacks read as black, and\n"
-    "standard error names them. --palette FILE --out NAME writes .gpl, .hex,\n"
-    ".Xresources, kitty .conf, Alacritty .toml, Windows Terminal .json and\n"
-    ".itermcolors in their own form, any other name as the 48-byte palette\n"
-    "file.\n";
+    "standard error names them. The view shows the 0-63 values, the file's own\n"
+    "8-bit values and the theme's default colours. --palette FILE --out NAME\n"
+    "writes every form read but GNOME Terminal's, with the default colours and\n"
+    "each colour at the form's own precision, told by NAME's extension (.pal\n"
+    ".gpl .act .aco .hex .Xresources .conf .toml .json .itermcolors .ini\n"
+    ".colorscheme .theme) or by --as FORM where it tells none or is shared:\n"
+    "--as jasc or riff for .pal, wezterm for .toml, gogh or pywal for .json,\n"
+    "alacritty, gogh or base16 for .yml; ghostty, setvtrgb, paint.net. A name\n"
+    "of no form is refused, and nothing is written.\n";
 
 // The dialogue first: it is what no argument asks for.
 constexpr std::array k_modes{
