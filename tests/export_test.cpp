@@ -43,6 +43,8 @@ struct GifFrameRead {
     ef::Shown table{};
     int delay = 0;                   // 1/100 s
     std::array<int, 16> swatches{};  // the colour number in the middle of each swatch
+    std::string comment;
+    std::vector<std::uint8_t> raster;
 };
 
 struct GifRead {
@@ -85,6 +87,12 @@ GifRead read_gif(const std::string& path) {
         GraphicsControlBlock control{};
         EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
         frame.delay = control.DelayTime;
+        for (int e = 0; e < image.ExtensionBlockCount; ++e)
+            if (image.ExtensionBlocks[e].Function == COMMENT_EXT_FUNC_CODE)
+                frame.comment.append(reinterpret_cast<const char*>(image.ExtensionBlocks[e].Bytes),
+                                     static_cast<std::size_t>(image.ExtensionBlocks[e].ByteCount));
+        frame.raster.assign(image.RasterBits,
+                            image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height);
         for (int c = 0; c < 16; ++c) {
             const fade::PixelPoint at = fade::gif_swatch_middle(c);
             frame.swatches[static_cast<std::size_t>(c)] =
@@ -176,6 +184,94 @@ TEST(ExportGif, AFramePerStepWithItsColoursTimedByTheWaits) {
             }
         }
         EXPECT_NEAR(total_delay(gif), c.total_centiseconds, 1.0);
+    }
+}
+
+// No frame under 2/100 s: a step that would be shorter is not shown and its
+// time goes to the next frame; the rounding carried so the whole lasts as
+// long as the fade and the hold. Each frame names its step in its comment,
+// over the one raster every frame shares.
+struct FrameRuleCase {
+    const char* rule;
+    std::vector<std::string> waits;  // ms, one per step
+    bool own_final;                  // a final block of colours of its own
+    std::vector<std::string> hold;   // the --hold arguments, if any
+    std::vector<int> shown;          // the step each frame shows, 0 the final block
+    std::vector<int> delays;
+};
+
+TEST(ExportGif, NoFrameUnderTwoHundredthsAndTheFadesWholeTime) {
+    ff::ScratchDirectory scratch;
+    const std::vector<std::string> fifteen(10, "15");
+    const std::vector<FrameRuleCase> cases{
+        {"15 ms steps: the last one not shown, the final colours take its time and one "
+         "from the frame before",
+         fifteen,
+         false,
+         {},
+         {1, 3, 5, 7, 9, 0},
+         {2, 3, 3, 3, 2, 2}},
+        {"mixed waits, short ones carried into the next frame",
+         {"5", "5", "5", "30", "12", "8", "100", "1"},
+         false,
+         {},
+         {3, 4, 6, 7, 0},
+         {2, 3, 2, 8, 2}},
+        {"every wait 20 ms or more: a frame each, halves rounded against the clock",
+         {"20", "25", "35", "40", "1000"},
+         false,
+         {},
+         {1, 2, 3, 4, 5},
+         {2, 3, 3, 4, 100}},
+        {"the hold lengthens the final frame, its rounding carried",
+         {"25", "25", "25"},
+         false,
+         {"--hold", "1234"},
+         {1, 2, 3},
+         {3, 2, 126}},
+        {"a final block of its own colours is held in its own frame",
+         {"100", "100"},
+         true,
+         {"--hold=500"},
+         {1, 2, 0},
+         {10, 10, 50}},
+        {"a final frame that cannot take its time from the one before takes its place",
+         {"20", "10"},
+         true,
+         {},
+         {0},
+         {3}},
+    };
+    for (const FrameRuleCase& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ef::Fade fade = ef::moving_fade(static_cast<int>(c.waits.size()), "");
+        fade.waits = c.waits;
+        if (c.own_final) fade = with_own_final(fade);
+        ff::write_file("FADE.TXT", ef::script_text(fade));
+        std::vector<std::string> arguments{"--export", "FADE.TXT", "--out", "FADE.GIF"};
+        arguments.insert(arguments.end(), c.hold.begin(), c.hold.end());
+        const testing_support::ProcessResult ran = run(arguments);
+        ASSERT_EQ(ran.status, 0) << ran.err;
+        const GifRead gif = read_gif("FADE.GIF");
+        std::vector<int> delays;
+        std::vector<std::string> comments;
+        std::vector<std::string> expected_comments;
+        for (const GifFrameRead& frame : gif.frames) {
+            delays.push_back(frame.delay);
+            comments.push_back(frame.comment);
+            EXPECT_EQ(frame.raster, gif.frames.front().raster);
+        }
+        for (std::size_t f = 0; f < c.shown.size() && f < gif.frames.size(); ++f) {
+            const int step = c.shown[f];
+            expected_comments.push_back(step == 0 ? std::string("final")
+                                                  : "step " + std::to_string(step) + "/" +
+                                                        std::to_string(c.waits.size()));
+            const ef::Colours& colours =
+                step == 0 ? fade.final_block : fade.steps[static_cast<std::size_t>(step - 1)];
+            EXPECT_EQ(gif.frames[f].table, ef::shown(colours)) << "frame " << f;
+        }
+        EXPECT_EQ(delays, c.delays);
+        EXPECT_EQ(comments, expected_comments);
     }
 }
 
@@ -339,7 +435,8 @@ TEST(Export, RefusalsTakeTheStatusesAndLinesOfEveryMode) {
     std::filesystem::create_directory("sub");
     const std::vector<std::string> before = ff::entries(scratch.path());
     const std::string usage =
-        " (usage: tarnvel --export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit U])\n";
+        " (usage: tarnvel --export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit U] [--hold "
+        "MS])\n";
     const std::vector<Refusal> cases{
         {{"--export", "BAD.TXT", "--out", "x.gif"}, 65, "tarnvel: BAD.TXT:1: "},
         {{"--export", "WORDS.TXT", "--out", "x.sh"},
@@ -365,6 +462,12 @@ TEST(Export, RefusalsTakeTheStatusesAndLinesOfEveryMode) {
          2,
          "tarnvel: --as: no such choice \"jpg\"" + usage},
         {{"--export", "FADE.TXT"}, 2, "tarnvel: --out is missing" + usage},
+        {{"--export", "FADE.TXT", "--out", "x.png", "--hold", "100"},
+         2,
+         "tarnvel: --hold: only a GIF loops" + usage},
+        {{"--export", "FADE.TXT", "--out", "x.gif", "--hold", "soon"},
+         2,
+         "tarnvel: --hold: \"soon\" is not a whole number of milliseconds"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);
