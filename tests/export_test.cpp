@@ -8,13 +8,16 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 #include <optional>
@@ -514,6 +517,111 @@ TEST(Export, ASignalWhileThePipeIsReadEndsTheRun) {
     EXPECT_EQ(result.signal, SIGTERM);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ff::entries(scratch.path()), std::vector<std::string>{});
+}
+
+// The bytes the program has read so far, as /proc counts them.
+std::int64_t bytes_read(pid_t pid) {
+    const std::string io = testing_support::proc_file(pid, "io");
+    const std::size_t at = io.find("rchar: ");
+    return at == std::string::npos ? 0 : std::stoll(io.substr(at + 7));
+}
+
+// SIGINT, SIGTERM and SIGHUP while a long GIF is made: the run dies of the
+// signal at once, leaves nothing it began, and a file of the name as it was.
+TEST(Export, ASignalDuringALongExportLeavesNothingBegun) {
+    ff::ScratchDirectory scratch;
+    const std::string script = ef::script_text(ef::moving_fade(32767, "120"));
+    ff::write_file("LONG.TXT", script);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (existing ? ", over a file" : ""));
+            if (existing) ff::write_file("OUT.GIF", "the user's own");
+            const std::vector<std::string> before = ff::entries(scratch.path());
+            testing_support::ProcessSetup setup;
+            setup.arguments = {"--export", "LONG.TXT", "--out", "OUT.GIF"};
+            testing_support::RunningProcess running(setup);
+            ASSERT_TRUE(testing_support::comes_to(
+                [&] {
+                    return bytes_read(running.pid()) >= static_cast<std::int64_t>(script.size());
+                },
+                "the script read"));
+            const auto sent = std::chrono::steady_clock::now();
+            running.send(signal);
+            const testing_support::ProcessResult result = running.wait(std::chrono::seconds(10));
+            // Generous: the benchmark measures it; this only shows it does not run on.
+            EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+            EXPECT_EQ(result.signal, signal);
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(ff::entries(scratch.path()), before);
+            if (existing) {
+                EXPECT_EQ(ff::read_file("OUT.GIF"), "the user's own");
+            }
+            std::filesystem::remove("OUT.GIF");
+        }
+    }
+}
+
+// A small file system of its own, as root can mount one; removed at the end.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const std::string& path) : path_(path) {
+        std::filesystem::create_directory(path_);
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount(path_.c_str());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+  private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+// A disk that fills up: Disk full, and no part of the picture left behind;
+// a file of that name is kept as it was.
+TEST(Export, AFullDiskLeavesNoPartOfTheFile) {
+    ff::ScratchDirectory scratch;
+    ff::write_file("FADE.TXT", ef::script_text(ef::moving_fade(1000, "20")));
+    const SmallDisk disk("small");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over a file" : "a new file");
+        if (existing) ff::write_file("small/FADE.GIF", "the user's own");
+        const std::vector<std::string> before = ff::entries("small");
+        const testing_support::ProcessResult ran =
+            run({"--export", "FADE.TXT", "--out", "small/FADE.GIF"});
+        EXPECT_EQ(ran.status, 61);
+        EXPECT_EQ(ran.err, "tarnvel: small/FADE.GIF: Disk full\n");
+        EXPECT_EQ(ff::entries("small"), before);
+        if (existing) {
+            EXPECT_EQ(ff::read_file("small/FADE.GIF"), "the user's own");
+        }
+    }
+}
+
+// The finished file takes the place of the one of that name, through a
+// symbolic link to it, the link kept; nothing else is left in the directory.
+TEST(Export, AFinishedFileTakesThePlaceOfTheOldOne) {
+    ff::ScratchDirectory scratch;
+    ff::write_file("FADE.TXT", ef::script_text(ef::moving_fade(3, "50")));
+    ASSERT_EQ(run({"--export", "FADE.TXT", "--out", "-", "--as", "sh"}).status, 0);
+    const std::string fresh = run({"--export", "FADE.TXT", "--out", "-", "--as", "sh"}).out;
+    std::filesystem::create_directory("shared");
+    ff::write_file("shared/PLAY.SH", "old");
+    std::filesystem::create_symlink("shared/PLAY.SH", "LINK.SH");
+    for (const char* out : {"shared/PLAY.SH", "LINK.SH"}) {
+        SCOPED_TRACE(out);
+        ff::write_file("shared/PLAY.SH", "old");
+        ASSERT_EQ(run({"--export", "FADE.TXT", "--out", out}).status, 0);
+        EXPECT_EQ(ff::read_file("shared/PLAY.SH"), fresh);
+        EXPECT_TRUE(std::filesystem::is_symlink("LINK.SH"));
+        EXPECT_EQ(ff::entries("shared"), std::vector<std::string>{"PLAY.SH"});
+        EXPECT_EQ(ff::entries(scratch.path()),
+                  (std::vector<std::string>{"FADE.TXT", "LINK.SH", "shared"}));
+    }
 }
 
 }  // namespace

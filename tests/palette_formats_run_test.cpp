@@ -430,7 +430,7 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
          "tarnvel: --from or --palette or --export is missing (usage: tarnvel --from SOURCE (--to "
          "TARGET | --white) --steps N --wait TEXT --out FILE [--scheme NAME] or tarnvel --palette "
          "FILE [--scheme NAME] [--out NAME] or tarnvel --export SCRIPT --out NAME [--as "
-         "gif|png|sh] [--wait-unit U])\n"},
+         "gif|png|sh] [--wait-unit U] [--hold MS])\n"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);

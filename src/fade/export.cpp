@@ -431,13 +431,20 @@ std::string shell_bytes(std::span<const ExportBlock> blocks, std::string_view sc
 
 // The bytes go out as a scripted run's script does: the name found or made
 // by the dialogue's rules, "-" standard output, and every fault a numbered
-// error end.
+// error end. A named file is written whole or not at all, so a signal or a
+// full disk leaves the file of that name as it was; a signal is heard
+// between pieces of a long file.
+constexpr std::size_t k_written_piece = 64 * 1024;
+
 [[noreturn]] void write_export(std::string_view out, std::string_view bytes) {
     if (out == "-")
         services::open_standard_output(1);
     else
-        services::open_text_output(out, 1, services::NameRules::command_line);
-    services::write_file_bytes(1, bytes);
+        services::open_replacing_output(out, 1);
+    for (std::size_t at = 0; at < bytes.size(); at += k_written_piece) {
+        services::write_file_bytes(1, bytes.substr(at, k_written_piece));
+        services::end_on_termination_signal();
+    }
     services::close_file(1);
     services::end_program();
 }
