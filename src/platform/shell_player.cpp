@@ -72,10 +72,14 @@ ask() {
         case $kind in
         F) fenced=$((fenced + 1)) ;;
         C)
-            set -- $asked
-            [ "$fenced" -lt $# ] || continue
-            shift "$fenced"
-            if [ "$number" = - ] || [ "$number" = "$1" ]; then eval "reported_$1=\$spec"; fi
+            # An answer without its number answers the question its fence closes.
+            if [ "$number" = - ]; then
+                set -- $asked
+                [ "$fenced" -lt $# ] || continue
+                shift "$fenced"
+                number=$1
+            fi
+            eval "reported_$number=\$spec"
             ;;
         esac
     done <<EOF
