@@ -2,8 +2,9 @@
 // The export mode: a fade script made into something to show or to play
 // where tarnvel is not installed, in the form the output's extension (or
 // --as) names: an animated GIF, a PNG of the whole fade, or a POSIX shell
-// script. The script is read whole before anything is written; the file is
-// written as a scripted run writes its script.
+// script. The script is read whole before anything is written; a named
+// file is found as a scripted run finds its script's, and written whole
+// under a temporary name beside it before it takes the name.
 #include <array>
 #include <cstdint>
 #include <string_view>
