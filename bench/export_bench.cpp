@@ -104,10 +104,24 @@ void gif_against_png(benchmark::State& state) {
 }
 BENCHMARK(gif_against_png)->UseManualTime()->MinTime(3)->Unit(benchmark::kMillisecond);
 
-// SIGTERM 100 ms into the export of the longest fade: the time from the
-// signal to the program's death.
+// What the process has read so far, as /proc counts it.
+std::int64_t bytes_read(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    for (std::string word; in >> word;)
+        if (word == "rchar:") {
+            std::int64_t count = 0;
+            in >> count;
+            return count;
+        }
+    return 0;
+}
+
+// SIGTERM during the export of the longest fade, while its frames are made
+// or written: the time from the signal to the program's death.
 void gif_export_stopped(benchmark::State& state) {
     const std::string dir = workspace().path().string();
+    const auto script_bytes =
+        static_cast<std::int64_t>(fs::file_size(workspace().path() / "LONG.TXT"));
     for (auto _ : state) {
         const pid_t child = ::fork();
         if (child == 0) {
@@ -116,7 +130,10 @@ void gif_export_stopped(benchmark::State& state) {
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // 50 ms after the script is read: the frames are being made or written.
+        while (bytes_read(child) < script_bytes)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const auto sent = std::chrono::steady_clock::now();
         ::kill(child, SIGTERM);
         int status = 0;
