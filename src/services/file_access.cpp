@@ -356,6 +356,13 @@ struct WriteOutcome {
     bool ok() const { return host_error == 0 && !short_write; }
 };
 
+WriteOutcome outcome_of(platform::SysResult written, std::size_t wanted) {
+    if (written.ok() && static_cast<std::size_t>(written.value) == wanted) return {};
+    if (!written.ok())
+        return {written.error, condition_of(written.error) == Condition::out_of_room};
+    return {0, true};
+}
+
 // A refused block is dropped, so the close that follows does not write it
 // (and report it) again.
 WriteOutcome write_out(OpenFile& file) {
@@ -371,15 +378,9 @@ WriteOutcome write_out(OpenFile& file) {
         }
     }
     if (file.fill == 0) return {};
-    platform::SysResult written = fs.write(file.handle, file.buffer.data(), file.fill);
-    if (written.ok() && static_cast<std::size_t>(written.value) == file.fill) {
-        file.fill = 0;
-        return {};
-    }
+    const std::size_t wanted = file.fill;
     file.fill = 0;
-    if (!written.ok())
-        return {written.error, condition_of(written.error) == Condition::out_of_room};
-    return {0, true};
+    return outcome_of(fs.write(file.handle, file.buffer.data(), wanted), wanted);
 }
 
 [[noreturn]] void fail_write(const WriteOutcome& outcome, bool character_device, CallSite where) {
@@ -416,6 +417,26 @@ void put(OpenFile& file, const std::uint8_t* bytes, std::size_t count, CallSite 
         bytes += taken;
         count -= taken;
     }
+}
+
+// A replacement is a new file, with nothing to cut and no device to pace:
+// what it is given goes out in as few writes as the host takes, not in
+// blocks; a write that takes nothing is a full disk.
+void write_replacement(OpenFile& file, std::string_view bytes, CallSite where) {
+    if (file.fill > 0) write_out_or_end(file, where);
+    const auto* next = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t left = bytes.size();
+    WriteOutcome outcome;
+    while (left > 0 && outcome.ok()) {
+        const platform::SysResult written = platform::file_system().write(file.handle, next, left);
+        const auto taken = static_cast<std::size_t>(written.ok() ? written.value : 0);
+        outcome = outcome_of(written, taken == 0 ? left : taken);
+        next += taken;
+        left -= taken;
+    }
+    if (outcome.ok()) return;
+    discard_replacement(file);
+    fail_write(outcome, false, where);
 }
 
 // The writer's close of a replacement: complete, it takes the place of the
@@ -730,6 +751,10 @@ void write_file_bytes(int file_number, std::string_view bytes, CallSite where) {
     OpenFile* file = open_file(file_number);
     if (file == nullptr) raise_error(Error::bad_file_name_or_number, where);
     if (file->kind != FileKind::text_output) raise_error(Error::bad_file_mode, where);
+    if (!file->replaces.empty()) {
+        write_replacement(*file, bytes, where);
+        return;
+    }
     put(*file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), where);
     if (file->character_device) write_out_or_end(*file, where);
 }
