@@ -22,6 +22,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export_fixtures.h"
@@ -600,6 +601,23 @@ TEST(Export, AFullDiskLeavesNoPartOfTheFile) {
             EXPECT_EQ(ff::read_file("small/FADE.GIF"), "the user's own");
         }
     }
+}
+
+// A FIFO named as the output has no place to take: it gets the bytes as
+// they come, and stays the FIFO it was.
+TEST(Export, AFifoNamedAsTheOutputGetsTheBytesAsTheyCome) {
+    ff::ScratchDirectory scratch;
+    ff::write_file("FADE.TXT", ef::script_text(ef::moving_fade(5, "40")));
+    const std::string expected = run({"--export", "FADE.TXT", "--out", "-", "--as", "gif"}).out;
+    ASSERT_EQ(::mkfifo("OUT.GIF", 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = ff::read_file("OUT.GIF"); });
+    const testing_support::ProcessResult ran = run({"--export", "FADE.TXT", "--out", "OUT.GIF"});
+    reader.join();
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(std::filesystem::is_fifo("OUT.GIF"));
+    EXPECT_EQ(ff::entries(scratch.path()), (std::vector<std::string>{"FADE.TXT", "OUT.GIF"}));
 }
 
 // The finished file takes the place of the one of that name, through a
