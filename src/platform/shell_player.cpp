@@ -123,12 +123,18 @@ again() {
     if [ -n "$changed" ]; then current; fi
     if [ -n "$sleeper" ]; then kill -s CONT "$sleeper" 2>/dev/null; fi
 }
+# The traps are this shell's own: a copy of it just forked to sleep, which a
+# signal to the whole group (Ctrl+C, Ctrl+Z) reaches before the sleep
+# starts, gives nothing back and stops nothing.
+own() {
+    [ "$(exec sh -c 'echo "$PPID"')" = "$$" ]
+}
 trap finish EXIT
-trap 'finish INT 130' INT
-trap 'finish TERM 143' TERM
-trap 'finish HUP 129' HUP
-trap stop TSTP
-trap again CONT
+trap 'own && finish INT 130' INT
+trap 'own && finish TERM 143' TERM
+trap 'own && finish HUP 129' HUP
+trap 'own && stop' TSTP
+trap 'own && again' CONT
 if sleep 0.001 2>/dev/null; then fractions=yes; else fractions=; fi
 pause() {
     due=$((due + $1))
@@ -148,7 +154,7 @@ pause() {
     fi
     sleeper=$!
     # A trap (Ctrl+Z and fg) breaks the wait off: the sleeper is waited for again.
-    while kill -0 "$sleeper" 2>/dev/null; do wait "$sleeper" 2>/dev/null; done
+    while kill -0 "$sleeper"; do wait "$sleeper"; done 2>/dev/null
     sleeper=
 }
 # step WAIT_MS [ENTRY RED GREEN BLUE]...: the entries that change, then the wait.
