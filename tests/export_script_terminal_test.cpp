@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_far_side.h"
 #include "export_fixtures.h"
 #include "fade_files.h"
 #include "process_checks.h"
@@ -329,6 +330,50 @@ TEST(ExportScriptTerminal, CtrlZGivesTheColoursBackAndFgSetsTheStepAgain) {
         EXPECT_EQ(session.output(), questions() + first_step + "^Z" + back +
                                         whole_step_bytes(ef::shown(fade.steps[0])) +
                                         played.substr(first_step.size()) + back);
+    }
+}
+
+// On a far side that keeps a colour table, every end leaves the terminal
+// with the colours it had, not its built-in ones: a whole play, SIGTERM, and
+// a Ctrl+Z (while stopped), then fg and the rest of the fade.
+TEST(ExportScriptTerminal, EveryEndLeavesTheColoursTheTerminalHad) {
+    ff::ScratchDirectory scratch;
+    const ef::Fade fade = ef::moving_fade(3, "600");
+    export_script(fade);
+    const std::string first_step = step_bytes(ef::shown(fade.steps[0]), nullptr, false);
+    auto entries = [](const testing_support::FarColours& colours) {
+        return std::vector<testing_support::FarColour>(colours.begin(), colours.begin() + 16);
+    };
+    const auto theme = entries(testing_support::ColourFarSide::theme());
+    for (const Shell& shell : k_shells) {
+        for (const char* end : {"a whole play", "SIGTERM", "Ctrl+Z and fg"}) {
+            SCOPED_TRACE(std::string(shell.name) + ", " + end);
+            testing_support::ColourFarSide far;
+            PtyOptions options;
+            options.env = {"TERM=xterm-256color"};
+            options.answer = far.answerer();
+            PtySession session(shell.path, arguments_of(shell, "PLAY.SH"), options);
+            ASSERT_TRUE(session.wait_for([&](const testing_support::VtermScreen&) {
+                return session.output().ends_with(first_step);
+            }));
+            EXPECT_NE(entries(far.colours()), theme);
+            if (std::string_view(end) == "SIGTERM") {
+                session.kill(SIGTERM);
+                EXPECT_EQ(session.wait_exit().signal, SIGTERM);
+            } else {
+                if (std::string_view(end) == "Ctrl+Z and fg") {
+                    session.send("\x1a");
+                    ASSERT_TRUE(session.wait_for([&](const testing_support::VtermScreen&) {
+                        return testing_support::process_state(session.pid()) == 'T';
+                    }));
+                    session.read_pending();
+                    EXPECT_EQ(entries(far.colours()), theme);
+                    session.kill(SIGCONT);
+                }
+                EXPECT_EQ(session.wait_exit().code, 0);
+            }
+            EXPECT_EQ(entries(far.colours()), theme);
+        }
     }
 }
 
