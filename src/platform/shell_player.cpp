@@ -24,10 +24,11 @@ constexpr std::string_view k_question_format = R"('\033]4;%d;?\033\\\033[c')";
 // answers it can give back exactly: 1 to 4 hex digits a component, rgb: or
 // rgba:, ended by BEL, ST or a bare ESC, the entry's number there or not.
 // The rest get the terminal's own default (OSC 104); the console, which
-// answers no question, its own reset. Each step is one write that ends
-// with the synchronized-update pair: terminals that have it show the step
-// at once, and xterm, which shows a palette change only when something
-// follows it, draws it then. At the end, INT, TERM and HUP it gives the
+// answers no question, its own reset. Each step is one write inside the
+// synchronized-update pair, not ESC [ 0 m, which would undo attributes a
+// caller set: terminals that have it show the step at once, and xterm,
+// which shows a palette change only when something follows it, draws it at
+// the pair's end. At the end, INT, TERM and HUP it gives the
 // colours back once; at Ctrl+Z too, then stops, and on fg sets the current
 // step again. It sleeps in the background so a signal is answered at once,
 // not after the wait; the sleeper is killed outright, for just after the
