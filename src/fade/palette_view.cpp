@@ -320,7 +320,7 @@ services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContex
     const std::optional<std::string_view> scheme = arguments.value("--scheme");
     const bool named_out = out && *out != "-";
     // The user would lose the palette being converted.
-    if (named_out && name != "-" && name != k_terminal_palette && services::same_file(*out, name)) {
+    if (named_out && name != k_terminal_palette && services::same_file(*out, name)) {
         return refuse_value(streams, "--out: the same file as --palette");
     }
     if (named_out && name != "-") convert_palette(context.files, name, *out, scheme);

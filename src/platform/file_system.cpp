@@ -29,8 +29,7 @@ template <typename Call>
 std::int64_t retrying(Call call) {
     for (;;) {
         auto value = static_cast<std::int64_t>(call());
-        if (value >= 0 || errno != EINTR || !may_retry_interrupted_call() || break_signal_pending())
-            return value;
+        if (value >= 0 || errno != EINTR || !take_up_interrupted_call()) return value;
     }
 }
 
@@ -146,6 +145,10 @@ SysResult RealFileSystem::entry_status(const std::string& path, FileInfo& info) 
     if (::fstatat(AT_FDCWD, path.c_str(), &st, 0) != 0) return {0, errno};
     info = info_of(st);
     return {};
+}
+
+SysResult RealFileSystem::standard_input_status(FileInfo& info) {
+    return status(STDIN_FILENO, info);
 }
 
 SysResult RealFileSystem::close(int fd) {

@@ -48,6 +48,8 @@ class FileSystem {
     virtual SysResult status(int fd, FileInfo& info) = 0;
     // What the path names, following a symbolic link; ENOENT when nothing.
     virtual SysResult entry_status(const std::string& path, FileInfo& info) = 0;
+    // What standard input is.
+    virtual SysResult standard_input_status(FileInfo& info) = 0;
     virtual SysResult close(int fd) = 0;
     virtual SysResult current_directory(std::string& path) = 0;
     // The names in a directory, "." and ".." left out, in no particular order.
@@ -75,6 +77,7 @@ class RealFileSystem : public FileSystem {
     SysResult truncate(int fd, std::int64_t length) override;
     SysResult status(int fd, FileInfo& info) override;
     SysResult entry_status(const std::string& path, FileInfo& info) override;
+    SysResult standard_input_status(FileInfo& info) override;
     SysResult close(int fd) override;
     SysResult current_directory(std::string& path) override;
     SysResult list_directory(const std::string& path, std::vector<std::string>& names) override;

@@ -71,6 +71,7 @@ enum class Condition : std::uint8_t {
     unreadable_media,
     device_not_ready,
     other_fault,
+    name_too_long,  // past the host's limits for a name or one part of it
     anything_else,
 };
 
@@ -99,6 +100,7 @@ constexpr std::array k_host_conditions{
     HostCondition{EMEDIUMTYPE, Condition::unreadable_media},
     HostCondition{ETIMEDOUT, Condition::device_not_ready},
     HostCondition{EIO, Condition::other_fault},
+    HostCondition{ENAMETOOLONG, Condition::name_too_long},
 };
 
 Condition condition_of(int host_error) {
@@ -136,6 +138,7 @@ constexpr std::array k_meanings{
     Meaning{Condition::unreadable_media,  {disk_media_error,       disk_media_error,       disk_media_error,       disk_media_error,       disk_media_error}},
     Meaning{Condition::device_not_ready,  {device_timeout,         device_timeout,         device_timeout,         device_timeout,         device_timeout}},
     Meaning{Condition::other_fault,       {device_io_error,        device_io_error,        device_io_error,        device_io_error,        device_io_error}},
+    Meaning{Condition::name_too_long,     {bad_file_name,          bad_file_name,          bad_file_name,          bad_file_name,          device_io_error}},
     Meaning{Condition::anything_else,     {path_file_access_error, too_many_files,         too_many_files,         too_many_files,         device_io_error}},
 };
 // clang-format on
@@ -167,6 +170,8 @@ bool access_denied(int host_error) {
         end_on_termination_signal();
         break_program(where);
     }
+    if (condition_of(host_error) == Condition::name_too_long)
+        note_name_fault(NameFault::host_limit);
     raise_error(error_for(host_error, call, character_device), where);
 }
 
@@ -486,17 +491,61 @@ void open_named_output(std::string_view name, int number, CallSite where) {
     bind(number, handle, FileKind::text_output, resolved, 0, where);
 }
 
-}  // namespace
-
-FoundFile find_file_to_read(std::string_view name, NameRules rules, bool names_in_code_page) {
-    if (rules == NameRules::command_line && exists_as_given(name))
-        return {std::string(name), std::nullopt};
+// Where the dialogue would look for a name it was given.
+FoundFile found_as_typed(std::string_view name, bool names_in_code_page) {
     Located file = located(name, names_in_code_page);
     if (file.resolution.error && *file.resolution.error != Error::bad_file_name)
         return {{}, file.resolution.error};
     const Miss miss = locate(file, name, FileKind::record);
     if (miss.error) return {{}, miss.error, miss.fault};
     return {std::move(file.host_path), std::nullopt};
+}
+
+// A command-line name that reaches no file by the dialogue's rules either:
+// whether its directory or the file is missing is the host's to say, as a
+// Linux path's directories are what they are on disk. A refusal of the name
+// itself (a drive, a forbidden character) stands, and so does the answer
+// for a name written with the dialogue's backslashes.
+bool answered_by_host(std::string_view name, const FoundFile& found) {
+    if (name.find('\\') != std::string_view::npos) return false;
+    return found.error == Error::path_not_found ||
+           (found.error == Error::bad_file_name && found.name_fault == NameFault::too_long);
+}
+
+FoundFile missing_as_given(std::string_view name, int host_error) {
+    const std::string path(name);
+    // Anything else (a directory that may not be searched) the open reports.
+    if (host_error != ENOENT && host_error != ENOTDIR) return {path, std::nullopt};
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    platform::FileInfo info;
+    const bool directory_there =
+        platform::file_system().entry_status(directory, info).ok() && info.directory;
+    return {{}, directory_there ? Error::file_not_found : Error::path_not_found};
+}
+
+// Which host file a command-line name reaches; "-" is standard input.
+bool identity_of(std::string_view name, platform::FileInfo& info) {
+    platform::FileSystem& fs = platform::file_system();
+    if (name == "-") return fs.standard_input_status(info).ok();
+    const FoundFile found = find_file_to_read(name, NameRules::command_line, false);
+    return !found.error && fs.entry_status(found.host_path, info).ok();
+}
+
+}  // namespace
+
+FoundFile find_file_to_read(std::string_view name, NameRules rules, bool names_in_code_page) {
+    if (rules == NameRules::typed) return found_as_typed(name, names_in_code_page);
+    platform::FileInfo info;
+    const platform::SysResult exact =
+        name.empty() ? platform::SysResult{0, ENOENT}
+                     : platform::file_system().entry_status(std::string(name), info);
+    if (exact.ok()) return {std::string(name), std::nullopt};
+    if (condition_of(exact.error) == Condition::name_too_long)
+        return {{}, Error::bad_file_name, NameFault::host_limit};
+    FoundFile found = found_as_typed(name, names_in_code_page);
+    if (found.error && answered_by_host(name, found)) return missing_as_given(name, exact.error);
+    return found;
 }
 
 Error open_error(int host_error) {
@@ -510,12 +559,9 @@ Error transfer_error(int host_error) {
 bool same_file(std::string_view name, std::string_view other) {
     platform::FileInfo first;
     platform::FileInfo second;
-    platform::FileSystem& fs = platform::file_system();
-    const FoundFile one = find_file_to_read(name, NameRules::command_line, false);
-    const FoundFile two = find_file_to_read(other, NameRules::command_line, false);
-    return !one.error && !two.error && fs.entry_status(one.host_path, first).ok() &&
-           fs.entry_status(two.host_path, second).ok() && first.device == second.device &&
-           first.inode == second.inode;
+    // A device has no contents to lose: /dev/null may be read and written.
+    return identity_of(name, first) && identity_of(other, second) && !first.character_device &&
+           first.device == second.device && first.inode == second.inode;
 }
 
 void open_record_file(std::string_view name, int file_number, int record_length, CallSite where) {

@@ -41,6 +41,7 @@ enum class NameFault : std::uint8_t {
     short_form,  // a character, a dot or a wildcard the short names do not take
     too_long,    // past the longest path
     above_root,  // ".." past the drive's root
+    host_limit,  // past what the host takes in a name or in one part of it
 };
 
 struct NameResolution {
