@@ -234,8 +234,8 @@ TEST_F(FileErrors, EveryErrorEndNamesWhatFailedOnStandardError) {
     const ErrorLineCase cases[] = {
         {"missing palette", answers("missing.pal", "3", "out.txt"), 53,
          "tarnvel: missing.pal: File not found"},
-        {"refused new name", answers("src.pal", "3", "my sunset.txt"), 64,
-         "tarnvel: my sunset.txt: Bad file name" + k_name_hint},
+        {"refused new name", answers("src.pal", "3", "my+sunset.txt"), 64,
+         "tarnvel: my+sunset.txt: Bad file name" + k_name_hint},
         {"answers ending in line feeds", "src.pal\n2\n3\n1\nout.txt\n", 62,
          "tarnvel: Input past end of file (each answer ends with a carriage return)"},
         {"read-only output", answers("src.pal", "3", "ro.txt"), 75,
@@ -272,7 +272,7 @@ TEST_F(FileErrors, EndsWithoutAnErrorWriteNothingOnStandardError) {
     EXPECT_EQ(zero.errors, "tarnvel: divide by 0\n");
 }
 
-TEST_F(FileErrors, LongNamesReachExistingFilesOnly) {
+TEST_F(FileErrors, LongNamesReachExistingFilesAndNewOutputsAsTyped) {
     make_directory(work / "palettes");
     put_file(work / "palettes" / "sunset-v2.pal", std::string(48, '\x01'));
     put_file(work / "my_fade_script.txt", std::string(5000, 'o'));
@@ -286,8 +286,12 @@ TEST_F(FileErrors, LongNamesReachExistingFilesOnly) {
     EXPECT_TRUE(script.starts_with("set color 0 32 32 32\r\n")) << script.substr(0, 40);
     EXPECT_EQ(script.find("ooo"), std::string::npos);
 
-    // A new long output name is still refused, and nothing is created.
-    expect_error(run(answers("palettes\\sunset-v2.pal", "2", "new_fade_script.txt")), 64);
+    // A new long output name is created as typed; one with a forbidden
+    // character is still refused, and nothing is created for it.
+    outcome = run(answers("palettes\\sunset-v2.pal", "2", "palettes/new.fade-script.txt"));
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(file_text(work / "palettes" / "new.fade-script.txt").starts_with("set color 0 "));
+    expect_error(run(answers("palettes\\sunset-v2.pal", "2", "new|fade_script.txt")), 64);
     EXPECT_EQ(entries(work),
               (std::vector<std::string>{"SRC.PAL", "my_fade_script.txt", "palettes"}));
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/signals.h"
@@ -172,6 +173,13 @@ SysResult RealFileSystem::current_directory(std::string& path) {
         if (errno != ERANGE) return {0, errno};
         path.resize(path.size() * 2);
     }
+}
+
+SysResult RealFileSystem::home_directory(std::string& path) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return {0, ENOENT};
+    path = home;
+    return {};
 }
 
 SysResult RealFileSystem::list_directory(const std::string& path, std::vector<std::string>& names) {

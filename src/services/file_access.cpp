@@ -178,6 +178,7 @@ bool access_denied(int host_error) {
 // Where a typed name is found on the host.
 struct Located {
     std::optional<std::string> current;  // the working directory, asked once
+    std::optional<std::string> home;     // the home directory, for a name typed with "~/"
     NameResolution resolution;           // by the short-name rules
     ResolvedName name;                   // what is opened: the short name or the long one
     std::string host_path;               // empty until the name is found on the host
@@ -198,7 +199,7 @@ std::optional<std::string> current_directory() {
 }
 
 bool same_components(const ResolvedName& a, const ResolvedName& b) {
-    if (a.relative != b.relative || a.levels_up != b.levels_up ||
+    if (a.relative != b.relative || a.levels_up != b.levels_up || a.host_base != b.host_base ||
         a.components.size() != b.components.size())
         return false;
     for (std::size_t i = 0; i < a.components.size(); ++i)
@@ -206,11 +207,32 @@ bool same_components(const ResolvedName& a, const ResolvedName& b) {
     return true;
 }
 
+using NameRulesOf = NameResolution (*)(std::string_view, const std::optional<std::string>&);
+
+// "~/" at the start of a typed name is the home directory, as a shell reads
+// it: the rest is resolved below it as a relative name is below the working
+// directory, and the home directory counts as one backslash likewise.
+NameResolution resolved_name(const Located& file, std::string_view typed, NameRulesOf rules) {
+    if (!file.home || !typed.starts_with("~/")) return rules(typed, file.current);
+    NameResolution resolution = rules(typed.substr(2), file.home);
+    ResolvedName& name = resolution.name;
+    if (resolution.error || !name.relative) return resolution;
+    std::string base(1, '/');
+    for (const std::string& part : name.directory) {
+        base += part;
+        base += '/';
+    }
+    name.host_base = std::move(base);
+    name.relative = false;
+    name.levels_up = 0;
+    return resolution;
+}
+
 // A long host name the short-name rules cannot reach: used only when it
-// names an existing file (not a directory), so nothing is ever created by
-// it and no name the rules take to a new file changes its meaning.
+// names an existing file (not a directory), so no name the rules take to a
+// new file changes its meaning.
 bool found_long_name(Located& file, std::string_view typed) {
-    NameResolution resolution = resolve_long_name(typed, file.current);
+    NameResolution resolution = resolved_name(file, typed, resolve_long_name);
     if (resolution.error) return false;
     // Spelled as the short name was, it finds what the short name found.
     if (!file.resolution.error && same_components(resolution.name, file.resolution.name))
@@ -232,15 +254,33 @@ struct Miss {
     NameFault fault = NameFault::none;
 };
 
+// A new output name that the short-name rules refuse only for its length or
+// its dots is created as typed, in its directory found as any other's, so a
+// run never loses its answers at the last one for a name Linux holds.
+std::optional<Miss> new_long_name(Located& file, std::string_view typed) {
+    NameResolution resolution = resolved_name(file, typed, resolve_new_long_name);
+    if (resolution.error) {
+        if (resolution.fault != NameFault::too_long) return std::nullopt;
+        return Miss{resolution.error, resolution.fault};
+    }
+    HostPath found = find_on_host(resolution.name, file.code_page);
+    if (!found.directory_found) return Miss{Error::path_not_found};
+    file.name = std::move(resolution.name);
+    file.host_path = std::move(found.path);
+    return Miss{};
+}
+
 // The one place a typed name is looked for on the host: the short name's
 // file, or, when the rules refuse the name or its file or directory is
 // missing, an existing file that the name as typed names.
 Miss locate(Located& file, std::string_view typed, FileKind kind) {
     if (file.resolution.error) {
         if (found_long_name(file, typed)) return {};
+        if (kind == FileKind::text_output && file.resolution.fault == NameFault::short_form)
+            if (std::optional<Miss> made = new_long_name(file, typed)) return *made;
         // A palette is only ever an existing file: the short-name rules are
-        // no reason for a file that is not there. A new output name must
-        // keep them.
+        // no reason for a file that is not there. A new output name keeps
+        // those the long name keeps too.
         NameFault fault = file.resolution.fault;
         return {file.resolution.error, kind == FileKind::record && fault == NameFault::short_form
                                            ? NameFault::none
@@ -269,8 +309,11 @@ void find_host_path(Located& file, std::string_view typed, FileKind kind, CallSi
 Located located(std::string_view typed, bool code_page) {
     Located file;
     file.current = current_directory();
+    std::string home;
+    if (typed.starts_with("~/") && platform::file_system().home_directory(home).ok())
+        file.home = std::move(home);
     file.code_page = code_page;
-    file.resolution = resolve_name(typed, file.current);
+    file.resolution = resolved_name(file, typed, resolve_name);
     return file;
 }
 
@@ -303,7 +346,7 @@ Located checked_name(std::string_view typed, int number, FileKind kind, CallSite
 
 // The path the text-output check compares: the one the host will be asked for.
 const std::string& resolved_path(const Located& file) {
-    return file.long_name ? file.name.path : file.resolution.name.path;
+    return file.host_path.empty() ? file.resolution.name.path : file.name.path;
 }
 
 bool disk_file_open(const std::string& resolved_path, const platform::FileInfo* identity) {
@@ -631,7 +674,8 @@ void open_text_output(std::string_view name, int file_number, NameRules rules, C
     if (disk_file_open(resolved_path(file), nullptr)) raise_error(Error::file_already_open, where);
     if (file.host_path.empty()) find_host_path(file, name, FileKind::text_output, where);
 
-    // A new file takes its short name; a long one is only ever an existing file.
+    // A new file takes its short name, or its long one as typed; a long name
+    // the new-file rules refuse is only ever an existing file.
     const int handle = open_to_write(file.host_path, !file.long_name, NameRules::typed, where);
     bind(file_number, handle, FileKind::text_output, file.name, 0, where);
 }
