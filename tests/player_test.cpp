@@ -284,8 +284,8 @@ TEST(PlayerFaults, AScriptThatCannotPlayChangesNothingAndSaysWhy) {
          true, ExitStatus::malformed, "tarnvel: FADE.TXT: longer than any fade script\n"},
         {"missing", good, false, true, services::error_status(services::Error::file_not_found),
          "tarnvel: FADE.TXT: File not found\n"},
-        {"no terminal", good, true, false, ExitStatus::usage,
-         "tarnvel: --play: no terminal to play on (standard output and /dev/tty are none)\n"},
+        {"no terminal", good, true, false, ExitStatus::colours_unreported,
+         "tarnvel: no terminal (standard output and /dev/tty are none)\n"},
     };
     for (const FaultCase& c : cases) {
         FakePlayerIo io(c.text);

@@ -313,8 +313,8 @@ services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& fi
     using Kind = services::PlayerTerminalKind;
     const Kind kind = io.find_terminal();
     if (kind == Kind::none) {
-        report_line(io, "--play: no terminal to play on (standard output and /dev/tty are none)");
-        return ExitStatus::usage;
+        report_line(io, std::string(k_no_terminal));
+        return ExitStatus::colours_unreported;
     }
     LoadedScript script = load_script(request, files);
     if (script.outcome.failed()) {

@@ -83,9 +83,9 @@ std::string wait_text_fault(std::string_view text, WaitUnit unit);
 inline constexpr services::ExitStatus k_stopped_by_key = services::ExitStatus::no_script;
 
 // 0 after a whole play; 1 stopped by q, Esc or Ctrl+\; 130 by Ctrl+C or
-// SIGINT; 128 + n at SIGTERM or SIGHUP; 2 with no terminal; 65 a malformed
-// script; the error number of one that cannot be read; 66 inside a terminal
-// that passes no colour on. The script comes by the road.
+// SIGINT; 128 + n at SIGTERM or SIGHUP; 65 a malformed script; the error
+// number of one that cannot be read; 66 with no terminal, or inside one that
+// passes no colour on. The script comes by the road.
 services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& files,
                               services::PlayerIo& io);
 
