@@ -177,7 +177,8 @@ SysResult RealFileSystem::current_directory(std::string& path) {
 
 SysResult RealFileSystem::home_directory(std::string& path) {
     const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') return {0, ENOENT};
+    // Only a full path is a place to find names below.
+    if (home == nullptr || *home != '/') return {0, ENOENT};
     path = home;
     return {};
 }

@@ -52,7 +52,8 @@ class FileSystem {
     virtual SysResult standard_input_status(FileInfo& info) = 0;
     virtual SysResult close(int fd) = 0;
     virtual SysResult current_directory(std::string& path) = 0;
-    // The user's home directory, as $HOME gives it; ENOENT when it gives none.
+    // The user's home directory, as $HOME gives it; ENOENT when it gives no
+    // full path.
     virtual SysResult home_directory(std::string& path) = 0;
     // The names in a directory, "." and ".." left out, in no particular order.
     virtual SysResult list_directory(const std::string& path, std::vector<std::string>& names) = 0;
