@@ -568,8 +568,9 @@ TEST_F(FileErrors, EveryModeGivesTheSameLineAndStatusForTheSameFile) {
 }
 
 // Ctrl+Z and fg while a run waits on a FIFO only pause it: the open or read
-// the stop broke off is taken up again, and the run writes its script.
-TEST_F(FileErrors, AStopAndContinueWhileWaitingOnAFifoEndsNoRun) {
+// the stop broke off is taken up again, and the run writes its script. The
+// run is a foreground job on a terminal of its own, as a shell starts it.
+TEST_F(FileErrors, CtrlZAndFgWhileWaitingOnAFifoEndNoRun) {
     std::signal(SIGPIPE, SIG_IGN);
     const std::string colours = script_block().substr(0, script_block().find("wait"));
     struct Run {
@@ -584,23 +585,33 @@ TEST_F(FileErrors, AStopAndContinueWhileWaitingOnAFifoEndsNoRun) {
     for (const Run& r : runs) {
         SCOPED_TRACE(r.arguments.front());
         ASSERT_EQ(::mkfifo((work / "hold.pal").c_str(), 0644), 0);
-        testing_support::ProcessSetup setup = program("");
-        setup.arguments = r.arguments;
-        testing_support::RunningProcess run(setup);
-        // Waiting for a writer in the FIFO's open.
-        ASSERT_TRUE(testing_support::blocks_in(run.pid(), {SYS_openat, SYS_open}));
-        run.send(SIGTSTP);
+        testing_support::PtyOptions options;
+        options.working_directory = work.string();
+        options.unprivileged = true;
+        std::vector<std::string> job{binary.string()};
+        job.insert(job.end(), r.arguments.begin(), r.arguments.end());
+        testing_support::PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job", job, options);
+        pid_t run = -1;
         ASSERT_TRUE(testing_support::comes_to(
-            [&] { return testing_support::process_state(run.pid()) == 'T'; }, "a stop"));
-        run.send(SIGCONT);
-        ASSERT_TRUE(testing_support::blocks_in(run.pid(), {SYS_openat, SYS_open}));
+            [&] {
+                std::istringstream children(testing_support::proc_file(
+                    session.pid(), "task/" + std::to_string(session.pid()) + "/children"));
+                return static_cast<bool>(children >> run);
+            },
+            "the run's start"));
+        // Waiting for a writer in the FIFO's open.
+        ASSERT_TRUE(testing_support::blocks_in(run, {SYS_openat, SYS_open}));
+        session.send("\x1a");
+        ASSERT_TRUE(testing_support::comes_to(
+            [&] { return testing_support::process_state(run) == 'T'; }, "a stop"));
+        ::kill(session.pid(), SIGUSR1);  // fg
+        ASSERT_TRUE(testing_support::blocks_in(run, {SYS_openat, SYS_open}));
         {
             std::ofstream writer(work / "hold.pal", std::ios::binary);
             writer << r.fed;
         }
-        const testing_support::ProcessResult result = run.wait();
-        EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.err, "");
+        const testing_support::ExitStatus ended = session.wait_exit();
+        EXPECT_EQ(ended.code, 0) << session.output();
         EXPECT_FALSE(file_text(work / "OUT.TXT").empty());
         fs::remove(work / "OUT.TXT");
         fs::remove(work / "hold.pal");
