@@ -651,8 +651,9 @@ Window followed(const RenderState& state, const Grid& grid, Window from, GridPla
 }
 
 // The window a terminal of the state's size shows of `grid`: the one shown
-// last, moved through every place the cursor has taken since, in order, so
-// what a write put where it passed is seen (a message from the first column).
+// last, moved through every first-column place the cursor has taken since,
+// in order, then to where it stands, so a message written from the first
+// column is seen.
 Window window_of(const RenderState& state, const Grid& grid) {
     Window window = state.window;
     for (const GridPlace& place : grid.passed) window = followed(state, grid, window, place);
