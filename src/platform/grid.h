@@ -56,15 +56,15 @@ struct Grid {
     int cursor_col = 0;
     CursorShape cursor_shape = CursorShape::underline;
     std::vector<ScrollUp> scrolls;  // since the last render, oldest first
+    // Set by erase_screen: the whole terminal, outside the grid too, is
+    // erased in this attribute's background before the cells are drawn.
+    bool erase_pending = false;
+    std::uint8_t erase_attr = k_default_attribute;
     // The places at the first column the cursor has taken since the last
     // render, oldest first (a line break's, a wrap's), so a window follows it
     // through a write and not only to where it ended: a message written from
     // the first column is seen.
     std::vector<GridPlace> passed;
-    // Set by erase_screen: the whole terminal, outside the grid too, is
-    // erased in this attribute's background before the cells are drawn.
-    bool erase_pending = false;
-    std::uint8_t erase_attr = k_default_attribute;
 };
 
 void reset_grid(Grid& grid, int width, int height);
