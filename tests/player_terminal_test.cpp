@@ -235,6 +235,7 @@ class PlayerOnTerminal : public testing::Test {
         fade_files::write_file("FADE.TXT", script(2, "10000"));
         fade_files::write_file("QUICK.TXT", script(2, "5"));
         std::filesystem::create_directory(runtime());
+        std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
     }
 
     PtyOptions options(Answers kind, std::vector<std::string> env = {"TERM=xterm"}) {
