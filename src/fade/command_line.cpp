@@ -13,6 +13,7 @@
 #include "fade/scripted_run.h"
 #include "fade/shown_file.h"
 #include "fade/terminal_reset.h"
+#include "fade/theme_switch.h"
 #include "services/messages.h"
 
 namespace fade {
@@ -125,6 +126,27 @@ constexpr std::array k_play_options{
                        "as they are"},
 };
 
+constexpr std::array k_switch_options{
+    ModeOption{.name = "--switch",
+               .shape = ValueShape::file,
+               .value_name = "THEME",
+               .help = "fade this terminal's colours to a theme's, which then stay;\n"
+                       "tarnvel --reset gives back those from before",
+               .required = true},
+    ModeOption{.name = "--steps",
+               .shape = ValueShape::number,
+               .value_name = "N",
+               .help = "with --switch: the number of steps (default 32)"},
+    ModeOption{.name = "--wait",
+               .shape = ValueShape::number,
+               .value_name = "MS",
+               .help = "with --switch: the milliseconds of each step (default 20)"},
+    ModeOption{.name = "--scheme",
+               .shape = ValueShape::text,
+               .value_name = "NAME",
+               .help = "the scheme to read of a palette file that holds several"},
+};
+
 constexpr std::array k_reset_options{
     ModeOption{.name = "--reset",
                .help = "give this terminal its colours back after a play that was\n"
@@ -191,6 +213,14 @@ constexpr std::string_view k_play_help =
     "take each step's colours in turn, paced by the wait texts, and what changed\n"
     "comes back as it was at every end. SCRIPT - is standard input.\n";
 
+constexpr std::string_view k_switch_help =
+    "With --switch, fades this terminal from the colours it reports (its 16 and\n"
+    "its default background and text colours) to the theme THEME's, read as\n"
+    "--palette reads it, each step at 8 bits, and keeps them: the last step is\n"
+    "the theme exactly, with its own default colours where it has them, else\n"
+    "PC colours 0 and 7. q, Esc or Ctrl+C gives the colours back as --play does;\n"
+    "after a whole switch, --reset does.\n";
+
 constexpr std::string_view k_reset_help =
     "With --reset, gives this terminal back the colours a play noted before it\n"
     "changed them, when it was killed or cut off before it could; with no note,\n"
@@ -231,6 +261,8 @@ constexpr std::array k_modes{
     Mode{"--palette", k_palette_options, "--palette FILE [--scheme NAME] [--out NAME]",
          k_palette_help, Seam::streams, run_palette_mode},
     Mode{"--play", k_play_options, k_play_usage, k_play_help, Seam::terminal, run_play_mode},
+    Mode{"--switch", k_switch_options, k_switch_usage, k_switch_help, Seam::terminal,
+         run_switch_mode},
     Mode{"--reset", k_reset_options, "--reset", k_reset_help, Seam::streams, run_reset_mode},
     Mode{"--export", k_export_options, k_export_usage, k_export_help, Seam::quiet_host,
          run_export_mode},
@@ -242,19 +274,22 @@ constexpr std::array k_modes{
 constexpr std::string_view k_exit_help =
     "Exit status:\n"
     "  0        the script was written, or the mode did what it was asked\n"
-    "  1        no script, at your word (Esc at the choice, 0 steps); --play stopped\n"
-    "  2        a bad command line (the line quotes the mode's usage); --play or\n"
-    "           --reset with no terminal\n"
+    "  1        no script, at your word (Esc at the choice, 0 steps); --play or\n"
+    "           --switch stopped\n"
+    "  2        a bad command line (the line quotes the mode's usage); --play,\n"
+    "           --switch or --reset with no terminal\n"
     "  1-255    a file that cannot be found, opened, read or written, in every mode\n"
     "           alike: the dialogue's error number (53 File not found, 75 Path/File\n"
     "           access error, ...), which standard error names\n"
     "  65       what a file holds cannot be read: a malformed script or palette, a\n"
     "           script longer than any fade script\n"
     "  66       terminal: the terminal did not report its colours, or is Konsole\n"
-    "           or GNU screen; --play inside GNU screen\n"
+    "           or GNU screen; --play inside GNU screen; --switch where the terminal\n"
+    "           reports none of its colours, on the Linux console, in Konsole or\n"
+    "           GNU screen\n"
     "  74       standard output refused what a mode printed\n"
-    "  130      Ctrl+C at a question or in the player\n"
-    "  128 + n  the dialogue or the player ended by signal n\n"
+    "  130      Ctrl+C at a question, in the player or the switch\n"
+    "  128 + n  the dialogue, the player or the switch ended by signal n\n"
     "  signal   a scripted run, --preview, --palette, a conversion and --export\n"
     "           die of SIGINT, SIGTERM or SIGHUP, as the tools a shell runs do\n"
     "  141      standard output's reader has gone\n";

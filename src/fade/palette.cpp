@@ -78,16 +78,13 @@ SourcePalette load_source_palette(services::FileRoad& files, std::string_view na
                                     terminal_refusal(answer));
         return palette_of_terminal(*answer.colours);
     }
-    // One byte more than any format takes, so a longer file is seen to be.
-    const NamedBytes read = read_named_bytes(files, name, k_longest_palette_file + 1);
+    const NamedPalette read = read_named_palette(files, name, scheme);
     if (read.outcome.failed()) {
         // A signal that broke the read off ends the run as it asked.
         services::end_on_termination_signal();
         services::end_with_line(read.outcome.status, read.outcome.line);
     }
-    return palette_of_bytes(read.bytes, {services::shown_name(name),
-                                         UnclaimedFile::palette_file_if_it_is_one, scheme})
-        .source;
+    return read.reading.source;
 }
 
 void write_palette_file(std::string_view name, const SourcePalette& palette) {

@@ -10,6 +10,8 @@
 
 #include "fade/format_reading.h"
 #include "fade/palette.h"
+#include "fade/shown_file.h"
+#include "services/file_road.h"
 
 namespace fade {
 
@@ -72,6 +74,17 @@ struct PaletteRequest {
 // their order, terminal themes are reordered from ANSI to PC order; colours
 // a file lacks are 0.
 PaletteReading read_palette(std::string_view bytes, const PaletteRequest& request);
+
+// A palette named on the command line: read whole by the road and read as
+// above, a file no format claims only when it is a palette file. A fault of
+// the file or of its format is the outcome, with its status and line.
+struct NamedPalette {
+    PaletteReading reading;
+    std::size_t size = 0;  // of the file
+    Outcome outcome;
+};
+NamedPalette read_named_palette(services::FileRoad& files, std::string_view name,
+                                std::optional<std::string_view> scheme);
 
 // A terminal theme's colours, listed in the terminal's (ANSI) order, in the
 // PC's order.

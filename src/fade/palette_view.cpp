@@ -291,20 +291,13 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
         return ShownPalette{std::string(name), "the terminal's own 16 colours",
                             palette_of_terminal(*answer.colours)};
     }
-    // One byte more than any format takes, so a longer file is seen to be.
-    const NamedBytes read = read_named_bytes(context.files, name, k_longest_palette_file + 1);
+    const NamedPalette read = read_named_palette(context.files, name, scheme);
     if (read.outcome.failed()) {
         if (quiet_host) services::end_on_termination_signal();
         return report(context.streams, read.outcome);
     }
-    const std::string shown = services::shown_name(name);
-    const PaletteReading reading =
-        read_palette(read.bytes, {shown, UnclaimedFile::palette_file_if_it_is_one, scheme});
-    if (reading.fault) {
-        report(context.streams, reading.message);
-        return services::ExitStatus::malformed;
-    }
-    return ShownPalette{shown, description(reading.format, read.bytes.size()), reading.source};
+    return ShownPalette{services::shown_name(name), description(read.reading.format, read.size),
+                        read.reading.source};
 }
 
 }  // namespace

@@ -30,11 +30,13 @@ struct PlayerWait {
     int signal = 0;  // for ended
 };
 
-// One step as the terminal shows it: the 16 colours in PC order, and the
-// status line, `lead` at every step, the colour cells and `trail` when
-// `whole`.
+// One step as the terminal shows it: the 16 colours in PC order, the
+// default colours, and the status line, `lead` at every step, the colour
+// cells and `trail` when `whole`.
 struct PlayerFrame {
     std::array<Rgb, k_palette_entries> pc_colours{};
+    Rgb foreground;
+    Rgb background;
     std::string_view lead;
     std::string_view trail;
     int cell_width = 2;  // columns of each of the 16 colour cells; 0: none
@@ -58,7 +60,7 @@ class PlayerTerminal {
     // Installs the signal handlers (SIGINT ends the play as SIGTERM does),
     // opens the note's directory, switches the terminal to raw mode and
     // hides the cursor; then asks for the colours (at most `timeout`; not on
-    // the Linux console). The default colours follow PC colours 0 and 7
+    // the Linux console). The default colours are set with each step
     // when `defaults`, each only where the terminal reported it, so it can
     // be given back. `may_keep`: the run may end keeping its colours, so
     // the colour stack is not pushed. Nothing is changed yet, and nothing
