@@ -8,8 +8,9 @@ _tarnvel() {
     options+=" --play --wait-unit --hold --keep --palette-only"
     # A theme switch with a fade, and the colours back after a play that was killed.
     options+=" --switch --reset"
-    # The scheme of a palette file that holds several: a name, not a file.
-    options+=" --scheme"
+    # The scheme of a palette file that holds several: a name, not a file;
+    # --schemes lists the names.
+    options+=" --scheme --schemes"
     # Sharing a fade: the script, and the form of the file it becomes.
     options+=" --export --as"
 

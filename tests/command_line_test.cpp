@@ -331,15 +331,15 @@ TEST_F(ScriptedRun, RefusesAnUnknownMissingOrDoubledOptionOfAnyMode) {
          "tarnvel: unknown option \"--steps\" (usage: tarnvel --preview FILE [--all])\n"},
         {{"--palette", "a", "b"},
          2,
-         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--scheme NAME] [--out "
+         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--scheme NAME | --schemes] [--out "
          "NAME])\n"},
         {{"--palette", "a", "--all"},
          2,
-         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--scheme NAME] [--out "
+         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--scheme NAME | --schemes] [--out "
          "NAME])\n"},
         {{"--palette"},
          2,
-         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--scheme NAME] "
+         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--scheme NAME | --schemes] "
          "[--out NAME])\n"},
         {{"--help", "--version"},
          2,

@@ -40,6 +40,19 @@ Ran run(const std::vector<std::string>& arguments) {
     return {result.status, std::move(result.out), std::move(result.err)};
 }
 
+// Standard error without the line that names the colours a short palette
+// lacks, which fixtures of a few colours give.
+std::string without_missing_line(const std::string& err) {
+    std::string kept;
+    for (std::size_t at = 0; at < err.size();) {
+        const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+        const std::string line = err.substr(at, end - at);
+        if (!line.ends_with(" not in it; read as black\n")) kept += line;
+        at = end;
+    }
+    return kept;
+}
+
 namespace pf = palette_fixtures;
 using pf::k_pc_colours;
 using pf::palette_file_of;
@@ -102,7 +115,7 @@ TEST_F(PaletteFormatsRun, PaletteOutWritesTheFortyEightBytesOfEachFormat) {
         const Ran converted = run({"--palette", f.name, "--out", "out.pal"});
         EXPECT_EQ(converted.status, 0);
         EXPECT_EQ(converted.out, "");
-        EXPECT_EQ(converted.err, "");
+        EXPECT_EQ(without_missing_line(converted.err), "");
         // A new name is made exactly as given.
         EXPECT_EQ(ff::read_file("out.pal"), expected);
         const Ran printed = run({"--palette", f.name, "--out", "-"});
@@ -127,7 +140,7 @@ TEST_F(PaletteFormatsRun, AFadeFromAFormatIsTheFadeFromThePaletteFileItConvertsT
     const Ran from_formats = fade("dusk.gpl", "night.act");
     const Ran from_files = fade("DUSK.PAL", "night.pal");
     EXPECT_EQ(from_formats.status, 0);
-    EXPECT_EQ(from_formats.err, "");
+    EXPECT_EQ(without_missing_line(from_formats.err), "");
     EXPECT_EQ(from_files.status, 0);
     EXPECT_TRUE(from_formats.out.starts_with("set color 0 ")) << from_formats.out;
     EXPECT_EQ(from_formats.out, from_files.out);
@@ -143,7 +156,7 @@ TEST_F(PaletteFormatsRun, StandardInputIsReadWholeHoweverLong) {
     const testing_support::ProcessResult result = testing_support::run_process(setup);
     EXPECT_GT(gimp.size(), std::size_t{150000});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "tarnvel: -: colours 1 to 15 are not in it; read as black\n");
     EXPECT_EQ(result.out, palette_file_of("0000aa"));
 }
 
@@ -290,10 +303,12 @@ TEST_F(PaletteFormatsRun, AFileNoFormatClaimsIsRefusedBehindArgumentsAndReadAsBe
         }
         EXPECT_EQ(ff::entries(dir.path()), (std::vector<std::string>{"FIRST.PAL", c.name}))
             << "nothing written";
-        // The dialogue reads it as it always did: its first 48 bytes.
+        // The dialogue reads it as it always did, its first 48 bytes, and says so.
         const Ran from_file = dialogue(c.name);
         EXPECT_EQ(from_file.status, 0);
-        EXPECT_EQ(from_file.err, "");
+        EXPECT_EQ(from_file.err,
+                  "tarnvel: " + std::string(c.name) +
+                      ": not a palette file tarnvel reads; read as 48 bytes\n");
         EXPECT_EQ(from_file.out, dialogue("FIRST.PAL").out);
         EXPECT_TRUE(from_file.out.starts_with("set color 0 ")) << from_file.out;
         fs::remove(c.name);
@@ -340,7 +355,7 @@ TEST_F(PaletteFormatsRun, EveryThemeReadsInEveryModeTheDialogueIncluded) {
 TEST_F(PaletteFormatsRun, ABrokenThemeEndsTheDialogueWithItsLine) {
     ff::write_file("pc.conf", "color0 #000000\ncolor1 #aa00\n");
     const Ran typed = dialogue("pc.conf");
-    EXPECT_EQ(typed.status, 65);
+    EXPECT_EQ(typed.status, 54);
     EXPECT_EQ(typed.err, "tarnvel: pc.conf:2: \"#aa00\" is not a colour: give #rrggbb\n");
     EXPECT_EQ(ff::entries(dir.path()), std::vector<std::string>{"pc.conf"});
 }
@@ -361,7 +376,10 @@ TEST_F(PaletteFormatsRun, SchemeNamesTheSchemeOfASettingsFileForEveryReader) {
         EXPECT_EQ(ran.err, names);
     }
     EXPECT_EQ(fade_from("settings.json").err, names);
-    EXPECT_EQ(dialogue("settings.json").err, names);
+    EXPECT_EQ(dialogue("settings.json").err,
+              "tarnvel: settings.json: 2 colour schemes, \"Campbell\", \"PC\": the dialogue reads a "
+              "file of one scheme (tarnvel --palette settings.json --scheme NAME --out NEW.pal "
+              "writes one)\n");
     const Ran chosen = run({"--palette", "settings.json", "--scheme", "PC", "--out", "-"});
     EXPECT_EQ(chosen.status, 0);
     EXPECT_EQ(chosen.out, palette_file_of(k_pc_colours));
@@ -429,7 +447,7 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
          2,
          "tarnvel: --from or --palette or --export is missing (usage: tarnvel --from SOURCE (--to "
          "TARGET | --white) --steps N --wait TEXT --out FILE [--scheme NAME] or tarnvel --palette "
-         "FILE [--scheme NAME] [--out NAME] or tarnvel --export SCRIPT --out NAME [--as "
+         "FILE [--scheme NAME | --schemes] [--out NAME] or tarnvel --export SCRIPT --out NAME [--as "
          "gif|png|sh] [--wait-unit U])\n"},
     };
     for (const Refusal& c : cases) {
@@ -437,7 +455,7 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
         const Ran ran = run(c.arguments);
         EXPECT_EQ(ran.status, c.status);
         EXPECT_EQ(ran.out, "");
-        EXPECT_EQ(ran.err, c.line);
+        EXPECT_EQ(without_missing_line(ran.err), c.line);
         EXPECT_EQ(ff::read_file("DUSK.GPL"), gimp);
         EXPECT_EQ(ff::entries(dir.path()), entries);
     }

@@ -139,7 +139,8 @@ TEST(Palette, AFormatIsNamedInTheHeaderAndItsFaultIsMalformed) {
     io.facts = {true, 80, 24, false};
     ASSERT_EQ(testing_support::run_palette({"SUNSET.GPL"}, io), 0);
     std::vector<std::string> lines = lines_of(visible(io.output));
-    EXPECT_EQ(lines[0], "SUNSET.GPL: GIMP palette, 16 colours, shown as 256-colour swatches");
+    EXPECT_EQ(lines[0],
+              "SUNSET.GPL: GIMP palette, 2 colours, the rest 0, shown as 256-colour swatches");
     // The 8-bit values are the file's own, not the 0-63 values scaled back.
     EXPECT_EQ(lines[5], "     1    63  32   0   255 128   0");
 
@@ -171,19 +172,19 @@ TEST(Palette, FaultsAreReportedWithTheirStatus) {
         {"no file",
          {},
          2,
-         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--scheme NAME] "
+         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--scheme NAME | --schemes] "
          "[--out NAME])\n",
          [](FakeIo&) {}},
         {"two files",
          {"a", "b"},
          2,
-         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--scheme NAME] [--out "
+         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--scheme NAME | --schemes] [--out "
          "NAME])\n",
          [](FakeIo&) {}},
         {"an option",
          {"a", "--all"},
          2,
-         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--scheme NAME] [--out "
+         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--scheme NAME | --schemes] [--out "
          "NAME])\n",
          [](FakeIo&) {}},
         {"missing",

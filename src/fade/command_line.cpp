@@ -100,6 +100,8 @@ constexpr std::array k_palette_options{
                .shape = ValueShape::text,
                .value_name = "NAME",
                .help = "the scheme to read of a palette file that holds several"},
+    ModeOption{.name = "--schemes",
+               .help = "with --palette: list the file's scheme names, one a line"},
 };
 
 constexpr std::array k_play_options{
@@ -258,7 +260,7 @@ constexpr std::array k_modes{
          run_scripted_mode},
     Mode{"--preview", k_preview_options, "--preview FILE [--all]", k_preview_help, Seam::streams,
          run_preview_mode},
-    Mode{"--palette", k_palette_options, "--palette FILE [--scheme NAME] [--out NAME]",
+    Mode{"--palette", k_palette_options, "--palette FILE [--scheme NAME | --schemes] [--out NAME]",
          k_palette_help, Seam::streams, run_palette_mode},
     Mode{"--play", k_play_options, k_play_usage, k_play_help, Seam::terminal, run_play_mode},
     Mode{"--switch", k_switch_options, k_switch_usage, k_switch_help, Seam::terminal,

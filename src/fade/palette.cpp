@@ -23,10 +23,18 @@ Palette palette_from_bytes(std::string_view bytes) {
 
 namespace {
 
-// The one reading of a palette's bytes; a fault ends the run with 65.
+// The one reading of a palette's bytes behind arguments: a fault ends the
+// run with 65, a scheme named for a file of one palette with 2; the colours
+// the file lacks are named on standard error.
 PaletteReading palette_of_bytes(std::string_view bytes, const PaletteRequest& request) {
     PaletteReading reading = read_palette(bytes, request);
-    if (reading.fault) services::end_with_line(services::ExitStatus::malformed, reading.message);
+    if (reading.fault)
+        services::end_with_line(reading.fault->kind == FaultKind::one_palette
+                                    ? services::ExitStatus::usage
+                                    : services::ExitStatus::malformed,
+                                reading.message);
+    if (!reading.missing.empty())
+        services::note_error_line(std::string(request.name) + ": " + reading.missing);
     return reading;
 }
 
@@ -37,8 +45,17 @@ Palette load_palette_file(std::string_view name) {
     // be; a device, which never ends, gives the 48 bytes its records would.
     const std::string bytes =
         services::read_whole_file(name, 1, k_longest_palette_file + 1, Palette{}.components.size());
-    return palette_of_bytes(bytes, {services::shown_typed_name(name), UnclaimedFile::palette_file})
-        .palette;
+    const std::string shown = services::shown_typed_name(name);
+    const PaletteReading reading = read_palette(bytes, {shown, UnclaimedFile::palette_file});
+    // A theme the dialogue cannot use ends it as its other errors end: the
+    // report, the key wait, and the reason on standard error.
+    if (reading.fault)
+        services::raise_error_with_line(services::Error::bad_file_mode, reading.message,
+                                        {__builtin_FILE(), __builtin_LINE()});
+    if (reading.unclaimed)
+        services::note_error_line(shown + ": not a palette file tarnvel reads; read as 48 bytes");
+    if (!reading.missing.empty()) services::note_error_line(shown + ": " + reading.missing);
+    return reading.palette;
 }
 
 SourcePalette palette_of_terminal(const services::TerminalColours& colours) {
@@ -78,13 +95,16 @@ SourcePalette load_source_palette(services::FileRoad& files, std::string_view na
                                     terminal_refusal(answer));
         return palette_of_terminal(*answer.colours);
     }
-    const NamedPalette read = read_named_palette(files, name, scheme);
+    // One byte more than any format takes, so a longer file is seen to be.
+    const NamedBytes read = read_named_bytes(files, name, k_longest_palette_file + 1);
     if (read.outcome.failed()) {
         // A signal that broke the read off ends the run as it asked.
         services::end_on_termination_signal();
         services::end_with_line(read.outcome.status, read.outcome.line);
     }
-    return read.reading.source;
+    return palette_of_bytes(read.bytes, {services::shown_name(name),
+                                         UnclaimedFile::palette_file_if_it_is_one, scheme})
+        .source;
 }
 
 void write_palette_file(std::string_view name, const SourcePalette& palette) {

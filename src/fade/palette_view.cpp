@@ -72,9 +72,13 @@ std::string table(const std::array<Colour, k_colours>& colours) {
     return out;
 }
 
-// What the header says of the palette, after its name.
-std::string description(PaletteFormat format, std::size_t length) {
+// What the header says of the palette, after its name: the colours the
+// file gave.
+std::string description(PaletteFormat format, std::size_t length, int given) {
     const std::string name(format_name(format));
+    if (format != PaletteFormat::none && given < k_colour_count)
+        return name + ", " + number_text(given) + (given == 1 ? " colour" : " colours") +
+               ", the rest 0";
     if (format != PaletteFormat::none || length == k_file_bytes) return name + ", 16 colours";
     if (length == 0) return name + ", empty: all 0";
     if (length < k_file_bytes)
@@ -273,13 +277,14 @@ struct ShownPalette {
     std::string shown;
     std::string what;
     SourcePalette palette;
+    std::vector<std::string> schemes = {};  // the names of the file's schemes
 };
 
 // The palette of a file, or the status of what stopped its reading. On the
 // quiet host a signal that broke the read off ends the run as it asked.
 std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
     std::string_view name, std::optional<std::string_view> scheme, ModeContext& context,
-    bool quiet_host) {
+    bool quiet_host, bool listing) {
     if (name == k_terminal_palette) {
         const services::TerminalAnswer answer = context.streams.terminal_colours();
         if (answer.end == services::QuestionEnd::interrupted) return services::ExitStatus::broken;
@@ -291,13 +296,37 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
         return ShownPalette{std::string(name), "the terminal's own 16 colours",
                             palette_of_terminal(*answer.colours)};
     }
-    const NamedPalette read = read_named_palette(context.files, name, scheme);
+    // One byte more than any format takes, so a longer file is seen to be.
+    const NamedBytes read = read_named_bytes(context.files, name, k_longest_palette_file + 1);
     if (read.outcome.failed()) {
         if (quiet_host) services::end_on_termination_signal();
         return report(context.streams, read.outcome);
     }
-    return ShownPalette{services::shown_name(name), description(read.reading.format, read.size),
-                        read.reading.source};
+    const std::string shown = services::shown_name(name);
+    const PaletteReading reading =
+        read_palette(read.bytes, {shown, UnclaimedFile::palette_file_if_it_is_one, scheme});
+    // A file of several schemes is listed, though it cannot be shown.
+    if (listing && reading.fault && reading.fault->kind == FaultKind::several_schemes)
+        return ShownPalette{shown, {}, {}, reading.schemes};
+    if (reading.fault) {
+        report(context.streams, reading.message);
+        return reading.fault->kind == FaultKind::one_palette ? services::ExitStatus::usage
+                                                             : services::ExitStatus::malformed;
+    }
+    if (!reading.missing.empty() && !listing) report(context.streams, shown + ": " + reading.missing);
+    return ShownPalette{shown, description(reading.format, read.bytes.size(), reading.given),
+                        reading.source, reading.schemes};
+}
+
+// --schemes: every name of the file's schemes, one a line.
+services::ExitStatus list_schemes(const ShownPalette& shown, services::Streams& streams) {
+    if (shown.schemes.empty() || (shown.schemes.size() == 1 && shown.schemes.front().empty())) {
+        report(streams, "--schemes: " + shown.shown + " holds one palette");
+        return services::ExitStatus::usage;
+    }
+    std::string names;
+    for (const std::string& name : shown.schemes) names += name + "\n";
+    return print_text(streams, names);
 }
 
 }  // namespace
@@ -308,14 +337,18 @@ services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContex
     const std::optional<std::string_view> out = arguments.value("--out");
     const std::optional<std::string_view> scheme = arguments.value("--scheme");
     const bool named_out = out && *out != "-";
+    const bool schemes = arguments.has("--schemes");
+    if (schemes && (out || arguments.has("--scheme")))
+        return refuse_value(streams, "--schemes: lists the names, so takes no --scheme or --out");
     // The user would lose the palette being converted.
     if (named_out && name != "-" && name != k_terminal_palette && services::same_file(*out, name)) {
         return refuse_value(streams, "--out: the same file as --palette");
     }
     if (named_out && name != "-") convert_palette(context.files, name, *out, scheme);
-    const auto read = read_shown_palette(name, scheme, context, named_out);
+    const auto read = read_shown_palette(name, scheme, context, named_out, schemes);
     if (const auto* status = std::get_if<services::ExitStatus>(&read)) return *status;
     const ShownPalette& shown = std::get<ShownPalette>(read);
+    if (schemes) return list_schemes(shown, streams);
     if (named_out) {
         write_palette_file(*out, shown.palette);
         services::end_program();

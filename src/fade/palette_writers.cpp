@@ -165,13 +165,13 @@ std::string_view stem_of(std::string_view base) {
 
 // The first component beyond what an 8-bit colour holds, as the refusal
 // says it: a 48-byte file read raw may hold a byte above 63.
-std::string beyond_eight_bits(const SourcePalette& palette, std::string_view format) {
+std::string beyond_eight_bits(const SourcePalette& palette, PaletteFormat format) {
     for (std::size_t c = 0; c < palette.colours.size(); ++c)
         for (const base::Component& component : palette.colours[c].components)
             if (component.scale == base::Scale::six_bit && !in_range(component.six_bit()))
                 return "colour " + std::to_string(c) + " holds " +
-                       std::to_string(component.six_bit()) + ", above 63, which a " +
-                       std::string(format) + " cannot hold";
+                       std::to_string(component.six_bit()) + ", above 63, which " +
+                       named_format(format) + " cannot hold";
     return {};
 }
 
@@ -183,7 +183,7 @@ WrittenPalette written_palette(std::string_view name, const SourcePalette& palet
     const auto row = std::ranges::find(k_writers, extension, &WriterRow::extension);
     if (row == k_writers.end())
         return {PaletteFormat::none, palette_file_bytes(fade_palette(palette)), {}};
-    WrittenPalette written{row->format, {}, beyond_eight_bits(palette, format_name(row->format))};
+    WrittenPalette written{row->format, {}, beyond_eight_bits(palette, row->format)};
     if (!written.refusal.empty()) return written;
     written.bytes =
         row->write(row->order == WrittenOrder::ansi ? pc_order(palette) : palette, stem_of(base));

@@ -9,8 +9,8 @@
 // xfce4-terminal, GNOME Terminal's palette line, and Photoshop's .aco.
 // Files in a general language, read by its parser (parsed_themes.cpp):
 // Alacritty (TOML and YAML), WezTerm (TOML), Windows Terminal (JSON with
-// comments), iTerm2 (an XML property list), Gogh (YAML or JSON) and base16
-// (YAML or JSON).
+// comments), iTerm2 (a property list, XML or binary), Gogh (YAML or JSON,
+// or a JSON list of themes), base16 (YAML or JSON) and pywal (JSON).
 #include "fade/format_reading.h"
 
 namespace fade {
@@ -47,5 +47,10 @@ bool claims_gogh(const Source& source);
 Fault read_gogh(const Source& source, SourcePalette& palette);
 bool claims_base16(const Source& source);
 Fault read_base16(const Source& source, SourcePalette& palette);
+bool claims_pywal(const Source& source);
+Fault read_pywal(const Source& source, SourcePalette& palette);
+// The fault of a file that no format claims but that begins in JSON, XML or
+// YAML and breaks it: the parser's own position.
+Fault syntax_fault(const Source& source);
 
 }  // namespace fade

@@ -9,6 +9,7 @@
 #include "fade/palette_formats.h"
 #include "fade/script_reader.h"
 #include "fade/view_text.h"
+#include "services/error_subject.h"
 #include "services/messages.h"
 
 namespace fade {
@@ -152,6 +153,9 @@ services::ExitStatus run_switch(const SwitchRequest& request, services::FileRoad
         io.write_error(std::string(services::k_program_prefix) + theme.outcome.line + "\n");
         return theme.outcome.status;
     }
+    if (!theme.reading.missing.empty())
+        io.write_error(std::string(services::k_program_prefix) +
+                       services::shown_name(request.theme) + ": " + theme.reading.missing + "\n");
     if (const std::string_view refusal = refusal_of(kind); !refusal.empty()) {
         report_line(io, refusal);
         return ExitStatus::colours_unreported;
