@@ -194,10 +194,11 @@ void Play::note_unreported(const services::ColourReport& report) {
     const bool one_default = defaults.find("colours") == std::string::npos;
     std::string what;
     if (none)
-        what = "the terminal reported none of its colours; its 16 colours will be reset to "
-               "the terminal's defaults at the end" +
-               (defaults.empty() ? std::string() : ", and " + defaults + " left alone") +
-               " (a terminal or link that drops colour changes, as mosh does, shows no fade)";
+        what =
+            "the terminal reported none of its colours; its 16 colours will be reset to "
+            "the terminal's defaults at the end" +
+            (defaults.empty() ? std::string() : ", and " + defaults + " left alone") +
+            " (a terminal or link that drops colour changes, as mosh does, shows no fade)";
     else if (defaults.empty())
         what = "the terminal did not report its colours " + entries +
                "; they will be reset to the terminal's defaults at the end";
@@ -229,8 +230,7 @@ void Play::note_refused_place(const services::ColourReport& report) {
 }
 
 ExitStatus Play::run(const StepPlan& plan) {
-    const services::ColourReport report =
-        io_.take_terminal(!request_.palette_only, request_.keep);
+    const services::ColourReport report = io_.take_terminal(!request_.palette_only, request_.keep);
     // Ctrl+C, Esc or a signal during the question: nothing has changed.
     switch (report.end) {
         case services::QuestionEnd::interrupted:

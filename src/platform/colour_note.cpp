@@ -153,8 +153,8 @@ bool NoteDirectory::open_home(const std::string& home, bool make) {
         }
         walked += "/" + (*path)[k];
         const bool ours_to_make = k >= made_from;
-        const int next = open_level(level, (*path)[k], make && ours_to_make,
-                                    !owned && !ours_to_make);
+        const int next =
+            open_level(level, (*path)[k], make && ours_to_make, !owned && !ours_to_make);
         ::close(level);
         level = next;
     }
@@ -225,9 +225,8 @@ bool reset_terminal_colours() {
     if (!terminal.open()) return false;
     NoteDirectory directory;
     const std::string name = colour_note_name(terminal.fd());
-    const std::optional<ColourNote> note = !name.empty() && directory.open(false)
-                                               ? read_colour_note(directory, name)
-                                               : std::nullopt;
+    const std::optional<ColourNote> note =
+        !name.empty() && directory.open(false) ? read_colour_note(directory, name) : std::nullopt;
     const bool console =
         note ? note->console : terminal_kind_from_environment() == TerminalKind::linux_console;
     std::string out;

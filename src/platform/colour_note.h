@@ -54,8 +54,7 @@ bool write_colour_note(const NoteDirectory& directory, const std::string& name,
                        const ColourNote& note);
 // The note, when there is one that is a regular file of the user's own,
 // readable by the user alone, in the form write_colour_note writes.
-std::optional<ColourNote> read_colour_note(const NoteDirectory& directory,
-                                           const std::string& name);
+std::optional<ColourNote> read_colour_note(const NoteDirectory& directory, const std::string& name);
 void remove_colour_note(const NoteDirectory& directory, const std::string& name);
 
 // What gives the terminal its colours back after a run that could not:

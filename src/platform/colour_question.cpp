@@ -158,9 +158,9 @@ void ColourQuestion::finish(bool ending, std::string_view last) {
     // A terminal that has answered some questions but not all is asked once
     // more; it answers in order, so once that answer has come, every answer
     // before it has too.
-    const bool heard = answers_.fences() > 0 ||
-                       std::any_of(answers_.colours().begin(), answers_.colours().end(),
-                                   [](const auto& colour) { return colour.has_value(); });
+    const bool heard =
+        answers_.fences() > 0 || std::any_of(answers_.colours().begin(), answers_.colours().end(),
+                                             [](const auto& colour) { return colour.has_value(); });
     const bool ask_again = !ending && asked_ && heard && !answers_.fenced();
     std::string bytes_out(ask_again ? k_device_attributes_request : std::string_view{});
     bytes_out += last;

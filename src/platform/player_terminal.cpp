@@ -49,8 +49,8 @@ int PlayerTerminal::columns() const {
     return size ? size->columns : 80;
 }
 
-const PaletteReport& PlayerTerminal::take_terminal(std::chrono::milliseconds timeout,
-                                                   bool defaults, bool may_keep) {
+const PaletteReport& PlayerTerminal::take_terminal(std::chrono::milliseconds timeout, bool defaults,
+                                                   bool may_keep) {
     // Handlers first: from the moment a mode is set, a fault gives it back.
     install_signal_handlers();
     end_quietly_on_break();
@@ -66,7 +66,8 @@ const PaletteReport& PlayerTerminal::take_terminal(std::chrono::milliseconds tim
         reported_ = report.colours;
         typed_.assign(report.keys.begin(), report.keys.end());
     }
-    for (int slot = 0; slot < k_palette_entries; ++slot) settable_.set(static_cast<std::size_t>(slot));
+    for (int slot = 0; slot < k_palette_entries; ++slot)
+        settable_.set(static_cast<std::size_t>(slot));
     // A default colour that cannot come back is left alone: a reset of it
     // is ignored by the terminals that do not report it.
     for (int slot : {k_foreground_slot, k_background_slot})
