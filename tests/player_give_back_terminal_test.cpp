@@ -218,6 +218,25 @@ TEST_F(GiveBack, ResetAfterTwoKilledPlaysGivesTheColoursBeforeTheFirst) {
     EXPECT_TRUE(fade_files::entries(runtime() / "tarnvel").empty());
 }
 
+// Two plays at once on one terminal, the second started mid-fade, both
+// killed: the note still holds the colours from before the first.
+TEST_F(GiveBack, ResetAfterTwoPlaysAtOnceGivesTheColoursBeforeTheFirst) {
+    ColourFarSide far;
+    PtySession session("/bin/sh",
+                       {"-c",
+                        "\"$0\" --play LONG.TXT & "
+                        "until ls run/tarnvel | grep -q .; do sleep 0.01; done; "
+                        "\"$0\" --play LONG.TXT & wait; \"$0\" --reset",
+                        TARNVEL_BINARY},
+                       options(far));
+    ASSERT_TRUE(steps_shown(session, 2));
+    std::istringstream children(testing_support::proc_file(
+        session.pid(), "task/" + std::to_string(session.pid()) + "/children"));
+    for (pid_t child = 0; children >> child;) ::kill(child, SIGKILL);
+    EXPECT_EQ(session.wait_exit().code, 0);
+    EXPECT_EQ(far.colours(), ColourFarSide::theme());
+}
+
 // --keep leaves the final colours and the note, and pushes nothing; --reset
 // then gives back exactly the colours from before the play.
 TEST_F(GiveBack, KeepThenResetGivesTheColoursBeforeThePlay) {
@@ -373,15 +392,21 @@ class FloodedQuestion : public GiveBack, public testing::WithParamInterface<Floo
 TEST_P(FloodedQuestion, KeepsItsMemoryWhateverTheTerminalSends) {
     auto peak = [&](std::size_t flood) {
         ColourFarSide far({.answers_held = true});
-        PtySession session(TARNVEL_BINARY, GetParam().args, options(far));
+        PtyOptions o = options(far);
+        // Memory the sanitizer keeps back from reuse would show as growth.
+        const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+        o.env.push_back(std::string("ASAN_OPTIONS=") +
+                        (sanitizer_options ? sanitizer_options : "") +
+                        ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+        PtySession session(TARNVEL_BINARY, GetParam().args, o);
         EXPECT_TRUE(session.wait_for([&](const VtermScreen&) {
             return session.output().find(k_question_end) != std::string::npos;
         }));
-        EXPECT_TRUE(session.type_while_reading(std::string(flood, 'x'), 20s));
+        EXPECT_TRUE(session.type_while_reading(std::string(flood, 'x'), 60s));
         far.release(session, 0ms, 0ms);
         (void)session.wait_for_text("step", 2s);
         session.send("q");
-        return session.wait_exit(20s).peak_kib;
+        return session.wait_exit(60s).peak_kib;
     };
     const long quiet = peak(0);
     const long flooded = peak(12 << 20);

@@ -172,9 +172,9 @@ std::string entry_runs(const Slots& missing) {
 std::string defaults_named(const Slots& missing) {
     const bool text = missing[services::k_terminal_entries];
     const bool background = missing[services::k_terminal_entries + 1];
-    if (text && background) return "its default colours";
-    if (text) return "its default text colour";
-    if (background) return "its default background";
+    if (text && background) return "default colours";
+    if (text) return "default text colour";
+    if (background) return "default background";
     return {};
 }
 
@@ -191,24 +191,25 @@ void Play::note_unreported(const services::ColourReport& report) {
     if (entries.empty() && defaults.empty()) return;
     const bool none = std::all_of(missing.begin(), missing.begin() + static_cast<long>(slots),
                                   [](bool m) { return m; });
-    const bool one_default = defaults.find("colours") == std::string::npos;
+    const bool both_defaults =
+        missing[services::k_terminal_entries] && missing[services::k_terminal_entries + 1];
     std::string what;
     if (none)
         what =
             "the terminal reported none of its colours; its 16 colours will be reset to "
             "the terminal's defaults at the end" +
-            (defaults.empty() ? std::string() : ", and " + defaults + " left alone") +
+            (defaults.empty() ? std::string() : ", and its " + defaults + " left alone") +
             " (a terminal or link that drops colour changes, as mosh does, shows no fade)";
     else if (defaults.empty())
         what = "the terminal did not report its colours " + entries +
                "; they will be reset to the terminal's defaults at the end";
     else if (entries.empty())
-        what = "the terminal did not report " + defaults + "; " +
-               (one_default ? "it is" : "they are") + " left alone";
+        what = "the terminal did not report its " + defaults + "; " +
+               (both_defaults ? "they are" : "it is") + " left alone";
     else
-        what = "the terminal did not report its colours " + entries + " and " + defaults +
-               "; the colours will be reset to the terminal's defaults at the end, and the" +
-               defaults.substr(3) + " left alone";
+        what = "the terminal did not report its colours " + entries + " and its " + defaults +
+               "; the colours will be reset to the terminal's defaults at the end, and the " +
+               defaults + " left alone";
     io_.write_note(std::string(services::k_program_prefix) + std::string(request_.mode) + ": " +
                    what);
 }

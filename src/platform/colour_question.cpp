@@ -59,15 +59,6 @@ std::optional<QuestionEnd> signal_end() {
 
 }  // namespace
 
-bool PaletteReport::heard() const {
-    return fences > 0 || reported(0, k_colour_slots) > 0;
-}
-
-int PaletteReport::reported(int first, int count) const {
-    return static_cast<int>(std::count_if(colours.begin() + first, colours.begin() + first + count,
-                                          [](const auto& c) { return c.has_value(); }));
-}
-
 ColourQuestion::~ColourQuestion() {
     finish(true, {});
 }
@@ -150,7 +141,7 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
 }
 
 std::chrono::milliseconds ColourQuestion::half_sequence_wait() const {
-    return answers_.fenced() ? KeyDecoder::sequence_wait : k_answer_gap;
+    return asked_ && !answers_.fenced() ? k_answer_gap : KeyDecoder::sequence_wait;
 }
 
 void ColourQuestion::finish(bool ending, std::string_view last) {

@@ -43,11 +43,6 @@ struct PaletteReport {
     // Typed meanwhile, decoded, but Ctrl+C and Esc; the first
     // k_most_question_keys, the rest dropped.
     std::vector<std::string> keys;
-
-    // The terminal answered anything at all.
-    bool heard() const;
-    // How many of the slots [first, first + count) it reported.
-    int reported(int first, int count) const;
 };
 
 // More keys typed during the question than a play can use: a terminal
@@ -85,7 +80,8 @@ class ColourQuestion {
     // (a sequence cut in two waits for its rest, or for `settle`).
     PaletteAnswerReader& answers() { return answers_; }
     // How long input that stopped inside a sequence waits before it is
-    // settled: k_answer_gap while answers are due, else a key's wait.
+    // settled: k_answer_gap while answers to the question are due, else a
+    // key's wait.
     std::chrono::milliseconds half_sequence_wait() const;
     // The terminal given back: `last` written (one that has answered some
     // questions but not all, in time or since, is asked once more just
@@ -109,7 +105,7 @@ class ColourQuestion {
 // How long a terminal that answered some questions is given for the rest
 // at the end, after its last byte; and the most the end waits for them.
 inline constexpr std::chrono::milliseconds k_late_answer_wait{1000};
-inline constexpr std::chrono::milliseconds k_longest_late_wait{10000};
+inline constexpr std::chrono::milliseconds k_longest_late_wait{5000};
 
 // The terminal's colours as a palette: asked in raw mode for the question
 // alone, and nothing on the terminal changes. None when there is no
