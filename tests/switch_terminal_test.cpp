@@ -11,6 +11,7 @@
 
 #include "colour_far_side.h"
 #include "fade_files.h"
+#include "process_checks.h"
 #include "pty_session.h"
 
 namespace {
@@ -64,6 +65,11 @@ FarColours colours_before() {
     FarColours colours = ColourFarSide::theme();
     colours[1] = {0x1234, 0x5678, 0x9abc};
     return colours;
+}
+
+std::string hex_pair(int n) {
+    const char* digits = "0123456789abcdef";
+    return {digits[n / 16], digits[n % 16]};
 }
 
 std::size_t count_of(const std::string& text, const std::string& part) {
@@ -126,6 +132,31 @@ TEST_F(SwitchOnTerminal, ResetAfterASwitchGivesBackTheColoursFromBefore) {
     EXPECT_EQ(session.wait_exit().code, 0);
     EXPECT_EQ(far.colours(), colours_before());
     EXPECT_TRUE(std::filesystem::is_empty(runtime() / "tarnvel")) << "the note is used up";
+}
+
+// A second switch stopped goes back to the theme on the screen, the first
+// switch's; --reset then still gives the colours from before the first.
+TEST_F(SwitchOnTerminal, ASecondSwitchStoppedGoesBackToTheFirstsTheme) {
+    std::string other;
+    for (int n = 0; n < 16; ++n)
+        other += "color" + std::to_string(n) + " #10" + hex_pair(n) + "30\n";
+    fade_files::write_file("other.conf", other);
+    ColourFarSide far;
+    PtySession session = shell(far,
+                               "\"$0\" --switch theme.conf --steps 1 --wait 1 && "
+                               "\"$0\" --switch other.conf --steps 3 --wait 10000; read line; "
+                               "exec \"$0\" --reset");
+    ASSERT_TRUE(session.wait_for_text("step 1/3"));
+    session.send("q");
+    const std::string children = "task/" + std::to_string(session.pid()) + "/children";
+    ASSERT_TRUE(testing_support::comes_to(
+        [&] { return testing_support::proc_file(session.pid(), children).empty(); },
+        "the second switch's end"));
+    session.read_pending();
+    EXPECT_EQ(far.colours(), theme_colours());
+    session.send("\r");
+    EXPECT_EQ(session.wait_exit().code, 0);
+    EXPECT_EQ(far.colours(), colours_before());
 }
 
 struct EndCase {

@@ -101,6 +101,7 @@ class PlayerTerminal {
     void hand_on(std::string_view bytes, Clock::time_point when);
     void begin_changes();
     void keep_restore();
+    ColourNote note_on_file() const;
     void take_late_answers();
     void append_colours(const PlayerFrame& frame);
     void append_line(const PlayerFrame& frame);
@@ -127,6 +128,9 @@ class PlayerTerminal {
     // which goes back instead, and the colours this run found.
     ColourNote noted_;
     ChangedSlots noted_before_;
+    // A note a whole run kept: the way back for --reset, put back at this
+    // run's end; this run's own ends give back what it found.
+    std::optional<ColourNote> kept_note_;
     std::string frame_;              // reused
     std::string lead_;               // as the terminal shows it
     std::deque<std::string> typed_;  // keys typed during the question
