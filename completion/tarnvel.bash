@@ -13,6 +13,10 @@ _tarnvel() {
     options+=" --scheme --schemes"
     # Sharing a fade: the script, and the form of the file it becomes.
     options+=" --export --as"
+    # The forms --palette FILE --out NAME writes, where the extension tells none.
+    local palette_forms="pal jasc riff gimp act aco hex paint.net xresources base16 setvtrgb"
+    palette_forms+=" kitty alacritty wezterm windows-terminal iterm2 ghostty foot konsole"
+    palette_forms+=" xfce4-terminal gogh pywal"
 
     # The option a value belongs to. "--from=sun" comes as the words "--from" "=" "sun"
     # when "=" breaks words, as it does by default, and as one word otherwise.
@@ -54,10 +58,14 @@ _tarnvel() {
         return 0
         ;;
     --as)
-        local form
+        # The forms of the mode given: a palette's, or a shared fade's.
+        local form forms="gif png sh" word
+        for word in "${COMP_WORDS[@]}"; do
+            [[ $word == --palette || $word == --palette=* ]] && forms="$palette_forms"
+        done
         while IFS= read -r form; do
             COMPREPLY+=("$joined$form")
-        done < <(compgen -W "gif png sh" -- "$cur")
+        done < <(compgen -W "$forms" -- "$cur")
         return 0
         ;;
     esac

@@ -6,7 +6,7 @@
 // format's palette is all 0-63; a line-shaped text reads the same with CR LF
 // line ends (unless they make it a 48-byte palette file); and a palette read
 // and written again by every writer reads back as itself, in the writer's
-// format.
+// format, its colours and default colours shown as they were.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -25,14 +25,15 @@ using fade::UnclaimedFile;
 
 constexpr std::string_view k_name = "pal";
 
-// One name for each writer, and one that has none.
-constexpr std::array<std::string_view, 9> k_written_names{
-    "a.pal",   "a.gpl",         "a.hex", "theme.Xresources", "kitty.conf", "alacritty.toml",
-    "wt.json", "a.itermcolors", "a.bin"};
+// Every form a palette is written in, pywal the last.
+constexpr auto k_form_count = static_cast<std::size_t>(fade::WrittenForm::pywal) + 1;
 
 bool same(const fade::PaletteReading& a, const fade::PaletteReading& b) {
+    // The dialogue's advice for a file of several schemes is its own.
+    const bool schemes = a.fault && b.fault && a.fault->kind == fade::FaultKind::several_schemes &&
+                         b.fault->kind == fade::FaultKind::several_schemes;
     return a.format == b.format && a.palette.components == b.palette.components &&
-           a.fault.has_value() == b.fault.has_value() && a.message == b.message;
+           a.fault.has_value() == b.fault.has_value() && (schemes || a.message == b.message);
 }
 
 // The formats whose faults are told by a byte, or by a parser that may give
@@ -51,13 +52,56 @@ bool is_parsed(PaletteFormat format) {
     return std::ranges::find(parsed, format) != parsed.end();
 }
 
-void reads_back(const fade::Palette& palette) {
-    for (std::string_view name : k_written_names) {
-        const fade::WrittenPalette written = fade::written_palette(name, palette);
-        if (!written.refusal.empty()) std::abort();
+bool same_eight_bits(const std::optional<base::Colour>& again,
+                     const std::optional<base::Colour>& given) {
+    // A written file gives no default colour its palette lacked.
+    return !again || (given && again->eight_bit() == given->eight_bit());
+}
+
+// Held at 8 bits or on the 0-63 scale, where every form keeps the fade's
+// values too.
+bool eight_or_six_bits(const fade::SourcePalette& palette) {
+    return std::ranges::all_of(palette.colours, [](const base::Colour& colour) {
+        return std::ranges::all_of(colour.components, [](const base::Component& c) {
+            return c.scale == base::Scale::six_bit ||
+                   (c.scale == base::Scale::fraction && c.most == 255);
+        });
+    });
+}
+
+// base16 gives a bright colour its normal one's key: it refuses the others.
+bool brights_repeat(const fade::SourcePalette& pc) {
+    const fade::SourcePalette ansi = fade::pc_order(pc);
+    for (std::size_t c = 9; c < 15; ++c)
+        if (ansi.colours[c].eight_bit() != ansi.colours[c - 8].eight_bit()) return false;
+    return true;
+}
+
+// Written in every form and read again: the form that claims it is the
+// writer's, and each colour and default colour shows as it did (the 48-byte
+// file: the fade's values as they were).
+void reads_back(const fade::PaletteReading& reading) {
+    const fade::SourcePalette& palette = reading.source;
+    for (std::size_t n = 0; n < k_form_count; ++n) {
+        const auto form = static_cast<fade::WrittenForm>(n);
+        const fade::WrittenPalette written = fade::written_palette(form, "a", palette);
+        if (!written.refusal.empty()) {
+            if (form != fade::WrittenForm::base16 || brights_repeat(palette)) std::abort();
+            continue;
+        }
         const fade::PaletteReading again = fade::read_palette(written.bytes, {.name = k_name});
-        if (again.format != written.format || again.fault ||
-            again.palette.components != palette.components)
+        if (again.format != written.format || again.fault) std::abort();
+        if (form == fade::WrittenForm::palette_file) {
+            if (again.palette.components != reading.palette.components) std::abort();
+            continue;
+        }
+        for (std::size_t c = 0; c < palette.colours.size(); ++c)
+            if (again.source.colours[c].eight_bit() != palette.colours[c].eight_bit()) std::abort();
+        if (!same_eight_bits(again.source.foreground, palette.foreground) ||
+            !same_eight_bits(again.source.background, palette.background) ||
+            !same_eight_bits(again.source.cursor, palette.cursor))
+            std::abort();
+        if (eight_or_six_bits(palette) && again.palette.components != reading.palette.components)
             std::abort();
     }
 }
@@ -86,19 +130,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes, {.name = k_name, .unclaimed = UnclaimedFile::palette_file_if_it_is_one});
 
     if (reading.format == PaletteFormat::none) {
-        // The dialogue's reading of every file no format claims.
-        if (reading.fault || !reading.message.empty() ||
+        // A file that begins as JSON, XML or YAML and breaks it is its
+        // parser's fault, in every mode.
+        if (reading.fault) {
+            if (!reading.message.starts_with(k_name) ||
+                reading.palette.components != fade::Palette{}.components)
+                std::abort();
+            return 0;
+        }
+        // The dialogue's reading of every other file no format claims.
+        if (!reading.message.empty() ||
             reading.palette.components != fade::palette_from_bytes(bytes).components)
             std::abort();
-        if (!same(reading, strict) &&
-            (strict.format != PaletteFormat::none || !strict.fault || strict.fault->line != 0 ||
-             strict.message != std::string(k_name) +
-                                   ": not a palette file tarnvel reads (tarnvel --help lists "
-                                   "the formats)" ||
-             strict.palette.components != fade::Palette{}.components || size <= 48))
+        // Behind arguments such a file is refused: not a palette file, or
+        // its parser's fault where it begins as JSON, XML or YAML.
+        if (!same(reading, strict) && (strict.format != PaletteFormat::none || !strict.fault ||
+                                       !strict.message.starts_with(k_name) ||
+                                       strict.palette.components != fade::Palette{}.components))
             std::abort();
-        if (std::ranges::all_of(reading.palette.components, fade::in_range))
-            reads_back(reading.palette);
+        if (std::ranges::all_of(reading.palette.components, fade::in_range)) reads_back(reading);
         return 0;
     }
     if (!same(reading, strict)) std::abort();
@@ -124,6 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!is_binary(reading.format) && !is_parsed(reading.format) && !bytes.starts_with("RIFF") &&
         !palette_file_sized(crlf) && !same(reading, fade::read_palette(crlf, {.name = k_name})))
         std::abort();
-    reads_back(reading.palette);
+    reads_back(reading);
     return 0;
 }

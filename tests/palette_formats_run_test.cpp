@@ -306,9 +306,8 @@ TEST_F(PaletteFormatsRun, AFileNoFormatClaimsIsRefusedBehindArgumentsAndReadAsBe
         // The dialogue reads it as it always did, its first 48 bytes, and says so.
         const Ran from_file = dialogue(c.name);
         EXPECT_EQ(from_file.status, 0);
-        EXPECT_EQ(from_file.err,
-                  "tarnvel: " + std::string(c.name) +
-                      ": not a palette file tarnvel reads; read as 48 bytes\n");
+        EXPECT_EQ(from_file.err, "tarnvel: " + std::string(c.name) +
+                                     ": not a palette file tarnvel reads; read as 48 bytes\n");
         EXPECT_EQ(from_file.out, dialogue("FIRST.PAL").out);
         EXPECT_TRUE(from_file.out.starts_with("set color 0 ")) << from_file.out;
         fs::remove(c.name);
@@ -376,10 +375,11 @@ TEST_F(PaletteFormatsRun, SchemeNamesTheSchemeOfASettingsFileForEveryReader) {
         EXPECT_EQ(ran.err, names);
     }
     EXPECT_EQ(fade_from("settings.json").err, names);
-    EXPECT_EQ(dialogue("settings.json").err,
-              "tarnvel: settings.json: 2 colour schemes, \"Campbell\", \"PC\": the dialogue reads a "
-              "file of one scheme (tarnvel --palette settings.json --scheme NAME --out NEW.pal "
-              "writes one)\n");
+    EXPECT_EQ(
+        dialogue("settings.json").err,
+        "tarnvel: settings.json: 2 colour schemes, \"Campbell\", \"PC\": the dialogue reads a "
+        "file of one scheme (tarnvel --palette settings.json --scheme NAME --out NEW.pal "
+        "writes one)\n");
     const Ran chosen = run({"--palette", "settings.json", "--scheme", "PC", "--out", "-"});
     EXPECT_EQ(chosen.status, 0);
     EXPECT_EQ(chosen.out, palette_file_of(k_pc_colours));
@@ -442,12 +442,31 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
          76,
          "tarnvel: none/new.pal: Path not found\n"},
         {{"--palette", "gone.gpl", "--out", "new.pal"}, 53, "tarnvel: gone.gpl: File not found\n"},
-        {{"--palette", "dusk.gpl", "--out", "sub"}, 75, "tarnvel: sub: Path/File access error\n"},
+        {{"--palette", "dusk.gpl", "--out", "sub", "--as", "gimp"},
+         75,
+         "tarnvel: sub: Path/File access error\n"},
+        // A name that tells no form is never a 48-byte file under a theme's name.
+        {{"--palette", "dusk.gpl", "--out", "alacritty.yml"},
+         2,
+         "tarnvel: --out: \"alacritty.yml\" ends in no extension of one form; --as FORM names "
+         "it: pal, jasc, riff, gimp, act, aco, hex, paint.net, xresources, base16, setvtrgb, "
+         "kitty, alacritty, wezterm, windows-terminal, iterm2, ghostty, foot, konsole, "
+         "xfce4-terminal, gogh, pywal (usage: tarnvel --palette FILE [--scheme NAME | --schemes] "
+         "[--out NAME [--as FORM]])\n"},
+        {{"--palette", "dusk.gpl", "--as", "kitty"},
+         2,
+         "tarnvel: --as: names the form of --out (usage: tarnvel --palette FILE [--scheme NAME | "
+         "--schemes] [--out NAME [--as FORM]])\n"},
+        {{"--palette", "dusk.gpl", "--out", "t.yaml", "--as", "base16"},
+         65,
+         "tarnvel: t.yaml: terminal colour 10 (#000000) is not colour 2 (#00aa00), and a base16 "
+         "scheme gives both one colour\n"},
         {{"--out", "new.pal"},
          2,
          "tarnvel: --from or --palette or --export is missing (usage: tarnvel --from SOURCE (--to "
          "TARGET | --white) --steps N --wait TEXT --out FILE [--scheme NAME] or tarnvel --palette "
-         "FILE [--scheme NAME | --schemes] [--out NAME] or tarnvel --export SCRIPT --out NAME [--as "
+         "FILE [--scheme NAME | --schemes] [--out NAME [--as FORM]] or tarnvel --export SCRIPT "
+         "--out NAME [--as "
          "gif|png|sh] [--wait-unit U])\n"},
     };
     for (const Refusal& c : cases) {

@@ -44,6 +44,9 @@ struct Broken {
 
 TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
     const std::vector<Broken> cases{
+        {"Windows Terminal: a number past a double's range, once a crash",
+         "{\"brightWhite\": 1e999}", PaletteFormat::windows_terminal,
+         "pal: number overflow parsing '1e999'"},
         {"kitty: a colour of four digits", "color0 #000000\ncolor1 #aa00\n", PaletteFormat::kitty,
          "pal:2: \"#aa00\" is not a colour: give #rrggbb"},
         {"kitty: a colour key with no colour", "# t\ncolor0 #000000\ncolor7\n",
@@ -100,8 +103,7 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
         {"iTerm2: a component above 1",
          "<plist><dict>\n<key>Ansi 3 Color</key>\n<dict><key>Red Component</key>\n"
          "<real>1.5</real></dict>\n</dict></plist>\n",
-         PaletteFormat::iterm2,
-         "pal: Ansi 3 Color, Red Component: not a real from 0 to 1"},
+         PaletteFormat::iterm2, "pal: Ansi 3 Color, Red Component: not a real from 0 to 1"},
         {"Gogh YAML: a letter past f", "color_01: '#000000'\ncolor_02: '#GG0000'\n",
          PaletteFormat::gogh, "pal:2: color_02: \"#GG0000\" is not a colour: give #rrggbb"},
         {"Gogh JSON: cut short",
@@ -209,12 +211,11 @@ TEST(PaletteWriters, EveryWrittenFileReadsBackAsTheSamePalette) {
          "black = \"#000000\"\n"},
         {"dusk.json", PaletteFormat::windows_terminal, "{\n    \"name\": \"dusk\",\n"},
         {"dusk.itermcolors", PaletteFormat::iterm2, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"},
-        {"dusk.bin", PaletteFormat::none, ""},
     };
     for (const auto& w : writers) {
         SCOPED_TRACE(w.name);
-        const fade::WrittenPalette written =
-            fade::written_palette(w.name, fade::six_bit_source(palette));
+        const fade::WrittenPalette written = fade::written_palette(
+            *fade::written_form(w.name, {}).form, w.name, fade::six_bit_source(palette));
         EXPECT_EQ(written.refusal, "");
         EXPECT_EQ(written.format, w.format);
         EXPECT_TRUE(written.bytes.starts_with(w.begins)) << written.bytes;
@@ -228,10 +229,12 @@ TEST(PaletteWriters, EveryWrittenFileReadsBackAsTheSamePalette) {
 TEST(PaletteWriters, AValueAboveSixtyThreeIsKeptByThePaletteFileAndRefusedByTheOthers) {
     fade::Palette palette;
     palette.components[10] = 200;
-    EXPECT_EQ(fade::written_palette("x.pal", fade::six_bit_source(palette)).bytes,
+    EXPECT_EQ(fade::written_palette(fade::WrittenForm::palette_file, "x.pal",
+                                    fade::six_bit_source(palette))
+                  .bytes,
               fade::palette_file_bytes(palette));
     const fade::WrittenPalette kitty =
-        fade::written_palette("x.conf", fade::six_bit_source(palette));
+        fade::written_palette(fade::WrittenForm::kitty, "x.conf", fade::six_bit_source(palette));
     EXPECT_EQ(kitty.bytes, "");
     EXPECT_EQ(kitty.refusal, "colour 3 holds 200, above 63, which a kitty theme cannot hold");
 }

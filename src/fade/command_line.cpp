@@ -7,6 +7,7 @@
 #include "fade/main_sequence.h"
 #include "fade/palette.h"
 #include "fade/palette_view.h"
+#include "fade/palette_writers.h"
 #include "fade/player.h"
 #include "fade/preview.h"
 #include "fade/script_reader.h"
@@ -96,6 +97,12 @@ constexpr std::array k_palette_options{
                .help = "with --palette: write it in the form NAME's extension names\n"
                        "(-: the 48-byte palette file to standard output)",
                .writes_named_file = true},
+    ModeOption{.name = "--as",
+               .shape = ValueShape::choice,
+               .value_name = "FORM",
+               .help = "with --out: the form to write, where the extension names\n"
+                       "none or several (kitty, alacritty, gogh, pywal, base16...)",
+               .words = k_palette_forms},
     ModeOption{.name = "--scheme",
                .shape = ValueShape::text,
                .value_name = "NAME",
@@ -261,8 +268,9 @@ constexpr std::array k_modes{
          run_scripted_mode},
     Mode{"--preview", k_preview_options, "--preview FILE [--all]", k_preview_help, Seam::streams,
          run_preview_mode},
-    Mode{"--palette", k_palette_options, "--palette FILE [--scheme NAME | --schemes] [--out NAME]",
-         k_palette_help, Seam::streams, run_palette_mode},
+    Mode{"--palette", k_palette_options,
+         "--palette FILE [--scheme NAME | --schemes] [--out NAME [--as FORM]]", k_palette_help,
+         Seam::streams, run_palette_mode},
     Mode{"--play", k_play_options, k_play_usage, k_play_help, Seam::terminal, run_play_mode},
     Mode{"--switch", k_switch_options, k_switch_usage, k_switch_help, Seam::terminal,
          run_switch_mode},

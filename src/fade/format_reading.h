@@ -39,6 +39,10 @@ inline constexpr std::array<std::string_view, k_colours> k_windows_terminal_keys
     "black",      "red",          "green",       "yellow",     "blue",        "purple",
     "cyan",       "white",        "brightBlack", "brightRed",  "brightGreen", "brightYellow",
     "brightBlue", "brightPurple", "brightCyan",  "brightWhite"};
+// The base16 key (base00..base0F) each terminal colour takes, in ANSI order,
+// as base16 shells map them.
+inline constexpr std::array<std::size_t, k_colours> k_base16_terminal{
+    0x0, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x5, 0x3, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x7};
 inline constexpr std::array<std::string_view, 3> k_iterm2_components{
     "Red Component", "Green Component", "Blue Component"};
 

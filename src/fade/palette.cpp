@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "fade/palette_formats.h"
-#include "fade/palette_writers.h"
 #include "fade/shown_file.h"
 #include "services/error_subject.h"
 #include "services/file_access.h"
@@ -58,12 +57,23 @@ Palette load_palette_file(std::string_view name) {
     return reading.palette;
 }
 
-SourcePalette palette_of_terminal(const services::TerminalColours& colours) {
+namespace {
+
+base::Colour reported_colour(const services::ReportedRgb& rgb) {
+    base::Colour colour;
+    for (std::size_t k = 0; k < 3; ++k)
+        colour.components[k] = base::fraction_component(rgb.value[k], rgb.most);
+    return colour;
+}
+
+}  // namespace
+
+SourcePalette palette_of_terminal(const services::TerminalAnswer& answer) {
     SourcePalette ansi;
-    for (std::size_t entry = 0; entry < colours.size(); ++entry)
-        for (std::size_t k = 0; k < 3; ++k)
-            ansi.colours[entry].components[k] =
-                base::fraction_component(colours[entry].value[k], colours[entry].most);
+    for (std::size_t entry = 0; entry < answer.colours->size(); ++entry)
+        ansi.colours[entry] = reported_colour((*answer.colours)[entry]);
+    if (answer.foreground) ansi.foreground = reported_colour(*answer.foreground);
+    if (answer.background) ansi.background = reported_colour(*answer.background);
     return pc_order(ansi);
 }
 
@@ -93,7 +103,7 @@ SourcePalette load_source_palette(services::FileRoad& files, std::string_view na
         if (!answer.colours)
             services::end_with_line(services::ExitStatus::colours_unreported,
                                     terminal_refusal(answer));
-        return palette_of_terminal(*answer.colours);
+        return palette_of_terminal(answer);
     }
     // One byte more than any format takes, so a longer file is seen to be.
     const NamedBytes read = read_named_bytes(files, name, k_longest_palette_file + 1);
@@ -105,16 +115,6 @@ SourcePalette load_source_palette(services::FileRoad& files, std::string_view na
     return palette_of_bytes(read.bytes, {services::shown_name(name),
                                          UnclaimedFile::palette_file_if_it_is_one, scheme})
         .source;
-}
-
-void write_palette_file(std::string_view name, const SourcePalette& palette) {
-    const WrittenPalette written = written_palette(name, palette);
-    if (!written.refusal.empty())
-        services::end_with_line(services::ExitStatus::malformed,
-                                services::shown_name(name) + ": " + written.refusal);
-    services::open_text_output(name, 1, services::NameRules::command_line);
-    services::write_file_bytes(1, written.bytes);
-    services::close_file(1);
 }
 
 std::array<services::Rgb, k_colour_count> shown_colours(const Palette& palette) {

@@ -85,13 +85,9 @@ Palette load_any_palette(services::FileRoad& files, std::string_view name,
 // The same palette as its source gives it.
 SourcePalette load_source_palette(services::FileRoad& files, std::string_view name,
                                   std::optional<std::string_view> scheme = {});
-// The terminal's colours as it reported them, in the PC's order.
-SourcePalette palette_of_terminal(const services::TerminalColours& colours);
-// Writes the palette in the form the name's extension names (the 48-byte
-// palette file for .pal and any name without a writer of its own) through
-// file number 1, the name found or made as a script's name is, and closes
-// it. A palette that form cannot hold ends the run with 65.
-void write_palette_file(std::string_view name, const SourcePalette& palette);
+// The terminal's colours as it reported them, in the PC's order, with the
+// default colours it reported; `answer` holds every colour.
+SourcePalette palette_of_terminal(const services::TerminalAnswer& answer);
 // 63 in every component.
 Palette white_palette();
 

@@ -237,6 +237,13 @@ std::optional<Json> json_of(const Source& source, Fault& fault) {
         const std::size_t at = error.byte > 0 ? error.byte - 1 : 0;
         fault = fault_at_line(line_of_offset(text, at), cause);
         return std::nullopt;
+    } catch (const Json::out_of_range& error) {
+        // A number past a double's range: "[json.exception.out_of_range.406] number
+        // overflow parsing '1e999'", with no position.
+        const std::string what = error.what();
+        const std::size_t bracket = what.find("] ");
+        fault = whole_file(bracket == std::string::npos ? what : what.substr(bracket + 2));
+        return std::nullopt;
     }
 }
 
@@ -345,9 +352,6 @@ bool any_line_sets(const Source& source, std::string_view key) {
 // base16: base00..base0F ("7cafc2", with or without "#"), at the top or
 // under palette:. The 16 terminal colours take these keys, in ANSI order.
 namespace {
-
-constexpr std::array<std::size_t, k_colours> k_base16_terminal{
-    0x0, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x5, 0x3, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x7};
 
 std::optional<std::size_t> base16_key(std::string_view key) {
     if (key.size() != 6 || !key.starts_with("base0") || hex_digit(key[5]) < 0) return std::nullopt;
