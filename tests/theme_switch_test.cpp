@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fade/command_line.h"
 #include "fake_mode_io.h"
 #include "fake_player_io.h"
 
@@ -126,40 +127,56 @@ TEST(SwitchTheme, ItsOwnDefaultColoursElsePcColoursSevenAndZero) {
     EXPECT_EQ(own.background, (Rgb{0x1d, 0x20, 0x21}));
 }
 
-TEST(SwitchRequest, StepsAndWaitAreWholeNumbersWithDefaults) {
+// The table picks the switch's row, whose --steps and --wait the scripted
+// run has too; the switch's rules read the values.
+TEST(SwitchRequest, TheCommandLineGivesTheThemeAndWholeNumbersOfStepsAndMilliseconds) {
     struct Case {
-        std::optional<std::string_view> steps;
-        std::optional<std::string_view> wait;
-        std::int16_t want_steps;
-        long want_wait;
-        std::string error;
+        std::vector<std::string> arguments;
+        std::string error;  // empty: taken
+        std::int16_t steps = 32;
+        long wait = 20;
+        std::optional<std::string> scheme = std::nullopt;
     };
-    const Case cases[] = {
-        {{}, {}, 32, 20, ""},
-        {"1", "0", 1, 0, ""},
-        {"32767", "1500", 32767, 1500, ""},
-        {"0", {}, 0, 0, "--steps: \"0\" is not a whole number of 1 to 32767"},
-        {"32768", {}, 0, 0, "--steps: \"32768\" is not a whole number of 1 to 32767"},
-        {"-3", {}, 0, 0, "--steps: \"-3\" is not a whole number of 1 to 32767"},
-        {"+3", {}, 0, 0, "--steps: \"+3\" is not a whole number of 1 to 32767"},
-        {" 3", {}, 0, 0, "--steps: \" 3\" is not a whole number of 1 to 32767"},
-        {"3x", {}, 0, 0, "--steps: \"3x\" is not a whole number of 1 to 32767"},
-        {"", {}, 0, 0, "--steps: \"\" is not a whole number of 1 to 32767"},
-        {{}, "20ms", 0, 0, "--wait: \"20ms\" is not a whole number of milliseconds"},
-        {{}, "", 0, 0, "--wait: \"\" is not a whole number of milliseconds"},
+    const std::string most = " is not a whole number of 1 to 32767";
+    const std::vector<Case> cases{
+        {{"--switch", "theme.conf"}, ""},
+        {{"--steps=1", "--wait=0", "--switch=theme.conf"}, "", 1, 0},
+        {{"--switch", "theme.conf", "--steps", "32767", "--wait", "1500", "--scheme", "dark"},
+         "",
+         32767,
+         1500,
+         "dark"},
+        {{"--switch", "theme.conf", "--steps", "0"}, "--steps: \"0\"" + most},
+        {{"--switch", "theme.conf", "--steps", "32768"}, "--steps: \"32768\"" + most},
+        {{"--switch", "theme.conf", "--steps", "-3"}, "--steps: \"-3\"" + most},
+        {{"--switch", "theme.conf", "--steps", "+3"}, "--steps: \"+3\"" + most},
+        {{"--switch", "theme.conf", "--steps", " 3"}, "--steps: \" 3\"" + most},
+        {{"--switch", "theme.conf", "--steps", "3x"}, "--steps: \"3x\"" + most},
+        {{"--switch", "theme.conf", "--steps", ""}, "--steps: \"\"" + most},
+        {{"--switch", "theme.conf", "--wait", "20ms"},
+         "--wait: \"20ms\" is not a whole number of milliseconds"},
+        {{"--switch", "theme.conf", "--wait", ""},
+         "--wait: \"\" is not a whole number of milliseconds"},
     };
     for (const Case& c : cases) {
+        const std::string name = c.arguments.back();
+        const fade::CommandLine line = fade::read_command_line(c.arguments);
+        ASSERT_EQ(line.refusal, "") << name;
+        const fade::ModeArguments& given = line.arguments;
         const fade::SwitchRequestParse parsed =
-            fade::parse_switch_request("theme.conf", c.steps, c.wait, "dark");
-        const std::string name =
-            std::string(c.steps.value_or("-")) + " " + std::string(c.wait.value_or("-"));
+            fade::parse_switch_request(*given.value("--switch"), given.value("--steps"),
+                                       given.value("--wait"), given.value("--scheme"));
         EXPECT_EQ(parsed.error, c.error) << name;
         if (!c.error.empty()) continue;
         EXPECT_EQ(parsed.request.theme, "theme.conf");
-        EXPECT_EQ(parsed.request.scheme, "dark");
-        EXPECT_EQ(parsed.request.steps, c.want_steps) << name;
-        EXPECT_EQ(parsed.request.wait.count(), c.want_wait) << name;
+        EXPECT_EQ(parsed.request.scheme, c.scheme) << name;
+        EXPECT_EQ(parsed.request.steps, c.steps) << name;
+        EXPECT_EQ(parsed.request.wait.count(), c.wait) << name;
     }
+    // The scripted run's options are not the switch's.
+    const std::vector<std::string> out{"--switch", "theme.conf", "--out", "x"};
+    EXPECT_EQ(fade::read_command_line(out).refusal, "unknown option \"--out\" (usage: tarnvel " +
+                                                        std::string(fade::k_switch_usage) + ")");
 }
 
 // A 48-byte palette file: PC colour c is (c, 2c, 3c) on the 0-63 scale.
