@@ -6,7 +6,11 @@
 // format's palette is all 0-63; a line-shaped text reads the same with CR LF
 // line ends (unless they make it a 48-byte palette file); and a palette read
 // and written again by every writer reads back as itself, in the writer's
-// format, its colours and default colours shown as they were.
+// format, its colours and default colours shown as they were. The colours a format's file lacks are
+// named, and counted out of the 16; a scheme asked of a file of one palette is the wrong command
+// line's refusal; a file no format claims that begins as JSON, XML or YAML and breaks it is refused
+// alike by the dialogue (unless it is a palette file by size or values) and the modes behind
+// arguments.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -28,12 +32,17 @@ constexpr std::string_view k_name = "pal";
 // Every form a palette is written in, pywal the last.
 constexpr auto k_form_count = static_cast<std::size_t>(fade::WrittenForm::pywal) + 1;
 
+// The dialogue's refusal of several schemes advises otherwise than the
+// modes behind arguments; every other word is the same.
 bool same(const fade::PaletteReading& a, const fade::PaletteReading& b) {
-    // The dialogue's advice for a file of several schemes is its own.
-    const bool schemes = a.fault && b.fault && a.fault->kind == fade::FaultKind::several_schemes &&
-                         b.fault->kind == fade::FaultKind::several_schemes;
+    const bool advice_differs = a.fault && a.fault->kind == fade::FaultKind::several_schemes;
     return a.format == b.format && a.palette.components == b.palette.components &&
-           a.fault.has_value() == b.fault.has_value() && (schemes || a.message == b.message);
+           a.fault.has_value() == b.fault.has_value() && (advice_differs || a.message == b.message);
+}
+
+bool is_palette_file_by_rule(std::string_view bytes) {
+    return bytes.size() <= 48 ||
+           std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) <= 63; });
 }
 
 // The formats whose faults are told by a byte, or by a parser that may give
@@ -45,10 +54,14 @@ bool is_binary(PaletteFormat format) {
 }
 
 bool is_parsed(PaletteFormat format) {
-    constexpr std::array parsed{
-        PaletteFormat::base16,  PaletteFormat::alacritty_toml,   PaletteFormat::alacritty_yaml,
-        PaletteFormat::wezterm, PaletteFormat::windows_terminal, PaletteFormat::iterm2,
-        PaletteFormat::gogh};
+    constexpr std::array parsed{PaletteFormat::base16,
+                                PaletteFormat::alacritty_toml,
+                                PaletteFormat::alacritty_yaml,
+                                PaletteFormat::wezterm,
+                                PaletteFormat::windows_terminal,
+                                PaletteFormat::iterm2,
+                                PaletteFormat::gogh,
+                                PaletteFormat::pywal};
     return std::ranges::find(parsed, format) != parsed.end();
 }
 
@@ -129,24 +142,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fade::PaletteReading strict = fade::read_palette(
         bytes, {.name = k_name, .unclaimed = UnclaimedFile::palette_file_if_it_is_one});
 
+    if (reading.format == PaletteFormat::none && reading.fault) {
+        // A language broken: refused alike behind arguments, never a palette
+        // file by the rule, and at a line of the file.
+        const auto lines =
+            static_cast<std::int64_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+        if (!same(reading, strict) || is_palette_file_by_rule(bytes) || reading.fault->line < 0 ||
+            reading.fault->line > lines || !reading.message.starts_with(k_name))
+            std::abort();
+        return 0;
+    }
     if (reading.format == PaletteFormat::none) {
-        // A file that begins as JSON, XML or YAML and breaks it is its
-        // parser's fault, in every mode.
-        if (reading.fault) {
-            if (!reading.message.starts_with(k_name) ||
-                reading.palette.components != fade::Palette{}.components)
-                std::abort();
-            return 0;
-        }
-        // The dialogue's reading of every other file no format claims.
-        if (!reading.message.empty() ||
+        // The dialogue's reading of every file no format claims, and its
+        // word when the file is not a palette file by the rule.
+        if (reading.unclaimed == is_palette_file_by_rule(bytes)) std::abort();
+        if (reading.fault || !reading.message.empty() ||
             reading.palette.components != fade::palette_from_bytes(bytes).components)
             std::abort();
-        // Behind arguments such a file is refused: not a palette file, or
-        // its parser's fault where it begins as JSON, XML or YAML.
-        if (!same(reading, strict) && (strict.format != PaletteFormat::none || !strict.fault ||
-                                       !strict.message.starts_with(k_name) ||
-                                       strict.palette.components != fade::Palette{}.components))
+        // Behind arguments: the refusal of a file that is not a palette
+        // file, or the fault of a language a small palette file breaks.
+        const bool refused_as_no_palette =
+            strict.fault && strict.fault->line == 0 && !is_palette_file_by_rule(bytes) &&
+            strict.message == std::string(k_name) +
+                                  ": not a palette file tarnvel reads (tarnvel --help lists "
+                                  "the formats)";
+        const bool language_broken = strict.fault && is_palette_file_by_rule(bytes) &&
+                                     strict.message.starts_with(std::string(k_name) + ":");
+        if (!same(reading, strict) &&
+            (strict.format != PaletteFormat::none || !(refused_as_no_palette || language_broken) ||
+             strict.palette.components != fade::Palette{}.components))
             std::abort();
         if (std::ranges::all_of(reading.palette.components, fade::in_range)) reads_back(reading);
         return 0;
@@ -167,6 +191,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!reading.message.empty()) std::abort();
     if (!std::ranges::all_of(reading.palette.components, fade::in_range)) std::abort();
+    if ((reading.given == fade::k_colour_count) != reading.missing.empty() || reading.given < 0)
+        std::abort();
+    // A scheme named for a file of one palette without names.
+    const fade::PaletteReading named =
+        fade::read_palette(bytes, {.name = k_name, .scheme = std::string_view("light")});
+    if (reading.schemes.empty() &&
+        (!named.fault || named.fault->kind != fade::FaultKind::one_palette))
+        std::abort();
 
     // A 48-byte file of 0-63 values is the palette file, whatever it spells:
     // the line ends that make a text that long or longer change what it is.

@@ -481,3 +481,238 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
 }
 
 }  // namespace
+
+namespace {
+
+// "Ansi 0 Color" black and "Ansi 1 Color" of reals 170/255, 0, 0, as a
+// binary property list.
+const std::string k_binary_plist(
+    "\x62\x70\x6c\x69\x73\x74\x30\x30\xd2\x01\x02\x03\x08\x5c\x41\x6e\x73\x69\x20\x30\x20\x43"
+    "\x6f\x6c\x6f\x72\x5c\x41\x6e\x73\x69\x20\x31\x20\x43\x6f\x6c\x6f\x72\xd3\x04\x05\x06\x07"
+    "\x07\x07\x5e\x42\x6c\x75\x65\x20\x43\x6f\x6d\x70\x6f\x6e\x65\x6e\x74\x5f\x10\x0f\x47\x72"
+    "\x65\x65\x6e\x20\x43\x6f\x6d\x70\x6f\x6e\x65\x6e\x74\x5d\x52\x65\x64\x20\x43\x6f\x6d\x70"
+    "\x6f\x6e\x65\x6e\x74\x23\x00\x00\x00\x00\x00\x00\x00\x00\xd3\x04\x05\x06\x07\x07\x09\x23"
+    "\x3f\xe5\x55\x55\x55\x55\x55\x55\x08\x0d\x1a\x27\x2e\x3d\x4f\x5d\x66\x6d\x00\x00\x00\x00"
+    "\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x0a\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x76",
+    160);
+
+std::string windows_terminal_schemes(int count) {
+    std::string json = "{\"schemes\": [";
+    for (int n = 0; n < count; ++n)
+        json += std::string(n ? ", " : "") + "{\"name\": \"S" + std::to_string(n) +
+                "\", \"black\": \"#000000\", \"red\": \"#aa0000\"}";
+    return json + "]}\n";
+}
+
+std::string gogh_list(const std::string& separator) {
+    std::string json = "[";
+    for (const char* name : {"Dusk", "Night"})
+        json += std::string(json.size() > 1 ? "," : "") + separator + "{\"name\": \"" + name +
+                "\"," + separator + theme_fixtures::each("\"color_{N1}\": \"#{HEX}\",") +
+                "\"background\": \"#101010\", \"foreground\": \"#eeeeee\"}";
+    return json + separator + "]";
+}
+
+const std::string k_all_sixteen = theme_fixtures::each("color{N} #{HEX}\n");
+
+struct ReaderCase {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> arguments;  // "FILE" stands for the name; none: the dialogue
+    int status;
+    std::string out;  // the 48-byte file --out - prints, the names --schemes lists
+    std::string err;
+};
+
+// The readers and the refusals, through the real program. With no arguments
+// the row runs the dialogue, whose script is then the one from the palette
+// file `out` holds.
+const std::vector<ReaderCase> k_reader_cases{
+    {"foot's light theme, chosen by --scheme",
+     "foot.ini",
+     "[colors]\n" + theme_fixtures::each("regular{N}=000000\n", 0, 8) +
+         theme_fixtures::each("bright{N8}=000000\n", 8, 16) + "[colors-light]\n" +
+         theme_fixtures::each("regular{N}={HEX}\n", 0, 8) +
+         theme_fixtures::each("bright{N8}={HEX}\n", 8, 16),
+     {"--palette", "FILE", "--scheme", "light", "--out", "-"},
+     0,
+     palette_file_of(pf::k_pc_colours),
+     ""},
+    {"foot's dark theme when none is named",
+     "foot.ini",
+     "[colors-dark]\nregular4=0000aa\n[colors-light]\nregular4=ffffff\n",
+     {"--palette", "FILE", "--out", "-"},
+     0,
+     palette_file_of("000000 0000aa"),
+     "tarnvel: foot.ini: colours 0 to 3 and 5 to 15 are not in it; read as black\n"},
+    {"foot's schemes listed",
+     "foot.ini",
+     "[colors]\nregular0=000000\n[colors-light]\nregular0=ffffff\n",
+     {"--palette", "FILE", "--schemes"},
+     0,
+     "dark\nlight\n",
+     ""},
+    {"a binary .itermcolors",
+     "two.itermcolors",
+     k_binary_plist,
+     {"--palette", "FILE", "--out", "-"},
+     0,
+     palette_file_of("000000 000000 000000 000000 aa0000"),
+     "tarnvel: two.itermcolors: colours 2 to 15 are not in it; read as black\n"},
+    {"pywal's colors.json, its special colours and wallpaper beside the colours",
+     "colors.json",
+     "{\"wallpaper\": \"/home/u/sea.png\", \"alpha\": \"100\",\n \"special\": {\"background\": "
+     "\"#101010\", \"foreground\": \"#eeeeee\", \"cursor\": \"#ffffff\"},\n \"colors\": {" +
+         theme_fixtures::each("\"color{N}\": \"#{HEX}\", ", 0, 15) + "\"color15\": \"#ffffff\"}}\n",
+     {"--palette", "FILE", "--out", "-"},
+     0,
+     palette_file_of(pf::k_pc_colours),
+     ""},
+    {"Gogh's themes.json, a theme by name",
+     "themes.json",
+     gogh_list("\n  "),
+     {"--palette", "FILE", "--scheme", "Night", "--out", "-"},
+     0,
+     palette_file_of(pf::k_pc_colours),
+     ""},
+    {"Gogh's minified themes.json lists its themes",
+     "themes.min.json",
+     gogh_list(""),
+     {"--palette", "FILE", "--schemes"},
+     0,
+     "Dusk\nNight\n",
+     ""},
+    {"Gogh's themes.json without a name",
+     "themes.json",
+     gogh_list(""),
+     {"--palette", "FILE"},
+     65,
+     "",
+     "tarnvel: themes.json: 2 colour schemes, \"Dusk\", \"Night\": --scheme NAME takes one\n"},
+    {"a TOML theme broken before its colours gets the parser's position",
+     "broken.toml",
+     "[colors.primary]\nbackground = \"#101010\nforeground = \"#eeeeee\"\n",
+     {"--palette", "FILE"},
+     65,
+     "",
+     "tarnvel: broken.toml:2: Error while parsing string: unescaped control characters other "
+     "than TAB (U+0009) are explicitly prohibited (column 22)\n"},
+    {"a short broken JSON gets the parser's position",
+     "short.json",
+     "{\"name\": \"Dusk\",\n \"black\": \"#000000\", \"red\": \"#aa0000\",\n \"gr",
+     {"--palette", "FILE"},
+     65,
+     "",
+     "tarnvel: short.json:3: syntax error while parsing object key - invalid string: missing "
+     "closing quote; last read: '\"gr'; expected string literal\n"},
+    {"a lone comma is the 48-byte palette in the dialogue",
+     "COMMA.PAL",
+     ",",
+     {},
+     0,
+     std::string(",") + std::string(47, '\0'),
+     ""},
+    {"an Adobe colour table whose first colour begins as swatches cut short",
+     "dark.act",
+     pf::act("0002af 0000aa", 2),
+     {"--palette", "FILE", "--out", "-"},
+     0,
+     palette_file_of("0002af 0000aa"),
+     "tarnvel: dark.act: colours 2 to 15 are not in it; read as black\n"},
+    {"Paint.NET with a comment after each colour",
+     "paint.txt",
+     "; paint.net palette\nFF000000 ; black\nFF0000AA;blue\n",
+     {"--palette", "FILE", "--out", "-"},
+     0,
+     palette_file_of("000000 0000aa"),
+     "tarnvel: paint.txt: colours 2 to 15 are not in it; read as black\n"},
+    {"kitty with color0-7 and a misspelt key",
+     "eight.conf",
+     theme_fixtures::each("color{N} #{HEX}\n", 0, 8) + "colour12 #5555ff\n",
+     {"--palette", "FILE"},
+     0,
+     "",
+     "tarnvel: eight.conf: colours 8 to 15 are not in it; read as black\n"},
+    {"the counts line in a scripted run too",
+     "eight.conf",
+     theme_fixtures::each("color{N} #{HEX}\n", 0, 11) +
+         theme_fixtures::each("color{N} #{HEX}\n", 12, 14) + "color15 #ffffff\n",
+     {"--from", "FILE", "--white", "--steps", "2", "--wait", "1", "--out", "OUT.TXT"},
+     0,
+     "",
+     "tarnvel: eight.conf: colours 11 and 14 are not in it; read as black\n"},
+    {"--scheme on a file of one palette",
+     "one.conf",
+     k_all_sixteen,
+     {"--palette", "FILE", "--scheme", "Dusk"},
+     2,
+     "",
+     "tarnvel: --scheme: one.conf holds one palette\n"},
+    {"--scheme on the 48-byte palette file",
+     "DUSK.PAL",
+     std::string(48, '\x15'),
+     {"--from", "FILE", "--scheme", "Dusk", "--white", "--steps", "2", "--wait", "1", "--out",
+      "OUT.TXT"},
+     2,
+     "",
+     "tarnvel: --scheme: DUSK.PAL holds one palette\n"},
+    {"--schemes on a file of one palette",
+     "one.conf",
+     k_all_sixteen,
+     {"--palette", "FILE", "--schemes"},
+     2,
+     "",
+     "tarnvel: --schemes: one.conf holds one palette\n"},
+    {"a scheme name not in the file",
+     "settings.json",
+     windows_terminal_schemes(2),
+     {"--palette", "FILE", "--scheme", "Nord"},
+     65,
+     "",
+     "tarnvel: settings.json: no scheme named \"Nord\"; the file has \"S0\", \"S1\"\n"},
+    {"more than ten schemes: ten names and how many more",
+     "settings.json",
+     windows_terminal_schemes(14),
+     {"--palette", "FILE"},
+     65,
+     "",
+     "tarnvel: settings.json: 14 colour schemes, \"S0\", \"S1\", \"S2\", \"S3\", \"S4\", \"S5\", "
+     "\"S6\", \"S7\", \"S8\", \"S9\" and 4 more: --scheme NAME takes one (--schemes lists them "
+     "all)\n"},
+    {"--schemes lists every name",
+     "settings.json",
+     windows_terminal_schemes(12),
+     {"--palette", "FILE", "--schemes"},
+     0,
+     "S0\nS1\nS2\nS3\nS4\nS5\nS6\nS7\nS8\nS9\nS10\nS11\n",
+     ""},
+};
+
+TEST_F(PaletteFormatsRun, TheReadersAndTheirRefusalsAsTheUserMeetsThem) {
+    for (const ReaderCase& c : k_reader_cases) {
+        SCOPED_TRACE(c.what);
+        ff::write_file(c.name, c.bytes);
+        if (c.arguments.empty()) {
+            const Ran typed = dialogue(c.name);
+            ff::write_file("SAME.PAL", c.out);
+            EXPECT_EQ(typed.status, c.status);
+            EXPECT_EQ(typed.err, c.err);
+            EXPECT_EQ(typed.out, dialogue("SAME.PAL").out);
+            continue;
+        }
+        std::vector<std::string> arguments = c.arguments;
+        std::ranges::replace(arguments, std::string("FILE"), std::string(c.name));
+        const Ran ran = run(arguments);
+        EXPECT_EQ(ran.status, c.status);
+        EXPECT_EQ(ran.err, c.err);
+        // A palette shown as a table is not checked here, only its words.
+        if (arguments[0] == "--palette" && !(c.out.empty() && c.status == 0)) {
+            EXPECT_EQ(ran.out, c.out);
+        }
+        fs::remove(c.name);
+    }
+}
+
+}  // namespace

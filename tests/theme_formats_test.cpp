@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,9 +45,6 @@ struct Broken {
 
 TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
     const std::vector<Broken> cases{
-        {"Windows Terminal: a number past a double's range, once a crash",
-         "{\"brightWhite\": 1e999}", PaletteFormat::windows_terminal,
-         "pal: number overflow parsing '1e999'"},
         {"kitty: a colour of four digits", "color0 #000000\ncolor1 #aa00\n", PaletteFormat::kitty,
          "pal:2: \"#aa00\" is not a colour: give #rrggbb"},
         {"kitty: a colour key with no colour", "# t\ncolor0 #000000\ncolor7\n",
@@ -110,6 +108,13 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
          "{\n  \"color_01\": \"#000000\",\n  \"color_02\": ", PaletteFormat::gogh,
          "pal:3: syntax error while parsing value - unexpected end of input; expected '[', "
          "'{', or a literal"},
+        {"iTerm2: a real that is no number",
+         "<plist><dict>\n<key>Ansi 3 Color</key>\n<dict><key>Red Component</key>\n"
+         "<real>abc</real></dict>\n</dict></plist>\n",
+         PaletteFormat::iterm2, "pal:4: \"abc\" is not a number"},
+        {"Windows Terminal: a number past what a double holds",
+         "{\"schemes\": [{\"name\": 1e999, \"black\": \"#000000\"}]}",
+         PaletteFormat::windows_terminal, "pal: number overflow parsing '1e999'"},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,6 +153,56 @@ TEST(ThemeFormats, AFileOfSeveralSchemesNeedsTheSchemeAndNamesThemWithout) {
     const fade::PaletteReading missing = fade::read_palette(bytes, {.name = "pal", .scheme = "pc"});
     ASSERT_TRUE(missing.fault);
     EXPECT_EQ(missing.message, "pal: no scheme named \"pc\"; the file has \"Campbell\", \"PC\"");
+}
+
+// The new readers keep the 8-bit values the fade's 0-63 scale cannot hold,
+// and the default colours of the scheme they read.
+TEST(ThemeFormats, TheNewReadersKeepTheFilesValuesAndTheChosenSchemesDefaults) {
+    const base::Rgb red{0xcc, 0x24, 0x1d};
+    const base::Rgb dark{0x10, 0x10, 0x10};
+    const base::Rgb light{0xee, 0xee, 0xee};
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string_view> scheme;
+        PaletteFormat format;
+        std::optional<base::Rgb> foreground;
+        std::optional<base::Rgb> background;
+        std::optional<base::Rgb> cursor;
+    } cases[] = {
+        {"pywal: special, wallpaper and alpha beside",
+         "{\"wallpaper\": \"/w.png\", \"alpha\": \"90\", \"special\": {\"background\": "
+         "\"#101010\", \"foreground\": \"#eeeeee\", \"cursor\": \"#cc241d\"}, "
+         "\"colors\": {\"color1\": \"#cc241d\"}}",
+         {},
+         PaletteFormat::pywal,
+         light,
+         dark,
+         red},
+        {"foot: the light scheme's own defaults",
+         "[colors]\nforeground=eeeeee\nbackground=101010\nregular1=000000\n"
+         "[colors-light]\nforeground=101010\nbackground=eeeeee\nregular1=cc241d\n",
+         "light", PaletteFormat::foot, dark, light, std::nullopt},
+        {"Gogh list: the named theme's defaults",
+         "[{\"name\": \"A\", \"color_01\": \"#000000\", \"foreground\": \"#101010\"},\n"
+         " {\"name\": \"B\", \"color_02\": \"#cc241d\", \"foreground\": \"#eeeeee\", "
+         "\"background\": \"#101010\"}]",
+         "B", PaletteFormat::gogh, light, dark, std::nullopt},
+    };
+    const auto eight_bit = [](const std::optional<base::Colour>& colour) {
+        return colour ? std::optional<base::Rgb>(colour->eight_bit()) : std::nullopt;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fade::PaletteReading reading =
+            fade::read_palette(c.bytes, {.name = "pal", .scheme = c.scheme});
+        ASSERT_FALSE(reading.fault) << reading.message;
+        EXPECT_EQ(reading.format, c.format);
+        EXPECT_EQ(reading.source.colours[4].eight_bit(), red) << "ANSI red is the PC's colour 4";
+        EXPECT_EQ(eight_bit(reading.source.foreground), c.foreground);
+        EXPECT_EQ(eight_bit(reading.source.background), c.background);
+        EXPECT_EQ(eight_bit(reading.source.cursor), c.cursor);
+    }
 }
 
 TEST(ThemeFormats, AFileNoFormatClaimsIsThePaletteFileOnlyWhereItIsOne) {

@@ -95,7 +95,7 @@ constexpr std::array k_palette_options{
                .shape = ValueShape::file,
                .value_name = "NAME",
                .help = "with --palette: write it in the form NAME's extension names\n"
-                       "(-: the 48-byte palette file to standard output)",
+                       "(-: standard output, the 48-byte palette file unless --as)",
                .writes_named_file = true},
     ModeOption{.name = "--as",
                .shape = ValueShape::choice,
@@ -249,13 +249,21 @@ constexpr std::string_view k_palette_help =
     "is the terminal's own 16 colours. The dialogue, --from, --to and --palette\n"
     "read, told by what the file holds: the 48-byte palette file; GIMP .gpl,\n"
     "JASC-PAL, RIFF, Adobe .act, Photoshop .aco, .hex and Paint.NET palettes;\n"
-    "Xresources, base16, the console's setvtrgb file, and the themes of kitty,\n"
-    "Alacritty (TOML or YAML), WezTerm, Windows Terminal (--scheme NAME picks\n"
-    "one of several), iTerm2 .itermcolors, Ghostty, foot, Konsole,\n"
-    "xfce4-terminal, Gogh and GNOME Terminal's palette line. --palette FILE\n"
-    "--out NAME writes .gpl, .hex, .Xresources, kitty .conf, Alacritty .toml,\n"
-    "Windows Terminal .json and .itermcolors in their own form, any other name\n"
-    "as the 48-byte palette file.\n";
+    "Xresources, base16, the console's setvtrgb file, pywal's colors.json, and\n"
+    "the themes of kitty, Alacritty (TOML or YAML), WezTerm, Windows Terminal,\n"
+    "iTerm2 .itermcolors (XML or binary), Ghostty, foot (dark or light),\n"
+    "Konsole, xfce4-terminal, Gogh (a theme or a list) and GNOME Terminal's\n"
+    "palette line. --scheme NAME picks one of a file's several schemes;\n"
+    "--schemes lists their names. Colours a file lacks read as black, and\n"
+    "standard error names them. The view shows the 0-63 values, the file's own\n"
+    "8-bit values and the theme's default colours. --palette FILE --out NAME\n"
+    "writes every form read but GNOME Terminal's, with the default colours and\n"
+    "each colour at the form's own precision, told by NAME's extension (.pal\n"
+    ".gpl .act .aco .hex .Xresources .conf .toml .json .itermcolors .ini\n"
+    ".colorscheme .theme) or by --as FORM where it tells none or is shared:\n"
+    "--as jasc or riff for .pal, wezterm for .toml, gogh or pywal for .json,\n"
+    "alacritty, gogh or base16 for .yml; ghostty, setvtrgb, paint.net. A name\n"
+    "of no form is refused, and nothing is written.\n";
 
 // The dialogue first: it is what no argument asks for.
 constexpr std::array k_modes{

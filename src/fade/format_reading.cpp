@@ -196,6 +196,14 @@ std::int64_t line_of_offset(std::string_view bytes, std::size_t offset) {
     return static_cast<std::int64_t>(std::ranges::count(before, '\n')) + 1;
 }
 
+std::optional<std::size_t> plain_number(std::string_view digits, std::size_t most) {
+    if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits.front() == '0'))
+        return std::nullopt;
+    const std::optional<std::uint32_t> value = decimal(digits);
+    if (!value || *value > most) return std::nullopt;
+    return *value;
+}
+
 std::string listed_names(const std::vector<std::string>& names) {
     std::string out;
     for (std::size_t n = 0; n < std::min(names.size(), k_most_names_listed); ++n)
@@ -219,7 +227,8 @@ Fault choose_scheme(const Source& source, std::vector<std::string> names, std::s
         return std::nullopt;
     }
     if (names.size() > 1 && !fallback)
-        return PaletteFault{0, number_text(names.size()) + " colour schemes, " + listed_names(names),
+        return PaletteFault{0,
+                            number_text(names.size()) + " colour schemes, " + listed_names(names),
                             FaultKind::several_schemes};
     chosen = names.size() > 1 ? *fallback : 0;
     return std::nullopt;

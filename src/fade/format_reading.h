@@ -95,6 +95,8 @@ std::uint32_t hex_value(std::string_view digits);  // up to 8 hex digits
 void append_hex_byte(std::string& out, std::uint8_t byte);
 // Digits only; a long one stops growing well past 255, so it cannot overflow.
 std::optional<std::uint32_t> decimal(std::string_view text);
+// A number of 0 to `most` in plain decimal: "0", "7", "15", never "07".
+std::optional<std::size_t> plain_number(std::string_view digits, std::size_t most);
 std::vector<std::string_view> split(std::string_view text, std::string_view separators);
 // Fields apart by blanks or tabs, however many.
 std::vector<std::string_view> words(std::string_view text);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <span>
 #include <ranges>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -427,18 +427,19 @@ struct FormatRow {
 constexpr std::array k_formats{
     FormatRow{PaletteFormat::riff, "a", "RIFF palette", claims_riff, read_riff, ColourOrder::pc},
     FormatRow{PaletteFormat::gimp, "a", "GIMP palette", claims_gimp, read_gimp, ColourOrder::pc},
-    FormatRow{PaletteFormat::jasc, "a", "JASC-PAL palette", claims_jasc, read_jasc, ColourOrder::pc},
+    FormatRow{PaletteFormat::jasc, "a", "JASC-PAL palette", claims_jasc, read_jasc,
+              ColourOrder::pc},
     FormatRow{PaletteFormat::aco, "", "Photoshop colour swatches", claims_aco, read_aco,
               ColourOrder::pc},
     FormatRow{PaletteFormat::iterm2, "an", "iTerm2 colour preset", claims_iterm2, read_iterm2,
               ColourOrder::ansi},
     FormatRow{PaletteFormat::pywal, "a", "pywal colour file", claims_pywal, read_pywal,
               ColourOrder::ansi},
-    FormatRow{PaletteFormat::windows_terminal, "a", "Windows Terminal scheme", claims_windows_terminal,
-              read_windows_terminal, ColourOrder::ansi},
+    FormatRow{PaletteFormat::windows_terminal, "a", "Windows Terminal scheme",
+              claims_windows_terminal, read_windows_terminal, ColourOrder::ansi},
     FormatRow{PaletteFormat::gogh, "a", "Gogh theme", claims_gogh, read_gogh, ColourOrder::ansi},
-    FormatRow{PaletteFormat::xresources, "", "Xresources colours", claims_xresources, read_xresources,
-              ColourOrder::ansi},
+    FormatRow{PaletteFormat::xresources, "", "Xresources colours", claims_xresources,
+              read_xresources, ColourOrder::ansi},
     FormatRow{PaletteFormat::base16, "a", "base16 scheme", claims_base16, read_base16,
               ColourOrder::ansi},
     FormatRow{PaletteFormat::alacritty_yaml, "an", "Alacritty YAML theme", claims_alacritty_yaml,
@@ -456,13 +457,15 @@ constexpr std::array k_formats{
               read_gnome_terminal, ColourOrder::ansi},
     FormatRow{PaletteFormat::ghostty, "a", "Ghostty theme", claims_ghostty, read_ghostty,
               ColourOrder::ansi},
-    FormatRow{PaletteFormat::kitty, "a", "kitty theme", claims_kitty, read_kitty, ColourOrder::ansi},
+    FormatRow{PaletteFormat::kitty, "a", "kitty theme", claims_kitty, read_kitty,
+              ColourOrder::ansi},
     FormatRow{PaletteFormat::setvtrgb, "", "Linux console colours", claims_setvtrgb, read_setvtrgb,
               ColourOrder::ansi},
     FormatRow{PaletteFormat::hex, "a", "hex colour list", claims_hex, read_hex, ColourOrder::pc},
     FormatRow{PaletteFormat::paint_net, "a", "Paint.NET palette", claims_paint_net, read_paint_net,
               ColourOrder::pc},
-    FormatRow{PaletteFormat::act, "an", "Adobe colour table", claims_act, read_act, ColourOrder::pc},
+    FormatRow{PaletteFormat::act, "an", "Adobe colour table", claims_act, read_act,
+              ColourOrder::pc},
 };
 
 constexpr std::string_view k_palette_file_name = "48-byte palette file";
@@ -513,12 +516,11 @@ PaletteReading faulty(PaletteFormat format, const PaletteRequest& request, Palet
     if (fault.kind == FaultKind::one_palette)
         reading.message = "--scheme: " + std::string(request.name) + " holds one palette";
     else
-        reading.message = std::string(request.name) + ":" +
-                          (fault.line > 0 ? std::to_string(fault.line) + ":" : "") + " " +
-                          fault.what +
-                          (fault.kind == FaultKind::several_schemes
-                               ? scheme_advice(request, schemes)
-                               : std::string());
+        reading.message =
+            std::string(request.name) + ":" +
+            (fault.line > 0 ? std::to_string(fault.line) + ":" : "") + " " + fault.what +
+            (fault.kind == FaultKind::several_schemes ? scheme_advice(request, schemes)
+                                                      : std::string());
     reading.fault = std::move(fault);
     return reading;
 }
@@ -563,7 +565,12 @@ std::string missing_colours(const SourcePalette& palette, int first_number) {
 
 PaletteReading read_palette(std::string_view bytes, const PaletteRequest& request) {
     PaletteReading reading;
+    // The 48-byte file holds one palette and names no scheme.
+    const auto palette_file_named = [&]() {
+        return faulty(PaletteFormat::none, request, PaletteFault{0, {}, FaultKind::one_palette}, 0);
+    };
     if (is_palette_file(bytes)) {
+        if (request.scheme) return palette_file_named();
         reading.source = source_of_bytes(bytes);
         reading.palette = fade_palette(reading.source);
         return reading;
@@ -581,8 +588,9 @@ PaletteReading read_palette(std::string_view bytes, const PaletteRequest& reques
                 return faulty(PaletteFormat::none, request, std::move(*fault), 0);
         reading.unclaimed = !design_palette;
         if (request.unclaimed == UnclaimedFile::palette_file_if_it_is_one && !design_palette)
-            return faulty(PaletteFormat::none, request,
-                          PaletteFault{0, std::string(k_unclaimed)}, 0);
+            return faulty(PaletteFormat::none, request, PaletteFault{0, std::string(k_unclaimed)},
+                          0);
+        if (request.scheme) return palette_file_named();
         reading.source = source_of_bytes(bytes);
         reading.palette = fade_palette(reading.source);
         return reading;

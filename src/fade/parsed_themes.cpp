@@ -238,11 +238,11 @@ std::optional<Json> json_of(const Source& source, Fault& fault) {
         fault = fault_at_line(line_of_offset(text, at), cause);
         return std::nullopt;
     } catch (const Json::out_of_range& error) {
-        // A number past a double's range: "[json.exception.out_of_range.406] number
-        // overflow parsing '1e999'", with no position.
+        // A number past what a double holds ("1e999"): the parser gives no
+        // position. "[json.exception.out_of_range.406] number overflow ..."
         const std::string what = error.what();
-        const std::size_t bracket = what.find("] ");
-        fault = whole_file(bracket == std::string::npos ? what : what.substr(bracket + 2));
+        const std::size_t after = what.find("] ");
+        fault = whole_file(after == std::string::npos ? what : what.substr(after + 2));
         return std::nullopt;
     }
 }
@@ -265,23 +265,15 @@ std::vector<std::string> names_of(const std::vector<const Json*>& schemes) {
 }
 
 // The default colours of a JSON object's "foreground", "background" and
-// "cursor", where it has them.
-Fault json_defaults(const Json& object, std::string_view where, SourcePalette& palette) {
-    const std::array<std::pair<std::string_view, std::optional<base::Colour>*>, 3> defaults{
-        std::pair{std::string_view("foreground"), &palette.foreground},
-        std::pair{std::string_view("background"), &palette.background},
-        std::pair{std::string_view("cursor"), &palette.cursor}};
-    for (const auto& [key, colour] : defaults) {
-        const auto value = object.find(key);
-        if (value == object.end()) continue;
-        const std::optional<std::string> text = json_text(*value);
-        const std::optional<base::Colour> read = text ? theme_colour(*text) : std::nullopt;
-        if (!read)
-            return whole_file(std::string(where) + std::string(key) + ": " +
-                              (text ? not_a_colour(*text) : "not a text such as \"#rrggbb\""));
-        *colour = *read;
-    }
-    return std::nullopt;
+// "cursor", where it has them; one spelt otherwise is left unset.
+constexpr std::array k_json_defaults{DefaultKey{"foreground", DefaultColour::foreground},
+                                     DefaultKey{"background", DefaultColour::background},
+                                     DefaultKey{"cursor", DefaultColour::cursor}};
+
+void json_defaults(const Json& object, SourcePalette& palette) {
+    for (const auto& [key, value] : object.items())
+        if (const std::optional<std::string> text = json_text(value))
+            take_named_default(k_json_defaults, key, *text, palette);
 }
 
 // A mapping of keys to colours in YAML or JSON: its keys, each with its
@@ -427,8 +419,11 @@ Fault read_gogh_list(const Source& source, SourcePalette& palette) {
     if (!document) return fault;
     std::vector<const Json*> themes;
     for (const Json& entry : *document)
-        if (entry.is_object() && entry.contains("color_01")) themes.push_back(&entry);
-    if (themes.empty()) return whole_file("no theme with color_01 in the list");
+        if (entry.is_object() && std::ranges::any_of(entry.items(), [](const auto& item) {
+                return gogh_key(item.key()).has_value();
+            }))
+            themes.push_back(&entry);
+    if (themes.empty()) return whole_file("no theme of color_01 to color_16 in the list");
     std::size_t index = 0;
     if (Fault refused = choose_scheme(source, names_of(themes), index)) return refused;
     const std::string where = "theme " + fade::quoted(scheme_name(*themes[index])) + ", ";
@@ -436,7 +431,8 @@ Fault read_gogh_list(const Source& source, SourcePalette& palette) {
         if (const std::optional<std::size_t> colour = gogh_key(key))
             if (Fault wrong = text_colour(0, where + key, json_text(value), *colour, palette))
                 return wrong;
-    return json_defaults(*themes[index], where, palette);
+    json_defaults(*themes[index], palette);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -602,13 +598,7 @@ constexpr std::array k_iterm2_defaults{DefaultKey{"Foreground Color", DefaultCol
 // The entry of "Ansi N Color", N of 0 to 15.
 std::optional<std::size_t> iterm2_entry(std::string_view key) {
     if (!key.starts_with("Ansi ") || !key.ends_with(" Color")) return std::nullopt;
-    const std::string_view digits = key.substr(5, key.size() - 11);
-    if (digits.empty() || digits.size() > 2 || !std::ranges::all_of(digits, is_digit) ||
-        (digits.size() == 2 && digits.front() == '0'))
-        return std::nullopt;
-    const std::size_t entry = *decimal(digits);
-    if (entry >= k_colours) return std::nullopt;
-    return entry;
+    return plain_number(key.substr(5, key.size() - 11), k_colours - 1);
 }
 
 std::optional<double> plist_number(plist_t node) {
@@ -625,17 +615,17 @@ std::optional<double> plist_number(plist_t node) {
     return std::nullopt;
 }
 
-Fault iterm2_colour(const std::string& key, plist_t colour, base::Colour& taken) {
-    if (plist_get_node_type(colour) != PLIST_DICT) return whole_file(key + " is not a dict");
+Fault iterm2_colour(const std::string& key, plist_t dict, base::Colour& colour) {
+    if (plist_get_node_type(dict) != PLIST_DICT) return whole_file(key + " is not a dict");
     for (std::size_t k = 0; k < 3; ++k) {
         const plist_t component =
-            plist_dict_get_item(colour, std::string(k_iterm2_components[k]).c_str());
+            plist_dict_get_item(dict, std::string(k_iterm2_components[k]).c_str());
         if (component == nullptr) continue;
         const std::optional<double> value = plist_number(component);
         if (!value || !(*value >= 0 && *value <= 1))
             return whole_file(key + ", " + std::string(k_iterm2_components[k]) +
                               ": not a real from 0 to 1");
-        taken.components[k] = base::real_component(*value);
+        colour.components[k] = base::real_component(*value);
     }
     return std::nullopt;
 }
@@ -657,6 +647,24 @@ std::vector<std::pair<std::string, plist_t>> dict_items(plist_t dict) {
     return items;
 }
 
+// libplist reads a <real> or <integer> that is no number as 0; pugixml,
+// which keeps where each element is, finds the first such one.
+Fault xml_number_fault(std::string_view text, const pugi::xml_document& document) {
+    const pugi::xml_node wrong = document.find_node([](const pugi::xml_node& node) {
+        const std::string_view kind = node.name();
+        if (kind != "real" && kind != "integer") return false;
+        const std::string_view value = without_spacing(node.child_value());
+        double number = 0;
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), number);
+        return error != std::errc() || end != value.data() + value.size();
+    });
+    if (!wrong) return std::nullopt;
+    const std::ptrdiff_t offset = wrong.offset_debug();
+    return fault_at_line(offset < 0 ? 0 : line_of_offset(text, static_cast<std::size_t>(offset)),
+                         fade::quoted(without_spacing(wrong.child_value())) + " is not a number");
+}
+
 }  // namespace
 
 bool claims_iterm2(const Source& source) {
@@ -674,6 +682,7 @@ Fault read_iterm2(const Source& source, SourcePalette& palette) {
         if (!parsed)
             return fault_at_line(line_of_offset(text, static_cast<std::size_t>(parsed.offset)),
                                  parsed.description());
+        if (Fault fault = xml_number_fault(text, document)) return fault;
     }
     PlistTree tree;
     plist_from_memory(text.data(), static_cast<std::uint32_t>(text.size()), &tree.root);
@@ -684,8 +693,7 @@ Fault read_iterm2(const Source& source, SourcePalette& palette) {
         const std::optional<std::size_t> entry = iterm2_entry(key);
         if (!entry) {
             // A default colour that breaks the rule is left unset, not refused.
-            const auto named =
-                std::ranges::find(k_iterm2_defaults, std::string_view(key), &DefaultKey::key);
+            const auto named = std::ranges::find(k_iterm2_defaults, key, &DefaultKey::key);
             base::Colour colour;
             if (named != k_iterm2_defaults.end() && !iterm2_colour(key, value, colour))
                 default_colour(palette, named->colour) = colour;
@@ -704,13 +712,7 @@ namespace {
 
 std::optional<std::size_t> pywal_key(std::string_view key) {
     if (!key.starts_with("color")) return std::nullopt;
-    const std::string_view digits = key.substr(5);
-    if (digits.empty() || digits.size() > 2 || !std::ranges::all_of(digits, is_digit) ||
-        (digits.size() == 2 && digits.front() == '0'))
-        return std::nullopt;
-    const std::size_t entry = *decimal(digits);
-    if (entry >= k_colours) return std::nullopt;
-    return entry;
+    return plain_number(key.substr(5), k_colours - 1);
 }
 
 }  // namespace
@@ -732,13 +734,14 @@ Fault read_pywal(const Source& source, SourcePalette& palette) {
         if (const std::optional<std::size_t> entry = pywal_key(key))
             if (Fault wrong = text_colour(0, "colors." + key, json_text(value), *entry, palette))
                 return wrong;
-    const Json special = document->value("special", Json::object());
-    if (!special.is_object()) return std::nullopt;
-    return json_defaults(special, "special.", palette);
+    if (const auto special = document->find("special");
+        special != document->end() && special->is_object())
+        json_defaults(*special, palette);
+    return std::nullopt;
 }
 
-// A file that begins in JSON, XML or YAML though no format claims it: the
-// fault of its parser, if it breaks the language.
+// A file that begins in JSON, XML, YAML or TOML though no format claims it:
+// the fault of its parser, if it breaks the language.
 namespace {
 
 bool begins_as_json(std::string_view text) {
@@ -750,6 +753,15 @@ bool begins_as_json(std::string_view text) {
     const std::size_t next = text.find_first_not_of(" \t\r\n", at + 1);
     return next == std::string_view::npos ||
            std::string_view("{[\"]-0123456789").find(text[next]) != std::string_view::npos;
+}
+
+// A dotted table ("[colors.normal]") or an array of tables ("[[x]]") as
+// the first line that says something: TOML's own, which no ini file has.
+bool begins_as_toml(const Source& source) {
+    const Line* line = first_content_line(source, "#");
+    if (line == nullptr || !line->text.starts_with('[')) return false;
+    const std::string_view header = line->text.substr(0, line->text.find(']'));
+    return line->text.starts_with("[[") || header.find('.') != std::string_view::npos;
 }
 
 }  // namespace
@@ -768,6 +780,8 @@ Fault syntax_fault(const Source& source) {
     } else if (!source.lines.empty() && (source.lines.front().text == "---" ||
                                          source.lines.front().text.starts_with("%YAML"))) {
         yaml_of(source, fault);
+    } else if (begins_as_toml(source)) {
+        toml_of(source, fault);
     }
     return fault;
 }

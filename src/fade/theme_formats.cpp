@@ -40,20 +40,11 @@ std::optional<std::string_view> group(const Line& line) {
     return without_spacing(line.text.substr(1, line.text.size() - 2));
 }
 
-// A number of 0 to `most` in plain decimal: "0", "7", "15", never "07".
-std::optional<std::size_t> index_of(std::string_view digits, std::size_t most) {
-    if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits.front() == '0'))
-        return std::nullopt;
-    const std::optional<std::uint32_t> value = decimal(digits);
-    if (!value || *value > most) return std::nullopt;
-    return *value;
-}
-
 // A key of a prefix and a colour number: "color4" of "color" and 0-255.
 std::optional<std::size_t> numbered_key(std::string_view key, std::string_view prefix,
                                         std::size_t most) {
     if (!key.starts_with(prefix)) return std::nullopt;
-    return index_of(key.substr(prefix.size()), most);
+    return plain_number(key.substr(prefix.size()), most);
 }
 
 Fault take_colour(const Line& line, std::string_view value, std::size_t index,
@@ -143,7 +134,7 @@ Fault read_ghostty(const Source& source, SourcePalette& palette) {
         const std::optional<std::size_t> index =
             equals == std::string_view::npos
                 ? std::nullopt
-                : index_of(without_spacing(entry->value.substr(0, equals)), 255);
+                : plain_number(without_spacing(entry->value.substr(0, equals)), 255);
         if (!index)
             return fault_at(line, quoted(entry->value) + " is not N=#rrggbb, N of 0 to 255");
         if (Fault fault = take_colour(line, without_spacing(entry->value.substr(equals + 1)),
@@ -157,6 +148,10 @@ Fault read_ghostty(const Source& source, SourcePalette& palette) {
 // [colors] (or [colors-dark]) and [colors-light]; "#" comments. A file
 // with both a dark and a light theme starts dark, as foot does.
 namespace {
+
+constexpr std::array<DefaultKey, 2> k_foot_defaults{
+    DefaultKey{"foreground", DefaultColour::foreground},
+    DefaultKey{"background", DefaultColour::background}};
 
 constexpr std::array<std::string_view, 2> k_foot_schemes{"dark", "light"};
 
@@ -188,20 +183,14 @@ Fault each_foot_colour(const Source& source, Each each) {
 }
 
 // The chosen scheme's "foreground" and "background".
-Fault foot_defaults(const Source& source, std::size_t chosen, SourcePalette& palette) {
+void foot_defaults(const Source& source, std::size_t chosen, SourcePalette& palette) {
     std::optional<std::size_t> scheme;
     for (const Line& line : source.lines) {
         if (std::optional<std::string_view> name = group(line)) scheme = foot_scheme(*name);
         const std::optional<Setting> found = setting(line, "#");
-        if (scheme != chosen || !found) continue;
-        std::optional<base::Colour>* colour = found->key == "foreground"   ? &palette.foreground
-                                              : found->key == "background" ? &palette.background
-                                                                           : nullptr;
-        if (colour == nullptr) continue;
-        *colour = theme_colour(found->value, BareHex::taken);
-        if (!*colour) return fault_at(line, not_a_colour(found->value, "rrggbb"));
+        if (scheme == chosen && found)
+            take_named_default(k_foot_defaults, found->key, found->value, palette, BareHex::taken);
     }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -237,7 +226,8 @@ Fault read_foot(const Source& source, SourcePalette& palette) {
             return take_colour(line, found.value, index, palette, BareHex::taken, "rrggbb");
         }))
         return fault;
-    return foot_defaults(source, chosen, palette);
+    foot_defaults(source, chosen, palette);
+    return std::nullopt;
 }
 
 // Konsole: groups [Color0]..[Color7] and [Color0Intense].., each with
@@ -480,7 +470,10 @@ bool claims_aco(const Source& source) {
     for (std::uint32_t c = 0; c < big_endian(bytes, 2); ++c) {
         if (bytes.size() - at < k_aco_colour || !colour_space(big_endian(bytes, at))) return false;
         const std::optional<std::size_t> next = next_aco_colour(bytes, at, version);
-        if (!next) return version == 2;
+        // A version 2 file cut short is still swatches, but not one of an
+        // Adobe colour table's sizes: a table whose first colour is 0, 1 or
+        // 2 in red and green begins as such a file does.
+        if (!next) return version == 2 && bytes.size() != 768 && bytes.size() != 772;
         at = *next;
     }
     return at == bytes.size() ||

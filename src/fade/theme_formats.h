@@ -49,8 +49,8 @@ bool claims_base16(const Source& source);
 Fault read_base16(const Source& source, SourcePalette& palette);
 bool claims_pywal(const Source& source);
 Fault read_pywal(const Source& source, SourcePalette& palette);
-// The fault of a file that no format claims but that begins in JSON, XML or
-// YAML and breaks it: the parser's own position.
+// The fault of a file that no format claims but that begins in JSON, XML,
+// YAML or TOML and breaks it: the parser's own position.
 Fault syntax_fault(const Source& source);
 
 }  // namespace fade
