@@ -688,10 +688,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, PlayerFaults, testing::ValuesIn(k_faults),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every mode that needs a terminal gives the same status and line without
-// one: the player, the reset and the terminal's colours as a palette.
+// one: the player, the switch, the reset and the terminal's colours as a
+// palette.
 TEST(ModesWithoutTerminal, SayItWithOneStatusAndOneLine) {
     const std::vector<std::vector<std::string>> modes{
-        {"--play", "FADE.TXT"}, {"--reset"}, {"--palette", "terminal"}};
+        {"--play", "FADE.TXT"}, {"--switch", "THEME.PAL"}, {"--reset"}, {"--palette", "terminal"}};
     for (const std::vector<std::string>& mode : modes) {
         SCOPED_TRACE(mode.front());
         testing_support::ProcessSetup setup;
