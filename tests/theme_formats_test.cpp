@@ -75,6 +75,10 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
          "[colors.normal]\nblack = \"#000000\" \xc3\xa9\n", PaletteFormat::alacritty_toml,
          "pal:2: Error while parsing key-value pair: expected a comment or whitespace, saw "
          "'\xef\xbf\xbd' (column 19)"},
+        {"Alacritty TOML: a letter of toml++'s last block where TOML takes none",
+         "[colors.normal]\nblack = \"#000000\" \xef\xba\xbf\n", PaletteFormat::alacritty_toml,
+         "pal:2: Error while parsing key-value pair: expected a comment or whitespace, saw "
+         "'\xef\xbf\xbd' (column 19)"},
         {"Alacritty TOML: a number for a colour", "[colors.normal]\nblack = 0\n",
          PaletteFormat::alacritty_toml,
          "pal:2: colors.normal.black: not a text such as \"#rrggbb\""},
