@@ -82,20 +82,24 @@ constexpr std::array k_unreachable_letters{LetterRange{0xA1, 0x499}, LetterRange
                                            LetterRange{0x3001, 0x3057},
                                            LetterRange{0xFB26, 0xFEFE}};
 
-// The letter a UTF-8 sequence of two or three bytes at `at` spells, and its
-// length; none for any other byte.
+bool is_continuation(std::string_view text, std::size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0u) == 0x80;
+}
+
+// The letter a UTF-8 sequence of two or three bytes at `at` spells, and
+// its length; none for any other byte.
 std::optional<std::pair<char32_t, std::size_t>> letter_at(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t n) {
-        return at + n < text.size() ? static_cast<unsigned char>(text[at + n]) : 0u;
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const auto part = [&](std::size_t n) {
+        return static_cast<char32_t>(static_cast<unsigned char>(text[at + n]) & 0x3Fu);
     };
-    const auto follows = [&](std::size_t n) { return (byte(n) & 0xC0u) == 0x80u; };
-    if (byte(0) >= 0xC2 && byte(0) <= 0xDF && follows(1))
-        return std::pair{static_cast<char32_t>((byte(0) & 0x1Fu) << 6 | (byte(1) & 0x3Fu)),
-                         std::size_t{2}};
-    if (byte(0) >= 0xE0 && byte(0) <= 0xEF && follows(1) && follows(2))
-        return std::pair{static_cast<char32_t>((byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 |
-                                               (byte(2) & 0x3Fu)),
-                         std::size_t{3}};
+    if (lead >= 0xC2 && lead <= 0xDF && is_continuation(text, at + 1))
+        return std::pair{static_cast<char32_t>(lead & 0x1Fu) << 6 | part(1), std::size_t{2}};
+    if (lead >= 0xE0 && lead <= 0xEF && is_continuation(text, at + 1) &&
+        is_continuation(text, at + 2)) {
+        const char32_t letter = static_cast<char32_t>(lead & 0x0Fu) << 12 | part(1) << 6 | part(2);
+        if (letter >= 0x800) return std::pair{letter, std::size_t{3}};
+    }
     return std::nullopt;
 }
 
