@@ -6,8 +6,8 @@ _tarnvel() {
     local options="--help -h --version -V --preview --all --palette --from --to --white --steps --wait --out"
     # The player: a script to play, the unit of its waits, how long the end stays.
     options+=" --play --wait-unit --hold --keep --palette-only"
-    # The colours back after a play that was killed.
-    options+=" --reset"
+    # A theme switch with a fade, and the colours back after a play that was killed.
+    options+=" --switch --reset"
     # The scheme of a palette file that holds several: a name, not a file;
     # --schemes lists the names.
     options+=" --scheme --schemes"
@@ -33,7 +33,7 @@ _tarnvel() {
 
     COMPREPLY=()
     case $option in
-    --preview | --palette | --from | --to | --out | --play | --export)
+    --preview | --palette | --from | --to | --out | --play | --switch | --export)
         compopt -o filenames 2>/dev/null
         local name
         while IFS= read -r name; do

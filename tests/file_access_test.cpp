@@ -35,6 +35,7 @@ using platform::SysResult;
 class ScriptedFileSystem : public platform::RealFileSystem {
   public:
     std::string current;  // what the host gives as its working directory
+    std::string home;     // what the host gives as the home directory; empty: none
     std::map<std::string, std::deque<int>> faults;
     std::optional<std::size_t> disk_room;  // bytes the disk still takes
     bool pretend_device = false;
@@ -100,6 +101,11 @@ class ScriptedFileSystem : public platform::RealFileSystem {
         path = current;
         return {};
     }
+    SysResult home_directory(std::string& path) override {
+        if (home.empty()) return {0, ENOENT};
+        path = home;
+        return {};
+    }
     SysResult list_directory(const std::string& path, std::vector<std::string>& names) override {
         ++listings;
         if (int e = take("list")) return {0, e};
@@ -107,6 +113,14 @@ class ScriptedFileSystem : public platform::RealFileSystem {
     }
     SysResult entry_status(const std::string& path, platform::FileInfo& info) override {
         return RealFileSystem::entry_status(in_current(path), info);
+    }
+    SysResult create_replacement(const std::string& path, platform::Replacement& made) override {
+        if (int e = take("create_replacement")) return {0, e};
+        return RealFileSystem::create_replacement(in_current(path), made);
+    }
+    SysResult rename(const std::string& from, const std::string& to) override {
+        if (int e = take("rename")) return {0, e};
+        return RealFileSystem::rename(from, to);
     }
     SysResult set_raw_transfer(int fd) override {
         if (int e = take("raw")) return {0, e};
@@ -331,7 +345,59 @@ TEST_F(FileAccess, LongHostNamesReachOnlyExistingFiles) {
          -1,
          "sunset-v2",
          {"sunset-v2"}},
-        {"new long output", {}, true, "my_fade_script.txt", 64, "", {}},
+        {"new long output is created as typed",
+         {},
+         true,
+         "my_fade_script.txt",
+         -1,
+         "my_fade_script.txt",
+         {"my_fade_script.txt"}},
+        {"new output with a second dot is created as typed",
+         {},
+         true,
+         "my.fade.txt",
+         -1,
+         "my.fade.txt",
+         {"my.fade.txt"}},
+        {"new long output in a directory found regardless of case",
+         {"Fades/x"},
+         true,
+         "fades/black-to-white.txt",
+         -1,
+         "Fades/black-to-white.txt",
+         {"Fades"}},
+        {"new long output with a forbidden character", {}, true, "my+fade_script.txt", 64, "", {}},
+        {"new long output past 129 characters",
+         {},
+         true,
+         std::string(140, 'x') + ".txt",
+         64,
+         "",
+         {}},
+        {"new long output in a missing directory", {}, true, "fades/my.fade.txt", 76, "", {}},
+        {"~/ is the home directory",
+         {"my_sunset.pal"},
+         false,
+         "~/my_sunset.pal",
+         -1,
+         "my_sunset.pal",
+         {"my_sunset.pal"},
+         "sub"},
+        {"a new output below ~/",
+         {"sub/x"},
+         true,
+         "~/my.fade.txt",
+         -1,
+         "my.fade.txt",
+         {"my.fade.txt", "sub"},
+         "sub"},
+        {"~ with no slash after it is a letter",
+         {"~x.pal"},
+         false,
+         "~x.pal",
+         -1,
+         "~x.pal",
+         {"~x.pal"}},
         {"new output takes its short name",
          {},
          true,
@@ -354,6 +420,7 @@ TEST_F(FileAccess, LongHostNamesReachOnlyExistingFiles) {
         fs::create_directory(here);
         for (const std::string& name : c.existing) put_file("long/" + name, name);
         host_fs.current = (here / c.in).string();
+        host_fs.home = here.string();
         int status = ended([&] {
             if (!c.output) {
                 std::string read = read_records(c.typed, static_cast<int>(c.opened.size()));
@@ -591,6 +658,45 @@ TEST_F(FileAccess, ShortWriteClosesTheFileAndLeavesWhatWasWritten) {
     EXPECT_EQ(ended([] { services::write_text_line(1, "more"); }), 52);
     host_fs.disk_room.reset();
     services::open_text_output("full.txt", 1);  // the number is free again
+}
+
+// A file written whole takes its name only at its writer's close; a full
+// disk, a refused write or rename, or an end before the close leaves the
+// old file as it was and nothing beside it.
+TEST_F(FileAccess, AReplacementTakesTheNameOnlyWhenWhole) {
+    struct Case {
+        const char* rule;
+        std::function<void()> fault;
+        bool closed;  // the writer closes it; else the end closes every file
+        int status;   // -1: no error end
+        std::string text;
+    };
+    const std::string bytes(2000, 'x');
+    const std::vector<Case> cases{
+        {"whole", [] {}, true, -1, bytes},
+        {"a full disk", [&] { host_fs.disk_room = 700; }, true, 61, "old"},
+        {"a refused write", [&] { host_fs.fail("write", {EIO}); }, true, 57, "old"},
+        {"a refused rename", [&] { host_fs.fail("rename", {EACCES}); }, true, 75, "old"},
+        {"an end before the close", [] {}, false, -1, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        put_file("FADE.GIF", "old");
+        c.fault();
+        const int status = ended([&] {
+            services::open_replacing_output("fade.gif", 1);
+            services::write_file_bytes(1, bytes);
+            if (c.closed)
+                services::close_file(1);
+            else
+                services::close_all_files();
+        });
+        host_fs.disk_room.reset();
+        host_fs.faults.clear();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(file_text("FADE.GIF"), c.text);
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"FADE.GIF"});
+    }
 }
 
 TEST_F(FileAccess, RefusedWritesEndWithTheirError) {

@@ -14,6 +14,7 @@
 #include "fade/scripted_run.h"
 #include "fade/shown_file.h"
 #include "fade/terminal_reset.h"
+#include "fade/theme_switch.h"
 #include "services/messages.h"
 
 namespace fade {
@@ -135,6 +136,27 @@ constexpr std::array k_play_options{
                        "as they are"},
 };
 
+constexpr std::array k_switch_options{
+    ModeOption{.name = "--switch",
+               .shape = ValueShape::file,
+               .value_name = "THEME",
+               .help = "fade this terminal's colours to a theme's, which then stay;\n"
+                       "tarnvel --reset gives back those from before",
+               .required = true},
+    ModeOption{.name = "--steps",
+               .shape = ValueShape::number,
+               .value_name = "N",
+               .help = "with --switch: the number of steps (default 32)"},
+    ModeOption{.name = "--wait",
+               .shape = ValueShape::number,
+               .value_name = "MS",
+               .help = "with --switch: the milliseconds of each step (default 20)"},
+    ModeOption{.name = "--scheme",
+               .shape = ValueShape::text,
+               .value_name = "NAME",
+               .help = "the scheme to read of a palette file that holds several"},
+};
+
 constexpr std::array k_reset_options{
     ModeOption{.name = "--reset",
                .help = "give this terminal its colours back after a play that was\n"
@@ -164,6 +186,11 @@ constexpr std::array k_export_options{
                .value_name = "U",
                .help = "with --export: a wait's unit, as with --play",
                .words = k_wait_unit_names},
+    ModeOption{.name = "--hold",
+               .shape = ValueShape::number,
+               .value_name = "MS",
+               .help = "with --export: the GIF holds its final frame MS ms before it\n"
+                       "starts again (default 0)"},
 };
 
 constexpr std::array k_help_options{
@@ -201,6 +228,14 @@ constexpr std::string_view k_play_help =
     "take each step's colours in turn, paced by the wait texts, and what changed\n"
     "comes back as it was at every end. SCRIPT - is standard input.\n";
 
+constexpr std::string_view k_switch_help =
+    "With --switch, fades this terminal from the colours it reports (its 16 and\n"
+    "its default background and text colours) to the theme THEME's, read as\n"
+    "--palette reads it, each step at 8 bits, and keeps them: the last step is\n"
+    "the theme exactly, with its own default colours where it has them, else\n"
+    "PC colours 0 and 7. q, Esc or Ctrl+C gives the colours back as --play does;\n"
+    "after a whole switch, --reset does.\n";
+
 constexpr std::string_view k_reset_help =
     "With --reset, gives this terminal back the colours a play noted before it\n"
     "changed them, when it was killed or cut off before it could; with no note,\n"
@@ -209,9 +244,10 @@ constexpr std::string_view k_reset_help =
 constexpr std::string_view k_export_help =
     "With --export, makes the fade script SCRIPT something to show or to play where\n"
     "tarnvel is not installed: an animated GIF (a frame per step, timed by the\n"
-    "waits; a step under 2/100 s is merged into the next), a PNG of the whole fade\n"
-    "(a row per step; long fades show evenly spaced steps), or a POSIX shell script\n"
-    "that plays it on a terminal with printf and sleep and gives the colours back.\n";
+    "waits; a step under 2/100 s is not shown, its time going to the next frame),\n"
+    "a PNG of the whole fade (a row per step; long fades show evenly spaced steps),\n"
+    "or a POSIX shell script that plays it on a terminal with printf and sleep,\n"
+    "asks the terminal for its colours first and gives them back at every end.\n";
 
 constexpr std::string_view k_palette_help =
     "With --palette, shows the 16 colours of the palette FILE with their values,\n"
@@ -250,6 +286,8 @@ constexpr std::array k_modes{
          "--palette FILE [--scheme NAME | --schemes] [--out NAME [--as FORM]]", k_palette_help,
          Seam::streams, run_palette_mode},
     Mode{"--play", k_play_options, k_play_usage, k_play_help, Seam::terminal, run_play_mode},
+    Mode{"--switch", k_switch_options, k_switch_usage, k_switch_help, Seam::terminal,
+         run_switch_mode},
     Mode{"--reset", k_reset_options, "--reset", k_reset_help, Seam::streams, run_reset_mode},
     Mode{"--export", k_export_options, k_export_usage, k_export_help, Seam::quiet_host,
          run_export_mode},
@@ -261,19 +299,25 @@ constexpr std::array k_modes{
 constexpr std::string_view k_exit_help =
     "Exit status:\n"
     "  0        the script was written, or the mode did what it was asked\n"
-    "  1        no script, at your word (Esc at the choice, 0 steps); --play stopped\n"
-    "  2        a bad command line (the line quotes the mode's usage); --play or\n"
-    "           --reset with no terminal\n"
+    "  1        no script, at your word (Esc at the choice, 0 steps); --play or\n"
+    "           --switch stopped\n"
+    "  2        a bad command line (the line quotes the mode's usage), an output\n"
+    "           that is a file the run reads (standard input's too), or - for\n"
+    "           both --from and --to\n"
     "  1-255    a file that cannot be found, opened, read or written, in every mode\n"
     "           alike: the dialogue's error number (53 File not found, 75 Path/File\n"
     "           access error, ...), which standard error names\n"
     "  65       what a file holds cannot be read: a malformed script or palette, a\n"
     "           script longer than any fade script\n"
-    "  66       terminal: the terminal did not report its colours, or is Konsole\n"
-    "           or GNU screen; --play inside GNU screen\n"
-    "  74       standard output refused what a mode printed\n"
-    "  130      Ctrl+C at a question or in the player\n"
-    "  128 + n  the dialogue or the player ended by signal n\n"
+    "  66       no terminal at all for terminal, --play, --switch or --reset;\n"
+    "           terminal: the terminal did not report its colours, or is Konsole or\n"
+    "           GNU screen; --play inside GNU screen; --switch where the terminal\n"
+    "           reports none of its colours, on the Linux console, in Konsole or\n"
+    "           GNU screen\n"
+    "  74       standard output refused what a mode printed; with --out - the\n"
+    "           script's bytes take the file errors instead (61 Disk full, ...)\n"
+    "  130      Ctrl+C at a question, in the player or the switch\n"
+    "  128 + n  the dialogue, the player or the switch ended by signal n\n"
     "  signal   a scripted run, --preview, --palette, a conversion and --export\n"
     "           die of SIGINT, SIGTERM or SIGHUP, as the tools a shell runs do\n"
     "  141      standard output's reader has gone\n";

@@ -82,6 +82,7 @@ std::string terminal_refusal(const services::TerminalAnswer& answer) {
         return "terminal: Konsole answers the colour question from a built-in table, not "
                "with the colours it shows";
     if (answer.screen) return "terminal: GNU screen answers no colour question";
+    if (answer.no_terminal) return std::string(k_no_terminal);
     if (answer.reported == 0) return "terminal: the terminal did not report its colours";
     return "terminal: the terminal reported " + std::to_string(answer.reported) + " of its " +
            std::to_string(k_colour_count) + " colours";

@@ -11,6 +11,7 @@
 #include "fade/format_reading.h"
 #include "fade/script_reader.h"
 #include "fade/theme_formats.h"
+#include "services/error_subject.h"
 #include "services/terminal_colours.h"
 
 namespace fade {
@@ -619,6 +620,25 @@ PaletteReading read_palette(std::string_view bytes, const PaletteRequest& reques
     reading.source = row->order == ColourOrder::ansi ? pc_order(palette) : palette;
     reading.palette = fade_palette(reading.source);
     return reading;
+}
+
+NamedPalette read_named_palette(services::FileRoad& files, std::string_view name,
+                                std::optional<std::string_view> scheme) {
+    NamedPalette named;
+    // One byte more than any format takes, so a longer file is seen to be.
+    const NamedBytes read = read_named_bytes(files, name, k_longest_palette_file + 1);
+    if (read.outcome.failed()) {
+        named.outcome = read.outcome;
+        return named;
+    }
+    named.reading = read_palette(
+        read.bytes, {services::shown_name(name), UnclaimedFile::palette_file_if_it_is_one, scheme});
+    if (named.reading.fault)
+        named.outcome = {named.reading.fault->kind == FaultKind::one_palette
+                             ? services::ExitStatus::usage
+                             : services::ExitStatus::malformed,
+                         named.reading.message};
+    return named;
 }
 
 std::string_view format_name(PaletteFormat format) {

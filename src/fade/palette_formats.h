@@ -11,6 +11,8 @@
 
 #include "fade/format_reading.h"
 #include "fade/palette.h"
+#include "fade/shown_file.h"
+#include "services/file_road.h"
 
 namespace fade {
 
@@ -86,6 +88,18 @@ struct PaletteRequest {
 // their order, terminal themes are reordered from ANSI to PC order; colours
 // a file lacks are 0.
 PaletteReading read_palette(std::string_view bytes, const PaletteRequest& request);
+
+// A palette named on the command line: read whole by the road and read as
+// above, a file no format claims only when it is a palette file. A fault of
+// the file or of its format is the outcome, with its status and line (2 for
+// a scheme named for a file of one palette); the colours the file lacks are
+// the reading's `missing`, for the caller to say.
+struct NamedPalette {
+    PaletteReading reading;
+    Outcome outcome;
+};
+NamedPalette read_named_palette(services::FileRoad& files, std::string_view name,
+                                std::optional<std::string_view> scheme);
 
 // A terminal theme's colours, listed in the terminal's (ANSI) order, in the
 // PC's order.

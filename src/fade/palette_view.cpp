@@ -384,7 +384,7 @@ services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContex
     const WriterChoice form = written_form(out.value_or("-"), arguments.value("--as"));
     if (!form.form) return refuse_value(streams, usage_error(*arguments.mode, form.refusal));
     // The user would lose the palette being converted.
-    if (named_out && name != "-" && name != k_terminal_palette && services::same_file(*out, name)) {
+    if (named_out && name != k_terminal_palette && services::same_file(*out, name)) {
         return refuse_value(streams, "--out: the same file as --palette");
     }
     if (named_out && name != "-") convert_palette(context.files, name, *out, *form.form, scheme);

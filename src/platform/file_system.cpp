@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -29,8 +32,7 @@ template <typename Call>
 std::int64_t retrying(Call call) {
     for (;;) {
         auto value = static_cast<std::int64_t>(call());
-        if (value >= 0 || errno != EINTR || !may_retry_interrupted_call() || break_signal_pending())
-            return value;
+        if (value >= 0 || errno != EINTR || !take_up_interrupted_call()) return value;
     }
 }
 
@@ -118,6 +120,39 @@ SysResult RealFileSystem::create(const std::string& path) {
     }));
 }
 
+// Beside the file, so the rename stays on its file system; hidden and named
+// after it and the process, so a user who sees it knows whose it is.
+SysResult RealFileSystem::create_replacement(const std::string& path, Replacement& made) {
+    made.target = path;
+    std::array<char, PATH_MAX> resolved{};
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::realpath(path.c_str(), resolved.data()) != nullptr)
+        made.target = resolved.data();
+    const std::size_t slash = made.target.find_last_of('/');
+    const std::string directory =
+        slash == std::string::npos ? std::string() : made.target.substr(0, slash + 1);
+    // Short enough for any name the directory takes.
+    const std::string base = made.target.substr(slash + 1).substr(0, 200);
+    for (int attempt = 0;; ++attempt) {
+        made.temporary = directory + "." + base + "." + std::to_string(::getpid()) + "-" +
+                         std::to_string(attempt) + ".part";
+        const std::int64_t fd = opening([&] {
+            return ::openat(AT_FDCWD, made.temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | k_common_flags, k_normal_attributes);
+        });
+        if (fd >= 0 || errno != EEXIST || attempt == 99) return from_call(fd);
+    }
+}
+
+SysResult RealFileSystem::rename(const std::string& from, const std::string& to) {
+    return from_call(::rename(from.c_str(), to.c_str()));
+}
+
+SysResult RealFileSystem::remove(const std::string& path) {
+    return from_call(::unlink(path.c_str()));
+}
+
 SysResult RealFileSystem::read(int fd, std::uint8_t* destination, std::size_t count) {
     return from_call(transferring(fd, [&] { return ::read(fd, destination, count); }));
 }
@@ -148,6 +183,10 @@ SysResult RealFileSystem::entry_status(const std::string& path, FileInfo& info) 
     return {};
 }
 
+SysResult RealFileSystem::standard_input_status(FileInfo& info) {
+    return status(STDIN_FILENO, info);
+}
+
 SysResult RealFileSystem::close(int fd) {
     {
         BreakableWait breakable;
@@ -169,6 +208,14 @@ SysResult RealFileSystem::current_directory(std::string& path) {
         if (errno != ERANGE) return {0, errno};
         path.resize(path.size() * 2);
     }
+}
+
+SysResult RealFileSystem::home_directory(std::string& path) {
+    const char* home = std::getenv("HOME");
+    // Only a full path is a place to find names below.
+    if (home == nullptr || *home != '/') return {0, ENOENT};
+    path = home;
+    return {};
 }
 
 SysResult RealFileSystem::list_directory(const std::string& path, std::vector<std::string>& names) {

@@ -39,6 +39,9 @@ struct OpenFile {
     std::size_t buffer_size = k_text_buffer_size;
     std::size_t fill = 0;
     bool cut_pending = false;
+    // A file written whole under a temporary name (resolved_path): where it
+    // goes when its writer closes it. Any other end removes it.
+    std::string replaces;
 };
 
 // Every number's state lives here from the start, so opening a file never
@@ -71,6 +74,7 @@ enum class Condition : std::uint8_t {
     unreadable_media,
     device_not_ready,
     other_fault,
+    name_too_long,  // past the host's limits for a name or one part of it
     anything_else,
 };
 
@@ -99,6 +103,7 @@ constexpr std::array k_host_conditions{
     HostCondition{EMEDIUMTYPE, Condition::unreadable_media},
     HostCondition{ETIMEDOUT, Condition::device_not_ready},
     HostCondition{EIO, Condition::other_fault},
+    HostCondition{ENAMETOOLONG, Condition::name_too_long},
 };
 
 Condition condition_of(int host_error) {
@@ -136,6 +141,7 @@ constexpr std::array k_meanings{
     Meaning{Condition::unreadable_media,  {disk_media_error,       disk_media_error,       disk_media_error,       disk_media_error,       disk_media_error}},
     Meaning{Condition::device_not_ready,  {device_timeout,         device_timeout,         device_timeout,         device_timeout,         device_timeout}},
     Meaning{Condition::other_fault,       {device_io_error,        device_io_error,        device_io_error,        device_io_error,        device_io_error}},
+    Meaning{Condition::name_too_long,     {bad_file_name,          bad_file_name,          bad_file_name,          bad_file_name,          device_io_error}},
     Meaning{Condition::anything_else,     {path_file_access_error, too_many_files,         too_many_files,         too_many_files,         device_io_error}},
 };
 // clang-format on
@@ -167,12 +173,15 @@ bool access_denied(int host_error) {
         end_on_termination_signal();
         break_program(where);
     }
+    if (condition_of(host_error) == Condition::name_too_long)
+        note_name_fault(NameFault::host_limit);
     raise_error(error_for(host_error, call, character_device), where);
 }
 
 // Where a typed name is found on the host.
 struct Located {
     std::optional<std::string> current;  // the working directory, asked once
+    std::optional<std::string> home;     // the home directory, for a name typed with "~/"
     NameResolution resolution;           // by the short-name rules
     ResolvedName name;                   // what is opened: the short name or the long one
     std::string host_path;               // empty until the name is found on the host
@@ -193,7 +202,7 @@ std::optional<std::string> current_directory() {
 }
 
 bool same_components(const ResolvedName& a, const ResolvedName& b) {
-    if (a.relative != b.relative || a.levels_up != b.levels_up ||
+    if (a.relative != b.relative || a.levels_up != b.levels_up || a.host_base != b.host_base ||
         a.components.size() != b.components.size())
         return false;
     for (std::size_t i = 0; i < a.components.size(); ++i)
@@ -201,11 +210,32 @@ bool same_components(const ResolvedName& a, const ResolvedName& b) {
     return true;
 }
 
+using NameRulesOf = NameResolution (*)(std::string_view, const std::optional<std::string>&);
+
+// "~/" at the start of a typed name is the home directory, as a shell reads
+// it: the rest is resolved below it as a relative name is below the working
+// directory, and the home directory counts as one backslash likewise.
+NameResolution resolved_name(const Located& file, std::string_view typed, NameRulesOf rules) {
+    if (!file.home || !typed.starts_with("~/")) return rules(typed, file.current);
+    NameResolution resolution = rules(typed.substr(2), file.home);
+    ResolvedName& name = resolution.name;
+    if (resolution.error || !name.relative) return resolution;
+    std::string base(1, '/');
+    for (const std::string& part : name.directory) {
+        base += part;
+        base += '/';
+    }
+    name.host_base = std::move(base);
+    name.relative = false;
+    name.levels_up = 0;
+    return resolution;
+}
+
 // A long host name the short-name rules cannot reach: used only when it
-// names an existing file (not a directory), so nothing is ever created by
-// it and no name the rules take to a new file changes its meaning.
+// names an existing file (not a directory), so no name the rules take to a
+// new file changes its meaning.
 bool found_long_name(Located& file, std::string_view typed) {
-    NameResolution resolution = resolve_long_name(typed, file.current);
+    NameResolution resolution = resolved_name(file, typed, resolve_long_name);
     if (resolution.error) return false;
     // Spelled as the short name was, it finds what the short name found.
     if (!file.resolution.error && same_components(resolution.name, file.resolution.name))
@@ -227,15 +257,33 @@ struct Miss {
     NameFault fault = NameFault::none;
 };
 
+// A new output name that the short-name rules refuse only for its length or
+// its dots is created as typed, in its directory found as any other's, so a
+// run never loses its answers at the last one for a name Linux holds.
+std::optional<Miss> new_long_name(Located& file, std::string_view typed) {
+    NameResolution resolution = resolved_name(file, typed, resolve_new_long_name);
+    if (resolution.error) {
+        if (resolution.fault != NameFault::too_long) return std::nullopt;
+        return Miss{resolution.error, resolution.fault};
+    }
+    HostPath found = find_on_host(resolution.name, file.code_page);
+    if (!found.directory_found) return Miss{Error::path_not_found};
+    file.name = std::move(resolution.name);
+    file.host_path = std::move(found.path);
+    return Miss{};
+}
+
 // The one place a typed name is looked for on the host: the short name's
 // file, or, when the rules refuse the name or its file or directory is
 // missing, an existing file that the name as typed names.
 Miss locate(Located& file, std::string_view typed, FileKind kind) {
     if (file.resolution.error) {
         if (found_long_name(file, typed)) return {};
+        if (kind == FileKind::text_output && file.resolution.fault == NameFault::short_form)
+            if (std::optional<Miss> made = new_long_name(file, typed)) return *made;
         // A palette is only ever an existing file: the short-name rules are
-        // no reason for a file that is not there. A new output name must
-        // keep them.
+        // no reason for a file that is not there. A new output name keeps
+        // those the long name keeps too.
         NameFault fault = file.resolution.fault;
         return {file.resolution.error, kind == FileKind::record && fault == NameFault::short_form
                                            ? NameFault::none
@@ -264,8 +312,11 @@ void find_host_path(Located& file, std::string_view typed, FileKind kind, CallSi
 Located located(std::string_view typed, bool code_page) {
     Located file;
     file.current = current_directory();
+    std::string home;
+    if (typed.starts_with("~/") && platform::file_system().home_directory(home).ok())
+        file.home = std::move(home);
     file.code_page = code_page;
-    file.resolution = resolve_name(typed, file.current);
+    file.resolution = resolved_name(file, typed, resolve_name);
     return file;
 }
 
@@ -298,7 +349,7 @@ Located checked_name(std::string_view typed, int number, FileKind kind, CallSite
 
 // The path the text-output check compares: the one the host will be asked for.
 const std::string& resolved_path(const Located& file) {
-    return file.long_name ? file.name.path : file.resolution.name.path;
+    return file.host_path.empty() ? file.resolution.name.path : file.name.path;
 }
 
 bool disk_file_open(const std::string& resolved_path, const platform::FileInfo* identity) {
@@ -353,6 +404,13 @@ struct WriteOutcome {
     bool ok() const { return host_error == 0 && !short_write; }
 };
 
+WriteOutcome outcome_of(platform::SysResult written, std::size_t wanted) {
+    if (written.ok() && static_cast<std::size_t>(written.value) == wanted) return {};
+    if (!written.ok())
+        return {written.error, condition_of(written.error) == Condition::out_of_room};
+    return {0, true};
+}
+
 // A refused block is dropped, so the close that follows does not write it
 // (and report it) again.
 WriteOutcome write_out(OpenFile& file) {
@@ -368,15 +426,9 @@ WriteOutcome write_out(OpenFile& file) {
         }
     }
     if (file.fill == 0) return {};
-    platform::SysResult written = fs.write(file.handle, file.buffer.data(), file.fill);
-    if (written.ok() && static_cast<std::size_t>(written.value) == file.fill) {
-        file.fill = 0;
-        return {};
-    }
+    const std::size_t wanted = file.fill;
     file.fill = 0;
-    if (!written.ok())
-        return {written.error, condition_of(written.error) == Condition::out_of_room};
-    return {0, true};
+    return outcome_of(fs.write(file.handle, file.buffer.data(), wanted), wanted);
 }
 
 [[noreturn]] void fail_write(const WriteOutcome& outcome, bool character_device, CallSite where) {
@@ -384,11 +436,22 @@ WriteOutcome write_out(OpenFile& file) {
     raise_error(short_write_error(character_device), where);
 }
 
+// A replacement that will never be whole goes at once, leaving the file
+// whose place it was to take as it was.
+void discard_replacement(OpenFile& file) {
+    const std::string temporary = file.resolved_path;
+    platform::file_system().close(release(file));
+    platform::file_system().remove(temporary);
+}
+
 void write_out_or_end(OpenFile& file, CallSite where) {
     WriteOutcome outcome = write_out(file);
     if (outcome.ok()) return;
     bool device = file.character_device;
-    if (outcome.short_write) platform::file_system().close(release(file));
+    if (!file.replaces.empty())
+        discard_replacement(file);
+    else if (outcome.short_write)
+        platform::file_system().close(release(file));
     fail_write(outcome, device, where);
 }
 
@@ -404,9 +467,50 @@ void put(OpenFile& file, const std::uint8_t* bytes, std::size_t count, CallSite 
     }
 }
 
+// A replacement is a new file, with nothing to cut and no device to pace:
+// what it is given goes out in as few writes as the host takes, not in
+// blocks; a write that takes nothing is a full disk.
+void write_replacement(OpenFile& file, std::string_view bytes, CallSite where) {
+    if (file.fill > 0) write_out_or_end(file, where);
+    const auto* next = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t left = bytes.size();
+    WriteOutcome outcome;
+    while (left > 0 && outcome.ok()) {
+        const platform::SysResult written = platform::file_system().write(file.handle, next, left);
+        const auto taken = static_cast<std::size_t>(written.ok() ? written.value : 0);
+        outcome = outcome_of(written, taken == 0 ? left : taken);
+        next += taken;
+        left -= taken;
+    }
+    if (outcome.ok()) return;
+    discard_replacement(file);
+    fail_write(outcome, false, where);
+}
+
+// The writer's close of a replacement: complete, it takes the place of the
+// file it replaces; else it goes.
+void close_replacement(OpenFile& file, CallSite where) {
+    platform::FileSystem& fs = platform::file_system();
+    const WriteOutcome outcome = write_out(file);
+    const std::string temporary = file.resolved_path;
+    const std::string target = file.replaces;
+    const platform::SysResult closed = fs.close(release(file));
+    platform::SysResult placed;
+    if (outcome.ok() && closed.ok()) placed = fs.rename(temporary, target);
+    if (outcome.ok() && closed.ok() && placed.ok()) return;
+    fs.remove(temporary);
+    if (!outcome.ok()) fail_write(outcome, false, where);
+    if (!closed.ok()) fail(closed.error, Call::transfer, where);
+    fail(placed.error, Call::create, where);
+}
+
 // A file being closed is released whatever happens; a failure is reported
 // after that.
 void close_open_file(OpenFile& file, CallSite where) {
+    if (!file.replaces.empty()) {
+        close_replacement(file, where);
+        return;
+    }
     WriteOutcome outcome;
     if (file.kind == FileKind::text_output) outcome = write_out(file);
     bool device = file.character_device;
@@ -467,10 +571,10 @@ int open_to_write(const std::string& path, bool may_create, NameRules rules, Cal
     return static_cast<int>(opened.value);
 }
 
-// A name given on the command line as a file to write: the file of that
-// name, else the existing one the dialogue would find for it, else a new
-// file with the name exactly as given.
-void open_named_output(std::string_view name, int number, CallSite where) {
+// Where a name given on the command line leads for writing: the file of
+// that name, else the existing one the dialogue would find for it, else a
+// new file with the name exactly as given.
+ResolvedName output_path(std::string_view name, int number, CallSite where) {
     note_file_subject(name);
     // The name no file can have is refused as the dialogue refuses it.
     if (name.empty()) raise_error(Error::bad_file_name_or_number, where);
@@ -482,21 +586,73 @@ void open_named_output(std::string_view name, int number, CallSite where) {
         if (!found.error && exists_as_given(found.host_path)) resolved.path = found.host_path;
     }
     if (disk_file_open(resolved.path, nullptr)) raise_error(Error::file_already_open, where);
+    return resolved;
+}
+
+// A name given on the command line as a file to write: the file of that
+// name, else the existing one the dialogue would find for it, else a new
+// file with the name exactly as given.
+void open_named_output(std::string_view name, int number, CallSite where) {
+    ResolvedName resolved = output_path(name, number, where);
     const int handle = open_to_write(resolved.path, true, NameRules::command_line, where);
     bind(number, handle, FileKind::text_output, resolved, 0, where);
 }
 
-}  // namespace
-
-FoundFile find_file_to_read(std::string_view name, NameRules rules, bool names_in_code_page) {
-    if (rules == NameRules::command_line && exists_as_given(name))
-        return {std::string(name), std::nullopt};
+// Where the dialogue would look for a name it was given.
+FoundFile found_as_typed(std::string_view name, bool names_in_code_page) {
     Located file = located(name, names_in_code_page);
     if (file.resolution.error && *file.resolution.error != Error::bad_file_name)
         return {{}, file.resolution.error};
     const Miss miss = locate(file, name, FileKind::record);
     if (miss.error) return {{}, miss.error, miss.fault};
     return {std::move(file.host_path), std::nullopt};
+}
+
+// A command-line name that reaches no file by the dialogue's rules either:
+// whether its directory or the file is missing is the host's to say, as a
+// Linux path's directories are what they are on disk. A refusal of the name
+// itself (a drive, a forbidden character) stands, and so does the answer
+// for a name written with the dialogue's backslashes.
+bool answered_by_host(std::string_view name, const FoundFile& found) {
+    if (name.find('\\') != std::string_view::npos) return false;
+    return found.error == Error::path_not_found ||
+           (found.error == Error::bad_file_name && found.name_fault == NameFault::too_long);
+}
+
+FoundFile missing_as_given(std::string_view name, int host_error) {
+    const std::string path(name);
+    // Anything else (a directory that may not be searched) the open reports.
+    if (host_error != ENOENT && host_error != ENOTDIR) return {path, std::nullopt};
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    platform::FileInfo info;
+    const bool directory_there =
+        platform::file_system().entry_status(directory, info).ok() && info.directory;
+    return {{}, directory_there ? Error::file_not_found : Error::path_not_found};
+}
+
+// Which host file a command-line name reaches; "-" is standard input.
+bool identity_of(std::string_view name, platform::FileInfo& info) {
+    platform::FileSystem& fs = platform::file_system();
+    if (name == "-") return fs.standard_input_status(info).ok();
+    const FoundFile found = find_file_to_read(name, NameRules::command_line, false);
+    return !found.error && fs.entry_status(found.host_path, info).ok();
+}
+
+}  // namespace
+
+FoundFile find_file_to_read(std::string_view name, NameRules rules, bool names_in_code_page) {
+    if (rules == NameRules::typed) return found_as_typed(name, names_in_code_page);
+    platform::FileInfo info;
+    const platform::SysResult exact =
+        name.empty() ? platform::SysResult{0, ENOENT}
+                     : platform::file_system().entry_status(std::string(name), info);
+    if (exact.ok()) return {std::string(name), std::nullopt};
+    if (condition_of(exact.error) == Condition::name_too_long)
+        return {{}, Error::bad_file_name, NameFault::host_limit};
+    FoundFile found = found_as_typed(name, names_in_code_page);
+    if (found.error && answered_by_host(name, found)) return missing_as_given(name, exact.error);
+    return found;
 }
 
 Error open_error(int host_error) {
@@ -510,12 +666,9 @@ Error transfer_error(int host_error) {
 bool same_file(std::string_view name, std::string_view other) {
     platform::FileInfo first;
     platform::FileInfo second;
-    platform::FileSystem& fs = platform::file_system();
-    const FoundFile one = find_file_to_read(name, NameRules::command_line, false);
-    const FoundFile two = find_file_to_read(other, NameRules::command_line, false);
-    return !one.error && !two.error && fs.entry_status(one.host_path, first).ok() &&
-           fs.entry_status(two.host_path, second).ok() && first.device == second.device &&
-           first.inode == second.inode;
+    // A device has no contents to lose: /dev/null may be read and written.
+    return identity_of(name, first) && identity_of(other, second) && !first.character_device &&
+           first.device == second.device && first.inode == second.inode;
 }
 
 void open_record_file(std::string_view name, int file_number, int record_length, CallSite where) {
@@ -585,9 +738,40 @@ void open_text_output(std::string_view name, int file_number, NameRules rules, C
     if (disk_file_open(resolved_path(file), nullptr)) raise_error(Error::file_already_open, where);
     if (file.host_path.empty()) find_host_path(file, name, FileKind::text_output, where);
 
-    // A new file takes its short name; a long one is only ever an existing file.
+    // A new file takes its short name, or its long one as typed; a long name
+    // the new-file rules refuse is only ever an existing file.
     const int handle = open_to_write(file.host_path, !file.long_name, NameRules::typed, where);
     bind(file_number, handle, FileKind::text_output, file.name, 0, where);
+}
+
+void open_replacing_output(std::string_view name, int file_number, CallSite where) {
+    ResolvedName resolved = output_path(name, file_number, where);
+    platform::FileSystem& fs = platform::file_system();
+    platform::FileInfo kind;
+    const platform::SysResult found = fs.entry_status(resolved.path, kind);
+    // A device or a FIFO has no place to take: it is written as it is.
+    if (found.ok() && !kind.regular_file) {
+        open_named_output(name, file_number, where);
+        return;
+    }
+    platform::Replacement made;
+    const platform::SysResult created = fs.create_replacement(resolved.path, made);
+    if (!created.ok()) {
+        // A file the user may write in a directory they may not: in place.
+        if (found.ok() && access_denied(created.error)) {
+            open_named_output(name, file_number, where);
+            return;
+        }
+        if (created.error == ENOENT || created.error == ENOTDIR)
+            raise_error(Error::path_not_found, where);
+        fail(created.error, Call::create, where);
+    }
+    ResolvedName temporary;
+    temporary.path = made.temporary;
+    bind(file_number, static_cast<int>(created.value), FileKind::text_output, temporary, 0, where);
+    OpenFile& file = files[static_cast<std::size_t>(file_number)];
+    file.replaces = made.target;
+    file.cut_pending = false;
 }
 
 void open_standard_output(int file_number, CallSite where) {
@@ -627,8 +811,14 @@ void close_file(int file_number, CallSite where) {
     clear_file_subject();
 }
 
+// An end that closes every file is not the writer's close: a replacement
+// still open is unfinished, and goes.
 void close_all_files(CallSite where) {
-    for (int number = 1; number <= k_highest_file_number; ++number) close_file(number, where);
+    for (int number = 1; number <= k_highest_file_number; ++number) {
+        if (OpenFile* file = open_file(number); file != nullptr && !file->replaces.empty())
+            discard_replacement(*file);
+        close_file(number, where);
+    }
 }
 
 std::size_t read_file_bytes(int file_number, std::uint8_t* destination, std::size_t most,
@@ -651,6 +841,10 @@ void write_file_bytes(int file_number, std::string_view bytes, CallSite where) {
     OpenFile* file = open_file(file_number);
     if (file == nullptr) raise_error(Error::bad_file_name_or_number, where);
     if (file->kind != FileKind::text_output) raise_error(Error::bad_file_mode, where);
+    if (!file->replaces.empty()) {
+        write_replacement(*file, bytes, where);
+        return;
+    }
     put(*file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), where);
     if (file->character_device) write_out_or_end(*file, where);
 }

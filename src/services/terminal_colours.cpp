@@ -41,6 +41,7 @@ TerminalAnswer terminal_colours() {
     const std::optional<platform::TerminalColourReading> reading =
         platform::ask_terminal_colours(k_colour_answer_wait);
     TerminalAnswer answer;
+    answer.no_terminal = !reading;
     if (!reading) return answer;
     answer.konsole = reading->kind == platform::TerminalKind::konsole;
     answer.screen = reading->kind == platform::TerminalKind::screen;

@@ -45,6 +45,7 @@ struct TerminalAnswer {
     // GNU screen answers no colour question: neither is asked.
     bool konsole = false;
     bool screen = false;
+    bool no_terminal = false;  // standard output and /dev/tty are none: nobody was asked
 };
 
 // Asks the terminal (standard output when it is one, else /dev/tty) with
