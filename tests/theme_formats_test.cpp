@@ -81,8 +81,16 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
          "pal:2: Error while parsing key-value pair: expected a comment or whitespace, saw "
          "'\xef\xbf\xbd' (column 19)"},
         {"Alacritty TOML: a letter toml++ cannot class where a key begins",
-         "[colors.normal]\xef\xbb\x82cockrs.normal\n", PaletteFormat::alacritty_toml,
-         "pal:1: Encountered invalid utf-8 sequence (column 15)"},
+         "[colors.normal]\xef\xbb\x82"
+         "cockrs.normal\n",
+         PaletteFormat::alacritty_toml,
+         "pal:1: Error while parsing table header: expected a comment or whitespace, saw "
+         "'\xef\xbf\xbd' (column 16)"},
+        {"Alacritty TOML: the first letters of the second and third ranges, U+2C5E and U+FB26",
+         "[colors.normal]\nblack = \"#000000\" \xe2\xb1\x9e\nred = \"#aa0000\" \xef\xac\xa6\n",
+         PaletteFormat::alacritty_toml,
+         "pal:2: Error while parsing key-value pair: expected a comment or whitespace, saw "
+         "'\xef\xbf\xbd' (column 19)"},
         {"Alacritty TOML: a number for a colour", "[colors.normal]\nblack = 0\n",
          PaletteFormat::alacritty_toml,
          "pal:2: colors.normal.black: not a text such as \"#rrggbb\""},

@@ -68,18 +68,19 @@ Fault text_colour(std::int64_t line, std::string_view where, const std::optional
 // WezTerm's [colors] with the lists ansi and brights.
 
 // toml++ 3.3 reaches a point it marks unreachable when it asks whether a
-// letter is white space, as it does wherever one stands outside a string or
-// a comment (where TOML takes none), for the letters of three ranges: U+00A1
-// to U+0499, U+2C8E to U+3087 but U+3000, and U+FBA6 to U+FEFE. Each such
-// letter is read as U+FFFD: one letter for another, so every line and
-// column stands, and a fault still shows where the letter was.
+// letter of three of its search blocks is white space, as it does wherever
+// one stands outside a string or a comment (where TOML takes none): U+00A1
+// to U+0499, U+2C5E to U+3057 and U+FB26 to U+FEFE, but for U+3000, which
+// it knows. Each such letter is read as U+FFFD: one letter for another, so
+// every line and column stands, and a fault still shows where the letter was.
 struct LetterRange {
     char32_t first;
     char32_t last;
 };
-constexpr std::array k_unreachable_letters{LetterRange{0xA1, 0x499}, LetterRange{0x2C8E, 0x2FFF},
-                                           LetterRange{0x3001, 0x3087},
-                                           LetterRange{0xFBA6, 0xFEFE}};
+
+constexpr std::array k_unreachable_letters{LetterRange{0xA1, 0x499}, LetterRange{0x2C5E, 0x2FFF},
+                                           LetterRange{0x3001, 0x3057},
+                                           LetterRange{0xFB26, 0xFEFE}};
 
 bool is_continuation(std::string_view text, std::size_t at) {
     return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0u) == 0x80;
