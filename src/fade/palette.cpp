@@ -102,16 +102,6 @@ std::array<services::Rgb, k_colour_count> shown_colours(const Palette& palette) 
     return colours;
 }
 
-bool in_range(std::int16_t component) {
-    return component >= 0 && component <= 63;
-}
-
-std::uint8_t eight_bit(std::int16_t component) {
-    int value = std::clamp<int>(component, 0, 63);
-    // 63 is odd, so no value lies halfway and adding half the divisor rounds.
-    return static_cast<std::uint8_t>((value * 255 + 31) / 63);
-}
-
 std::int16_t six_bit(std::uint32_t value, std::uint32_t most) {
     // Every width's largest value is odd, so no value lies halfway.
     const std::uint64_t wide = std::min(value, most);

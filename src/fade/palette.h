@@ -2,6 +2,7 @@
 // Palettes: 16 colours of red, green and blue. A palette file holds them as
 // its first 48 bytes, one byte a component, 0 to 255 unscaled; bytes past the
 // end of a shorter file count as 0.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +33,15 @@ struct Palette {
 };
 
 // A component as the 8-bit value it shows as: scaled by 255/63 and rounded,
-// clamped to 0-63 first.
-std::uint8_t eight_bit(std::int16_t component);
-bool in_range(std::int16_t component);  // 0 to 63
+// clamped to 0-63 first. 63 is odd, so no value lies halfway and adding
+// half the divisor rounds.
+constexpr std::uint8_t eight_bit(std::int16_t component) {
+    const int value = std::clamp<int>(component, 0, 63);
+    return static_cast<std::uint8_t>((value * 255 + 31) / 63);
+}
+constexpr bool in_range(std::int16_t component) {  // 0 to 63
+    return component >= 0 && component <= 63;
+}
 // The 16 colours as they show, each component as eight_bit gives it.
 std::array<services::Rgb, k_colour_count> shown_colours(const Palette& palette);
 // A value of 0 to `most` (255 for 8 bits, 15, 4095 or 65535 for other widths)
