@@ -112,6 +112,7 @@ bool LineFile::open_standard_input() {
 }
 
 bool LineFile::start() {
+    buffer_.resize(65536);
     origin_ = ::lseek(fd_, 0, SEEK_CUR);
     if (origin_ < 0) {
         origin_ = 0;

@@ -89,7 +89,7 @@ class LineFile {
     off_t origin_ = 0;
     std::FILE* spool_ = nullptr;  // the copy of a file that cannot seek
     bool spooling_ = false;
-    std::vector<char> buffer_ = std::vector<char>(65536);
+    std::vector<char> buffer_;  // made at the first open: most runs read no file by it
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool at_end_ = false;
