@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "fade/script_format.h"
@@ -40,36 +41,29 @@ std::int64_t longest_script(std::size_t wait) {
 // The dialogue's longest wait text; a longer one raises the bound to match.
 constexpr std::size_t k_dialogue_wait = 255;
 
-// A number as the writer spells it at `at`: a minus or none, then one to
-// five digits, within -32768 to 32767; where it ends, or null for any other
-// spelling, which is left to the reader that names the fault.
-const char* plain_number(const char* at, const char* end, int& value) {
-    const bool negative = at != end && *at == '-';
-    if (negative) ++at;
-    const char* const first = at;
-    const char* const last = end - at > 5 ? at + 5 : end;
-    int magnitude = 0;
-    for (; at != last && static_cast<unsigned>(*at - '0') < 10; ++at)
-        magnitude = magnitude * 10 + (*at - '0');
-    value = negative ? -magnitude : magnitude;
-    return at != first && value >= -32768 && value <= 32767 ? at : nullptr;
-}
-
-// A colour line's four numbers as the writer spells them, one blank apart
-// and nothing after them, with the colour number 0 to 15: the common line,
-// read without building a message.
+// A colour line's four numbers as the writer spells them: each a minus or
+// none and one to five digits, within -32768 to 32767, one blank apart and
+// nothing after them, with the colour number 0 to 15. The common line, read
+// from a copy ended by a NUL, which no digit or blank matches, without
+// building a message; any other spelling is left to the reader that names
+// the fault.
 bool plain_colour_fields(std::string_view fields, std::array<int, 4>& values) {
-    const char* at = fields.data();
-    const char* const end = at + fields.size();
+    std::array<char, 32> text{};
+    if (fields.size() >= text.size()) return false;
+    std::memcpy(text.data(), fields.data(), fields.size());
+    const char* at = text.data();
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) {
-            if (at == end || *at != ' ') return false;
-            ++at;
-        }
-        at = plain_number(at, end, values[i]);
-        if (at == nullptr) return false;
+        if (i > 0 && *at++ != ' ') return false;
+        const bool negative = *at == '-';
+        if (negative) ++at;
+        const char* const first = at;
+        unsigned magnitude = 0;  // wraps on a long run of digits, which is refused
+        for (unsigned digit; (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at)
+            magnitude = magnitude * 10 + digit;
+        if (at == first || at - first > 5 || magnitude > (negative ? 32768u : 32767u)) return false;
+        values[i] = negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
     }
-    return at == end && values[0] >= 0 && values[0] <= 15;
+    return at == text.data() + fields.size() && values[0] >= 0 && values[0] <= 15;
 }
 
 }  // namespace
