@@ -19,7 +19,10 @@ namespace {
 // after the blank in `rest`.
 inline bool starts_with_keyword(std::string_view line, std::string_view keyword,
                                 std::string_view& rest) {
-    if (!line.starts_with(keyword) || (line.size() > keyword.size() && line[keyword.size()] != ' '))
+    // Compared byte by byte: a call to compare the keyword's few bytes costs
+    // as much as reading the rest of a colour line.
+    if (line.size() < keyword.size() || !std::equal(keyword.begin(), keyword.end(), line.begin()) ||
+        (line.size() > keyword.size() && line[keyword.size()] != ' '))
         return false;
     rest = line.substr(std::min(line.size(), keyword.size() + 1));
     return true;
