@@ -185,8 +185,21 @@ constexpr std::array<Decimal, 256> k_decimals = [] {
     return table;
 }();
 
-char* put_component(char* at, std::int16_t component) {
-    const Decimal& decimal = k_decimals[eight_bit(component)];
+// The spelling of each 0-63 component's 8-bit value, made once from
+// eight_bit, so a row asks it only of a component outside 0-63.
+const std::array<Decimal, 64>& shown_decimals() {
+    static const std::array<Decimal, 64> table = [] {
+        std::array<Decimal, 64> shown{};
+        for (std::size_t c = 0; c < shown.size(); ++c)
+            shown[c] = k_decimals[eight_bit(static_cast<std::int16_t>(c))];
+        return shown;
+    }();
+    return table;
+}
+
+char* put_component(char* at, std::int16_t component, const std::array<Decimal, 64>& shown) {
+    const Decimal& decimal = in_range(component) ? shown[static_cast<std::size_t>(component)]
+                                                 : k_decimals[eight_bit(component)];
     std::memcpy(at, decimal.digits.data(), decimal.digits.size());
     return at + decimal.length;
 }
@@ -205,14 +218,15 @@ void append_table_row(std::string& out, const ScriptBlock& block) {
     char* at = block.step == 0 ? std::copy_n("final", 5, row.data())
                                : std::to_chars(row.data(), end, block.step).ptr;
     at = std::copy(mark.begin(), mark.end(), at);
+    const std::array<Decimal, 64>& shown = shown_decimals();
     for (int c = 0; c < k_colour_count; ++c) {
         const auto colour = block.palette.colour(c);
         *at++ = '\t';
-        at = put_component(at, colour[0]);
+        at = put_component(at, colour[0], shown);
         *at++ = ',';
-        at = put_component(at, colour[1]);
+        at = put_component(at, colour[1], shown);
         *at++ = ',';
-        at = put_component(at, colour[2]);
+        at = put_component(at, colour[2], shown);
     }
     *at++ = '\t';
     out.append(row.data(), at);
