@@ -771,7 +771,7 @@ void open_replacing_output(std::string_view name, int file_number, CallSite wher
     ResolvedName temporary;
     temporary.path = made.temporary;
     bind(file_number, static_cast<int>(created.value), FileKind::text_output, temporary, 0, where);
-    OpenFile& file = files[static_cast<std::size_t>(file_number)];
+    OpenFile& file = (*files)[static_cast<std::size_t>(file_number)];
     file.replaces = made.target;
     file.cut_pending = false;
 }
