@@ -22,6 +22,7 @@
 #include "fake_host.h"
 #include "platform/file_system.h"
 #include "services/console.h"
+#include "services/real_file_road.h"
 
 namespace {
 
@@ -396,11 +397,12 @@ TEST_F(FileAccess, NamesFromTheCommandLineAreLinuxPaths) {
     const auto given = [&](const std::string& name) { return (dir / name).string(); };
     put_file("Long-Name.txt", "old");
     put_file("PAL.PAL", "abc");
+    services::RealFileRoad road;
     for (const char* name : {"my_fade_script.txt", "my sunset.pal", "long-name.TXT"}) {
         SCOPED_TRACE(name);
-        services::open_text_output(given(name), 1, services::NameRules::command_line);
-        services::write_text_line(1, name);
-        services::close_file(1);
+        ASSERT_TRUE(road.create(given(name)));
+        ASSERT_TRUE(road.write(std::string(name) + "\r\n"));
+        ASSERT_TRUE(road.close_output());
     }
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"Long-Name.txt", "PAL.PAL", "my sunset.pal",
                                                       "my_fade_script.txt"}));
@@ -412,13 +414,10 @@ TEST_F(FileAccess, NamesFromTheCommandLineAreLinuxPaths) {
     EXPECT_EQ(found.error, std::nullopt);
     EXPECT_EQ(found.host_path, given("PAL.PAL"));
 
-    EXPECT_EQ(ended([&] {
-                  services::open_text_output(given("none/new.txt"), 1,
-                                             services::NameRules::command_line);
-              }),
-              76);
-    EXPECT_EQ(ended([] { services::open_text_output("", 1, services::NameRules::command_line); }),
-              52);
+    EXPECT_FALSE(road.create(given("none/new.txt")));
+    EXPECT_EQ(static_cast<int>(road.fault().error), 76);
+    EXPECT_FALSE(road.create(""));
+    EXPECT_EQ(static_cast<int>(road.fault().error), 52);
     EXPECT_EQ(
         services::find_file_to_read(given("gone.pal"), services::NameRules::command_line, false)
             .error,

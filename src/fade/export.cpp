@@ -18,7 +18,6 @@
 #include "services/export_forms.h"
 #include "services/file_access.h"
 #include "services/messages.h"
-#include "services/program_end.h"
 
 namespace fade {
 
@@ -104,7 +103,6 @@ ReadScript read_export_script(services::FileRoad& files, std::string_view name,
         });
         read.outcome = read_script(files, name, reader);
     }
-    services::end_on_termination_signal();
     return read;
 }
 
@@ -411,19 +409,6 @@ std::string shell_bytes(std::span<const ExportBlock> blocks, std::string_view sc
     return services::shell_script(shell, about);
 }
 
-// The bytes go out as a scripted run's script does: the name found or made
-// by the dialogue's rules, "-" standard output, and every fault a numbered
-// error end.
-[[noreturn]] void write_export(std::string_view out, std::string_view bytes) {
-    if (out == "-")
-        services::open_standard_output(1);
-    else
-        services::open_text_output(out, 1, services::NameRules::command_line);
-    services::write_file_bytes(1, bytes);
-    services::close_file(1);
-    services::end_program();
-}
-
 }  // namespace
 
 PixelPoint gif_swatch_middle(int colour) {
@@ -436,22 +421,22 @@ PixelPoint png_cell_middle(std::int64_t row, int colour, std::int64_t steps) {
                        k_png_first_row + static_cast<int>(row), k_swatch_cells, 1);
 }
 
-services::ExitStatus run_export_mode(const ModeArguments& arguments, ModeContext& context) {
+Outcome run_export_mode(const ModeArguments& arguments, ModeContext& context) {
     services::Streams& streams = context.streams;
     const std::string_view script = *arguments.value("--export");
     const std::string_view out = *arguments.value("--out");
     const FormChoice choice = choose_form(*arguments.mode, out, arguments.value("--as"));
-    if (!choice.refusal.empty()) return refuse_value(streams, choice.refusal);
+    if (!choice.refusal.empty()) return {refuse_value(streams, choice.refusal), {}};
     // The user would lose the script being exported.
     if (out != "-" && script != "-" && services::same_file(out, script))
-        return refuse_value(streams, "--out: the same file as --export");
+        return {refuse_value(streams, "--out: the same file as --export"), {}};
     // The unit as --play reads it; the still picture needs no waits.
     const PlayRequestParse unit = parse_play_request(script, arguments.value("--wait-unit"), {});
-    if (!unit.error.empty()) return refuse_value(streams, unit.error);
+    if (!unit.error.empty()) return {refuse_value(streams, unit.error), {}};
     const ReadScript read = read_export_script(
         context.files, script,
         choice.form == ExportForm::png ? std::nullopt : std::optional(unit.request.unit));
-    if (read.outcome.failed()) return report(streams, read.outcome);
+    if (read.outcome.failed()) return read.outcome;
     std::optional<std::string> bytes;
     switch (choice.form) {
         case ExportForm::gif:
@@ -464,8 +449,11 @@ services::ExitStatus run_export_mode(const ModeArguments& arguments, ModeContext
             bytes = shell_bytes(read.blocks, script, unit.request.unit);
             break;
     }
-    if (!bytes) services::raise_error(services::Error::out_of_memory, {__FILE__, __LINE__});
-    write_export(out, *bytes);
+    if (!bytes)
+        return {services::error_status(services::Error::out_of_memory),
+                std::string(services::message_text(services::Error::out_of_memory))};
+    // The bytes go out as a scripted run's script does.
+    return write_named_file(context.files, out, *bytes);
 }
 
 }  // namespace fade

@@ -25,7 +25,7 @@ inline constexpr std::array<std::string_view, 3> k_export_forms{"gif", "png", "s
 // a malformed script (or, for the GIF and the script, a wait that is no
 // whole number of units) 65; a script that cannot be read the error number
 // of the road.
-services::ExitStatus run_export_mode(const ModeArguments& arguments, ModeContext& context);
+Outcome run_export_mode(const ModeArguments& arguments, ModeContext& context);
 
 // The pictures are drawn on a grid of text cells, as a terminal shows the
 // preview, each cell this many pixels.

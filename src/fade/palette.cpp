@@ -59,38 +59,46 @@ std::string terminal_refusal(const services::TerminalAnswer& answer) {
            std::to_string(k_colour_count) + " colours";
 }
 
-Palette load_any_palette(services::FileRoad& files, std::string_view name,
-                         std::optional<std::string_view> scheme) {
+NamedPalette read_named_palette(services::Streams& streams, services::FileRoad& files,
+                                std::string_view name, std::optional<std::string_view> scheme) {
+    NamedPalette named;
     if (name == k_terminal_palette) {
-        const services::TerminalAnswer answer = services::terminal_colours();
-        // A signal that cut the question short ends the run as it asked.
-        services::end_on_termination_signal();
-        if (answer.end == services::QuestionEnd::interrupted) services::break_program();
-        if (answer.end == services::QuestionEnd::stopped) services::end_without_script();
-        if (!answer.colours)
-            services::end_with_line(services::ExitStatus::colours_unreported,
-                                    terminal_refusal(answer));
-        return palette_of_terminal(*answer.colours);
+        const services::TerminalAnswer answer = streams.terminal_colours();
+        if (answer.end == services::QuestionEnd::interrupted)
+            named.outcome = {services::ExitStatus::broken, {}};
+        else if (answer.end == services::QuestionEnd::stopped)
+            named.outcome = {services::ExitStatus::no_script, {}};
+        else if (!answer.colours)
+            named.outcome = {services::ExitStatus::colours_unreported, terminal_refusal(answer)};
+        else
+            named.palette = palette_of_terminal(*answer.colours);
+        return named;
     }
     // One byte more than any format takes, so a longer file is seen to be.
     const NamedBytes read = read_named_bytes(files, name, k_longest_palette_file + 1);
     if (read.outcome.failed()) {
-        // A signal that broke the read off ends the run as it asked.
-        services::end_on_termination_signal();
-        services::end_with_line(read.outcome.status, read.outcome.line);
+        named.outcome = read.outcome;
+        return named;
     }
-    return palette_of_bytes(
+    const PaletteReading reading = read_palette(
         read.bytes, {services::shown_name(name), UnclaimedFile::palette_file_if_it_is_one, scheme});
+    if (reading.fault) {
+        named.outcome = {services::ExitStatus::malformed, reading.message};
+        return named;
+    }
+    named.palette = reading.palette;
+    named.format = reading.format;
+    named.length = read.bytes.size();
+    return named;
 }
 
-void write_palette_file(std::string_view name, const Palette& palette) {
+Outcome write_palette_file(services::FileRoad& files, std::string_view name,
+                           const Palette& palette) {
     const WrittenPalette written = written_palette(name, palette);
     if (!written.refusal.empty())
-        services::end_with_line(services::ExitStatus::malformed,
-                                services::shown_name(name) + ": " + written.refusal);
-    services::open_text_output(name, 1, services::NameRules::command_line);
-    services::write_file_bytes(1, written.bytes);
-    services::close_file(1);
+        return {services::ExitStatus::malformed,
+                services::shown_name(name) + ": " + written.refusal};
+    return write_named_file(files, name, written.bytes);
 }
 
 std::array<services::Rgb, k_colour_count> shown_colours(const Palette& palette) {

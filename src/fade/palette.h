@@ -9,7 +9,6 @@
 #include <span>
 #include <string_view>
 
-#include "services/file_road.h"
 #include "services/streams.h"
 #include "services/terminal_colours.h"
 
@@ -54,22 +53,8 @@ inline constexpr std::string_view k_terminal_palette = "terminal";
 // none, or only some (tmux, for one, may answer for the first eight alone).
 std::string terminal_refusal(const services::TerminalAnswer& answer);
 
-// A named file read whole by the road (a name given on the command line),
-// read as load_palette_file reads it, but a file no format claims is read
-// only when it is a palette file (at most 48 bytes, or no byte above 63);
-// any other ends the run with 65. A file's fault ends the run with its
-// error number and its line, a format's fault with status 65 and its line.
-// `scheme` picks one of a file's several schemes. The name "terminal" is
-// the terminal's colours; none ends the run with 66.
-Palette load_any_palette(services::FileRoad& files, std::string_view name,
-                         std::optional<std::string_view> scheme = {});
 // The terminal's colours on the 0-63 scale, in the PC's order.
 Palette palette_of_terminal(const services::TerminalColours& colours);
-// Writes the palette in the form the name's extension names (the 48-byte
-// palette file for .pal and any name without a writer of its own) through
-// file number 1, the name found or made as a script's name is, and closes
-// it. A palette that form cannot hold ends the run with 65.
-void write_palette_file(std::string_view name, const Palette& palette);
 // 63 in every component.
 Palette white_palette();
 

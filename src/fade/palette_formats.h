@@ -10,6 +10,7 @@
 
 #include "fade/format_reading.h"
 #include "fade/palette.h"
+#include "fade/shown_file.h"
 
 namespace fade {
 
@@ -83,4 +84,27 @@ std::string_view format_name(PaletteFormat format);
 // palette_from_bytes reads back as it is; each component clamped to 0-255.
 std::string palette_file_bytes(const Palette& palette);
 
+// A palette named on the command line, or what stopped its reading.
+struct NamedPalette {
+    Outcome outcome;
+    Palette palette;
+    PaletteFormat format = PaletteFormat::none;  // none for the terminal's colours
+    std::size_t length = 0;                      // the file's bytes
+};
+// A named file read whole by the road, read as load_palette_file reads it,
+// but a file no format claims is read only when it is a palette file (at
+// most 48 bytes, or no byte above 63); any other is a fault of what it
+// holds, 65. A file's fault gives its error number and its line, a format's
+// fault status 65 and its line. `scheme` picks one of a file's several
+// schemes. The name "terminal" is the terminal's colours, asked on the
+// streams: none gives 66, Ctrl+C 130 and Esc 1.
+NamedPalette read_named_palette(services::Streams& streams, services::FileRoad& files,
+                                std::string_view name, std::optional<std::string_view> scheme);
+
+// Writes the palette by the road in the form the name's extension names
+// (the 48-byte palette file for .pal and any name without a writer of its
+// own). A palette that form cannot hold is refused with 65, before any file
+// is made.
+Outcome write_palette_file(services::FileRoad& files, std::string_view name,
+                           const Palette& palette);
 }  // namespace fade

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <optional>
 #include <span>
-#include <variant>
 
 #include "fade/palette.h"
 #include "fade/palette_formats.h"
@@ -14,7 +13,6 @@
 #include "fade/view_text.h"
 #include "services/error_subject.h"
 #include "services/file_access.h"
-#include "services/program_end.h"
 
 namespace fade {
 
@@ -263,80 +261,32 @@ std::string terminal_view(std::string_view shown, std::string_view what,
     return out;
 }
 
-// With --out NAME the palette is written in the form NAME's extension names:
-// the run reads and writes as a scripted run does, on the quiet host;
-// standard input is read as --palette reads it.
-[[noreturn]] void convert_palette(services::FileRoad& files, std::string_view file,
-                                  std::string_view out, std::optional<std::string_view> scheme) {
-    write_palette_file(out, load_any_palette(files, file, scheme));
-    services::end_program();
-}
-
-// The palette shown, and what its header says it is.
-struct ShownPalette {
-    std::string shown;
-    std::string what;
-    Palette palette;
-};
-
-// The palette of a file, or the status of what stopped its reading. On the
-// quiet host a signal that broke the read off ends the run as it asked.
-std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
-    std::string_view name, std::optional<std::string_view> scheme, ModeContext& context,
-    bool quiet_host) {
-    if (name == k_terminal_palette) {
-        const services::TerminalAnswer answer = context.streams.terminal_colours();
-        if (answer.end == services::QuestionEnd::interrupted) return services::ExitStatus::broken;
-        if (answer.end == services::QuestionEnd::stopped) return services::ExitStatus::no_script;
-        if (!answer.colours) {
-            report(context.streams, terminal_refusal(answer));
-            return services::ExitStatus::colours_unreported;
-        }
-        return ShownPalette{std::string(name), "the terminal's own 16 colours",
-                            palette_of_terminal(*answer.colours)};
-    }
-    // One byte more than any format takes, so a longer file is seen to be.
-    const NamedBytes read = read_named_bytes(context.files, name, k_longest_palette_file + 1);
-    if (read.outcome.failed()) {
-        if (quiet_host) services::end_on_termination_signal();
-        return report(context.streams, read.outcome);
-    }
-    const std::string shown = services::shown_name(name);
-    const PaletteReading reading =
-        read_palette(read.bytes, {shown, UnclaimedFile::palette_file_if_it_is_one, scheme});
-    if (reading.fault) {
-        report(context.streams, reading.message);
-        return services::ExitStatus::malformed;
-    }
-    return ShownPalette{shown, description(reading.format, read.bytes.size()), reading.palette};
-}
-
 }  // namespace
 
-services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContext& context) {
+Outcome run_palette_mode(const ModeArguments& arguments, ModeContext& context) {
     services::Streams& streams = context.streams;
     const std::string_view name = *arguments.value("--palette");
     const std::optional<std::string_view> out = arguments.value("--out");
-    const std::optional<std::string_view> scheme = arguments.value("--scheme");
     const bool named_out = out && *out != "-";
     // The user would lose the palette being converted.
     if (named_out && name != "-" && name != k_terminal_palette && services::same_file(*out, name)) {
         return refuse_value(streams, "--out: the same file as --palette");
     }
-    if (named_out && name != "-") convert_palette(context.files, name, *out, scheme);
-    const auto read = read_shown_palette(name, scheme, context, named_out);
-    if (const auto* status = std::get_if<services::ExitStatus>(&read)) return *status;
-    const ShownPalette& shown = std::get<ShownPalette>(read);
-    if (named_out) {
-        write_palette_file(*out, shown.palette);
-        services::end_program();
-    }
-    if (out) return print_text(streams, palette_file_bytes(shown.palette));
-    std::array<Colour, k_colours> colours = colours_of(shown.palette);
+    const NamedPalette read =
+        read_named_palette(streams, context.files, name, arguments.value("--scheme"));
+    if (read.outcome.failed()) return read.outcome;
+    // With --out NAME the palette is written in the form NAME's extension
+    // names, as a scripted run writes its script.
+    if (named_out) return write_palette_file(context.files, *out, read.palette);
+    if (out) return print_text(streams, palette_file_bytes(read.palette));
+    const bool terminal = name == k_terminal_palette;
+    const std::string shown = terminal ? std::string(name) : services::shown_name(name);
+    const std::string what = terminal ? std::string("the terminal's own 16 colours")
+                                      : description(read.format, read.length);
+    std::array<Colour, k_colours> colours = colours_of(read.palette);
     services::OutputFacts facts = streams.output_facts();
-    return print_text(streams, facts.terminal
-                                   ? terminal_view(shown.shown, shown.what, colours, facts)
-                                   : table(colours));
+    return print_text(streams,
+                      facts.terminal ? terminal_view(shown, what, colours, facts) : table(colours));
 }
 
 }  // namespace fade

@@ -18,6 +18,6 @@ namespace fade {
 // a terminal that does not report its colours; 74 when standard output
 // refuses the table, 141 when its reader has gone. With --out NAME it runs
 // on the quiet host and ends as a scripted run ends.
-services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContext& context);
+Outcome run_palette_mode(const ModeArguments& arguments, ModeContext& context);
 
 }  // namespace fade

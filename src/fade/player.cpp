@@ -367,7 +367,7 @@ services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& fi
     return play.run();
 }
 
-services::ExitStatus run_play_mode(const ModeArguments& arguments, ModeContext& context) {
+Outcome run_play_mode(const ModeArguments& arguments, ModeContext& context) {
     PlayRequestParse parsed = parse_play_request(
         *arguments.value("--play"), arguments.value("--wait-unit"), arguments.value("--hold"));
     if (!parsed.error.empty()) return refuse_value(context.streams, parsed.error);

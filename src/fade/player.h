@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fade/shown_file.h"
 #include "services/exit_status.h"
 #include "services/file_road.h"
 #include "services/player_io.h"
@@ -93,6 +94,6 @@ struct ModeArguments;
 struct ModeContext;
 // The row's entry: the request from the command line, played on the
 // terminal main.cpp made for the row.
-services::ExitStatus run_play_mode(const ModeArguments& arguments, ModeContext& context);
+Outcome run_play_mode(const ModeArguments& arguments, ModeContext& context);
 
 }  // namespace fade

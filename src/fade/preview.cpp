@@ -306,7 +306,7 @@ std::int64_t shown_step(std::int64_t i, std::int64_t rows, std::int64_t step_cou
     return 1 + (i * (step_count - 1) + (rows - 1) / 2) / (rows - 1);
 }
 
-services::ExitStatus run_preview_mode(const ModeArguments& arguments, ModeContext& context) {
+Outcome run_preview_mode(const ModeArguments& arguments, ModeContext& context) {
     const Arguments taken{std::string(*arguments.value("--preview")), arguments.has("--all")};
     if (Outcome opened = open_named_file(context.files, taken.name); opened.failed())
         return report(context.streams, opened);

@@ -6,7 +6,7 @@
 
 namespace fade {
 
-services::ExitStatus run_reset_mode(const ModeArguments&, ModeContext& context) {
+Outcome run_reset_mode(const ModeArguments&, ModeContext& context) {
     if (!services::reset_terminal_colours()) {
         report(context.streams,
                "--reset: no terminal to reset (standard output and /dev/tty are none)");

@@ -54,6 +54,13 @@ void take_refused_writes_as_errors() {
     ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+void take_oversized_writes_as_errors() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 bool standard_output_closed() {
     return ::fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF;
 }

@@ -38,6 +38,9 @@ void write_standard_error(std::string_view text);
 // A write to a pipe whose reader has gone fails with EPIPE instead of
 // ending the process unseen.
 void take_refused_writes_as_errors();
+// A write past the file size limit fails with EFBIG instead of ending the
+// process.
+void take_oversized_writes_as_errors();
 
 // Standard output was closed when the program started. Call it before
 // anything opens a descriptor.

@@ -140,11 +140,6 @@ constexpr std::array k_meanings{
 };
 // clang-format on
 
-// The host took fewer bytes than given: on a device that is a device fault.
-Error short_write_error(bool character_device) {
-    return character_device ? Error::device_io_error : Error::disk_full;
-}
-
 Error error_for(int host_error, Call call, bool character_device = false) {
     Condition condition = condition_of(host_error);
     if (call == Call::transfer && condition == Condition::out_of_room)
@@ -447,16 +442,12 @@ void position_at(OpenFile& file, std::int64_t position, CallSite where) {
 }
 
 // The handle of a file opened to write, made first when it is missing and
-// `may_create`. A name from the command line that cannot be made for want
-// of a directory is "path not found", as the dialogue says of such a name.
-int open_to_write(const std::string& path, bool may_create, NameRules rules, CallSite where) {
+// `may_create`.
+int open_to_write(const std::string& path, bool may_create, CallSite where) {
     platform::FileSystem& fs = platform::file_system();
     platform::SysResult opened = fs.open(path, platform::Access::write_only);
     if (!opened.ok() && opened.error == ENOENT && may_create) {
         platform::SysResult created = fs.create(path);
-        if (!created.ok() && rules == NameRules::command_line &&
-            (created.error == ENOENT || created.error == ENOTDIR))
-            raise_error(Error::path_not_found, where);
         if (!created.ok()) fail(created.error, Call::create, where);
         fs.close(static_cast<int>(created.value));
         opened = fs.open(path, platform::Access::write_only);
@@ -465,25 +456,6 @@ int open_to_write(const std::string& path, bool may_create, NameRules rules, Cal
         fail(opened.error, Call::open_text, where);
     }
     return static_cast<int>(opened.value);
-}
-
-// A name given on the command line as a file to write: the file of that
-// name, else the existing one the dialogue would find for it, else a new
-// file with the name exactly as given.
-void open_named_output(std::string_view name, int number, CallSite where) {
-    note_file_subject(name);
-    // The name no file can have is refused as the dialogue refuses it.
-    if (name.empty()) raise_error(Error::bad_file_name_or_number, where);
-    check_number(number, where);
-    ResolvedName resolved;
-    resolved.path = std::string(name);
-    if (!exists_as_given(name)) {
-        const FoundFile found = find_file_to_read(name, NameRules::typed, false);
-        if (!found.error && exists_as_given(found.host_path)) resolved.path = found.host_path;
-    }
-    if (disk_file_open(resolved.path, nullptr)) raise_error(Error::file_already_open, where);
-    const int handle = open_to_write(resolved.path, true, NameRules::command_line, where);
-    bind(number, handle, FileKind::text_output, resolved, 0, where);
 }
 
 }  // namespace
@@ -505,6 +477,35 @@ Error open_error(int host_error) {
 
 Error transfer_error(int host_error) {
     return error_for(host_error, Call::transfer);
+}
+
+Error output_error(int host_error, OutputCall call, bool character_device) {
+    switch (call) {
+        case OutputCall::open:
+            return error_for(host_error, Call::open_text);
+        case OutputCall::create:
+            // A name from the command line that cannot be made for want of a
+            // directory is "path not found", as the dialogue says of such a name.
+            if (host_error == ENOENT || host_error == ENOTDIR) return Error::path_not_found;
+            return error_for(host_error, Call::create);
+        case OutputCall::open_after_creating:
+            return error_for(host_error, Call::open_after_creating);
+        case OutputCall::transfer:
+            break;
+    }
+    return error_for(host_error, Call::transfer, character_device);
+}
+
+Error short_write_error(bool character_device) {
+    return character_device ? Error::device_io_error : Error::disk_full;
+}
+
+std::string output_path(std::string_view name) {
+    if (!exists_as_given(name)) {
+        const FoundFile found = find_file_to_read(name, NameRules::typed, false);
+        if (!found.error && exists_as_given(found.host_path)) return found.host_path;
+    }
+    return std::string(name);
 }
 
 bool same_file(std::string_view name, std::string_view other) {
@@ -575,18 +576,14 @@ void read_record(int file_number, std::int32_t record_number, std::uint8_t* dest
     std::memset(destination + arrived, 0, record_bytes - arrived);
 }
 
-void open_text_output(std::string_view name, int file_number, NameRules rules, CallSite where) {
-    if (rules == NameRules::command_line) {
-        open_named_output(name, file_number, where);
-        return;
-    }
+void open_text_output(std::string_view name, int file_number, CallSite where) {
     note_file_subject(name);
     Located file = checked_name(name, file_number, FileKind::text_output, where);
     if (disk_file_open(resolved_path(file), nullptr)) raise_error(Error::file_already_open, where);
     if (file.host_path.empty()) find_host_path(file, name, FileKind::text_output, where);
 
     // A new file takes its short name; a long one is only ever an existing file.
-    const int handle = open_to_write(file.host_path, !file.long_name, NameRules::typed, where);
+    const int handle = open_to_write(file.host_path, !file.long_name, where);
     bind(file_number, handle, FileKind::text_output, file.name, 0, where);
 }
 

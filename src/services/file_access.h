@@ -40,6 +40,18 @@ FoundFile find_file_to_read(std::string_view name, NameRules rules, bool names_i
 Error open_error(int host_error);
 Error transfer_error(int host_error);
 
+// The calls by which a file named on the command line is made for writing,
+// and those that write and close it; each refusal's error comes from the
+// same tables. On a device, a full disk is a device fault.
+enum class OutputCall : std::uint8_t { open, create, open_after_creating, transfer };
+Error output_error(int host_error, OutputCall call, bool character_device = false);
+// The host took fewer bytes than given: on a device that is a device fault.
+Error short_write_error(bool character_device);
+// Where a name given on the command line as a file to write leads: the file
+// of that name, else the existing one the dialogue would find for it, else
+// a new file with the name exactly as given.
+std::string output_path(std::string_view name);
+
 // Whether two names given on the command line reach the same file (device
 // and inode) on the host.
 bool same_file(std::string_view name, std::string_view other);
@@ -49,7 +61,7 @@ void open_record_file(std::string_view name, int file_number, int record_length,
                       CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void read_record(int file_number, std::int32_t record_number, std::uint8_t* destination, int length,
                  CallSite where = {__builtin_FILE(), __builtin_LINE()});
-void open_text_output(std::string_view name, int file_number, NameRules rules = NameRules::typed,
+void open_text_output(std::string_view name, int file_number,
                       CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // Standard output as a text output file: a disk file it was redirected to
 // keeps what it holds, as any pipe or device is never cut.

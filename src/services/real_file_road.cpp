@@ -1,8 +1,23 @@
 #include "services/real_file_road.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
 #include "services/file_access.h"
 
 namespace services {
+
+namespace {
+
+// What waits for one write: a script goes out in few calls.
+constexpr std::size_t k_output_buffer = 65536;
+
+}  // namespace
+
+RealFileRoad::~RealFileRoad() {
+    if (output_ >= 0) calls_.close(output_);
+}
 
 bool RealFileRoad::failed() {
     fault_ = {transfer_error(file_.error_number())};
@@ -40,6 +55,119 @@ bool RealFileRoad::read_bytes(std::string& bytes, std::size_t most) {
 
 bool RealFileRoad::rewind() {
     return file_.rewind() || failed();
+}
+
+bool RealFileRoad::open_output(const std::string& path) {
+    platform::SysResult opened = calls_.open(path, platform::Access::write_only);
+    if (!opened.ok() && opened.error == ENOENT) {
+        const platform::SysResult created = calls_.create(path);
+        if (!created.ok()) {
+            fault_ = {output_error(created.error, OutputCall::create)};
+            return false;
+        }
+        calls_.close(static_cast<int>(created.value));
+        opened = calls_.open(path, platform::Access::write_only);
+        if (!opened.ok()) {
+            fault_ = {output_error(opened.error, OutputCall::open_after_creating)};
+            return false;
+        }
+    } else if (!opened.ok()) {
+        fault_ = {output_error(opened.error, OutputCall::open)};
+        return false;
+    }
+    output_ = static_cast<int>(opened.value);
+    return true;
+}
+
+bool RealFileRoad::create(std::string_view name) {
+    if (output_ >= 0) calls_.close(output_);
+    output_ = -1;
+    buffer_.clear();
+    // A file past its size limit is a full disk to report, not a death.
+    platform::take_oversized_writes_as_errors();
+    standard_output_ = name == "-";
+    if (standard_output_) {
+        const platform::SysResult duplicate = calls_.duplicate_standard_output();
+        if (!duplicate.ok()) return write_fault(duplicate.error);
+        output_ = static_cast<int>(duplicate.value);
+    } else if (name.empty()) {
+        // The name no file can have is refused as the dialogue refuses it.
+        fault_ = {Error::bad_file_name_or_number};
+        return false;
+    } else if (!open_output(output_path(name))) {
+        return false;
+    }
+    platform::FileInfo info;
+    const platform::SysResult status = calls_.status(output_, info);
+    if (!status.ok()) {
+        calls_.close(output_);
+        output_ = -1;
+        return write_fault(status.error);
+    }
+    device_ = info.character_device;
+    // A pipe or socket has no old contents to cut, and the host refuses to
+    // cut one; standard output redirected to a file keeps what it holds.
+    cut_pending_ = info.regular_file && !standard_output_;
+    buffer_.reserve(device_ ? 0 : k_output_buffer);
+    return true;
+}
+
+bool RealFileRoad::write_fault(int host_error) {
+    if (host_error == EPIPE && standard_output_)
+        fault_ = {Error::device_io_error, NameFault::none, true};
+    else
+        fault_ = {output_error(host_error, OutputCall::transfer, device_)};
+    return false;
+}
+
+bool RealFileRoad::write_out(const char* bytes, std::size_t count) {
+    if (cut_pending_) {
+        // Still at the start of the file: the old contents go only now, when
+        // the first new bytes are ready to take their place.
+        cut_pending_ = false;
+        const platform::SysResult cut = calls_.truncate(output_, 0);
+        if (!cut.ok()) return write_fault(cut.error);
+    }
+    if (count == 0) return true;
+    const platform::SysResult written =
+        calls_.write(output_, reinterpret_cast<const std::uint8_t*>(bytes), count);
+    if (!written.ok()) return write_fault(written.error);
+    if (static_cast<std::size_t>(written.value) != count) {
+        fault_ = {short_write_error(device_)};
+        return false;
+    }
+    return true;
+}
+
+bool RealFileRoad::flush() {
+    const bool done = write_out(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return done;
+}
+
+bool RealFileRoad::write(std::string_view bytes) {
+    if (output_ < 0) {
+        fault_ = {Error::bad_file_name_or_number};
+        return false;
+    }
+    // A device shows each write as soon as it is made.
+    if (device_) return write_out(bytes.data(), bytes.size());
+    if (buffer_.size() + bytes.size() > k_output_buffer && !flush()) return false;
+    if (bytes.size() >= k_output_buffer) return write_out(bytes.data(), bytes.size());
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+bool RealFileRoad::close_output() {
+    if (output_ < 0) return true;
+    const bool flushed = flush();
+    const int closing = output_;
+    output_ = -1;
+    const platform::SysResult closed = calls_.close(closing);
+    if (!flushed) return false;
+    // A host that writes on close reports a full disk only now.
+    if (!closed.ok()) return write_fault(closed.error);
+    return true;
 }
 
 }  // namespace services

@@ -1,5 +1,10 @@
 #pragma once
-// The real side of FileRoad, over the host's files and standard input.
+// The real side of FileRoad, over the host's files and standard input and
+// output. No signal is caught for it: an interrupt ends the process as it
+// ends any tool a shell runs.
+#include <vector>
+
+#include "platform/file_system.h"
 #include "platform/preview_io.h"
 #include "services/file_road.h"
 
@@ -13,12 +18,33 @@ class RealFileRoad final : public FileRoad {
     bool rewind() override;
     bool input_kept() const override { return file_.kept(); }
     FileFault fault() const override { return fault_; }
+    bool create(std::string_view name) override;
+    bool write(std::string_view bytes) override;
+    bool close_output() override;
+
+    RealFileRoad() = default;
+    ~RealFileRoad() override;
+    RealFileRoad(const RealFileRoad&) = delete;
+    RealFileRoad& operator=(const RealFileRoad&) = delete;
 
   private:
     bool failed();
+    bool open_output(const std::string& path);
+    bool write_fault(int host_error);
+    bool write_out(const char* bytes, std::size_t count);
+    bool flush();
 
     platform::LineFile file_;
     FileFault fault_;
+
+    // The file being written: the host's own calls, never a replacement a
+    // test installed for the dialogue's numbered files.
+    platform::RealFileSystem calls_;
+    int output_ = -1;
+    bool standard_output_ = false;
+    bool device_ = false;       // each write goes out at once, as a device shows it
+    bool cut_pending_ = false;  // a regular file's old contents go with the first bytes
+    std::vector<char> buffer_;
 };
 
 }  // namespace services

@@ -55,6 +55,10 @@ class FakePlayerIo : public services::PlayerIo, public services::FileRoad {
     bool read_bytes(std::string&, std::size_t) override { return false; }
     bool rewind() override { return false; }
     services::FileFault fault() const override { return {services::Error::file_not_found}; }
+    // The player writes no file.
+    bool create(std::string_view) override { return false; }
+    bool write(std::string_view) override { return false; }
+    bool close_output() override { return false; }
     void write_error(std::string_view text) override { errors += text; }
     services::PlayerTerminalKind find_terminal() override { return terminal; }
     services::ColourReport take_terminal(bool follow_defaults, bool keep_allowed) override {
