@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/colour.h"
+#include "services/file_road.h"
 #include "services/streams.h"
 #include "services/terminal_colours.h"
 
@@ -29,6 +31,24 @@ struct Palette {
         return std::span<std::int16_t, 3>(components.data() + 3 * static_cast<std::size_t>(c), 3);
     }
 };
+
+// A palette as its source gives it (a file, or the terminal's answers): each
+// colour at the source's own precision, and the default colours where the
+// source has them. The fade takes its 0-63 values from it (fade_palette);
+// a writer rounds each colour once, to its own form's precision.
+struct SourcePalette {
+    std::array<base::Colour, k_colour_count> colours{};
+    std::optional<base::Colour> foreground;
+    std::optional<base::Colour> background;
+    std::optional<base::Colour> cursor;
+};
+
+// The 0-63 values a fade computes with.
+Palette fade_palette(const SourcePalette& source);
+// A palette of 0-63 values as a source: the 48-byte file's, or a fade's.
+SourcePalette six_bit_source(const Palette& palette);
+// The 48-byte palette file's bytes as a source, as palette_from_bytes reads them.
+SourcePalette source_of_bytes(std::string_view bytes);
 
 // A component as the 8-bit value it shows as: scaled by 255/63 and rounded,
 // clamped to 0-63 first.
@@ -53,8 +73,9 @@ inline constexpr std::string_view k_terminal_palette = "terminal";
 // none, or only some (tmux, for one, may answer for the first eight alone).
 std::string terminal_refusal(const services::TerminalAnswer& answer);
 
-// The terminal's colours on the 0-63 scale, in the PC's order.
-Palette palette_of_terminal(const services::TerminalColours& colours);
+// The terminal's colours as it reported them, in the PC's order, with the
+// default colours it reported; `answer` holds every colour.
+SourcePalette palette_of_terminal(const services::TerminalAnswer& answer);
 // 63 in every component.
 Palette white_palette();
 

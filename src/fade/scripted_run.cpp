@@ -38,6 +38,9 @@ std::optional<Rejection> rejected(const ScriptedRun& run, const ModeArguments& a
     // A script is made of lines: no player could read such a wait line back.
     if (settings.wait_text.find_first_of("\r\n") != std::string::npos)
         return Rejection{"--wait", "a wait text cannot hold a line end"};
+    // Standard input gives one palette: a second read of it finds nothing.
+    if (settings.source_name == "-" && !settings.target_is_white && settings.target_name == "-")
+        return Rejection{"--to", "standard input is already --from"};
     if (run.to_standard_output) return std::nullopt;
     // The user would lose the palette the fade is made from.
     for (std::string_view palette : {"--from", "--to"}) {
@@ -97,20 +100,21 @@ Outcome run_scripted(const ScriptedRun& run, ModeContext& context) {
     const FadeSettings& settings = run.settings;
     // The dialogue's order: both palettes are read before the step count is
     // looked at, and no script is made for a count of 0.
-    const NamedPalette source =
-        read_named_palette(context.streams, context.files, settings.source_name, run.scheme);
+    const ArgumentPalette source =
+        read_argument_palette(context.streams, context.files, settings.source_name, run.scheme);
     if (source.outcome.failed()) return source.outcome;
-    NamedPalette target;
-    target.palette = white_palette();
-    if (!settings.target_is_white)
-        target =
-            read_named_palette(context.streams, context.files, settings.target_name, run.scheme);
-    if (target.outcome.failed()) return target.outcome;
+    Palette target_palette = white_palette();
+    if (!settings.target_is_white) {
+        const ArgumentPalette target =
+            read_argument_palette(context.streams, context.files, settings.target_name, run.scheme);
+        if (target.outcome.failed()) return target.outcome;
+        target_palette = fade_palette(target.palette);
+    }
     if (settings.step_count == 0)
         return {services::ExitStatus::no_script, services::zero_steps_reason()};
     ScriptOnRoad output(context.files);
     if (!context.files.create(settings.output_name) ||
-        !write_fade_lines(settings, source.palette, target.palette, output) ||
+        !write_fade_lines(settings, fade_palette(source.palette), target_palette, output) ||
         !context.files.close_output())
         return output_fault(settings.output_name, context.files.fault());
     return {};

@@ -47,13 +47,15 @@ enum class OutputCall : std::uint8_t { open, create, open_after_creating, transf
 Error output_error(int host_error, OutputCall call, bool character_device = false);
 // The host took fewer bytes than given: on a device that is a device fault.
 Error short_write_error(bool character_device);
+// The rule a refusal of a name is for: the host's limits for a name, or none.
+NameFault name_fault_of(int host_error);
 // Where a name given on the command line as a file to write leads: the file
 // of that name, else the existing one the dialogue would find for it, else
 // a new file with the name exactly as given.
 std::string output_path(std::string_view name);
 
 // Whether two names given on the command line reach the same file (device
-// and inode) on the host.
+// and inode) on the host, "-" being standard input; a device never counts.
 bool same_file(std::string_view name, std::string_view other);
 
 // A typed name, as the dialogue reads its palette.

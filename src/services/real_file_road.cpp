@@ -62,17 +62,19 @@ bool RealFileRoad::open_output(const std::string& path) {
     if (!opened.ok() && opened.error == ENOENT) {
         const platform::SysResult created = calls_.create(path);
         if (!created.ok()) {
-            fault_ = {output_error(created.error, OutputCall::create)};
+            fault_ = {output_error(created.error, OutputCall::create),
+                      name_fault_of(created.error)};
             return false;
         }
         calls_.close(static_cast<int>(created.value));
         opened = calls_.open(path, platform::Access::write_only);
         if (!opened.ok()) {
-            fault_ = {output_error(opened.error, OutputCall::open_after_creating)};
+            fault_ = {output_error(opened.error, OutputCall::open_after_creating),
+                      name_fault_of(opened.error)};
             return false;
         }
     } else if (!opened.ok()) {
-        fault_ = {output_error(opened.error, OutputCall::open)};
+        fault_ = {output_error(opened.error, OutputCall::open), name_fault_of(opened.error)};
         return false;
     }
     output_ = static_cast<int>(opened.value);
