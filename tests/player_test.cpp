@@ -291,7 +291,7 @@ TEST(PlayerFaults, AScriptThatCannotPlayChangesNothingAndSaysWhy) {
         FakePlayerIo io(c.text);
         io.opens = c.opens;
         io.terminal =
-            c.terminal ? services::PlayerTerminalKind::plain : services::PlayerTerminalKind::none;
+            c.terminal ? services::TerminalKind::plain : services::TerminalKind::none;
         EXPECT_EQ(play(io), c.status) << c.name;
         EXPECT_EQ(io.errors, c.error) << c.name;
         EXPECT_FALSE(io.taken) << c.name;
@@ -444,7 +444,7 @@ TEST(PlayerQuestion, ANotePlaceRefusedIsSaidOnceBeforeThePlay) {
 // plays nothing; in Konsole it says the fade will not show, and plays.
 TEST(PlayerTerminals, ScreenPlaysNothingAndKonsoleIsWarned) {
     FakePlayerIo screen(script({"10"}));
-    screen.terminal = services::PlayerTerminalKind::screen;
+    screen.terminal = services::TerminalKind::screen;
     EXPECT_EQ(play(screen), ExitStatus::colours_unreported);
     EXPECT_EQ(screen.errors,
               "tarnvel: --play: inside GNU screen, which passes no colour change on to the "
@@ -452,7 +452,7 @@ TEST(PlayerTerminals, ScreenPlaysNothingAndKonsoleIsWarned) {
     EXPECT_FALSE(screen.taken);
 
     FakePlayerIo konsole(script({"10"}));
-    konsole.terminal = services::PlayerTerminalKind::konsole;
+    konsole.terminal = services::TerminalKind::konsole;
     konsole.arrivals = {at(500, key(PlayerKey::other))};
     EXPECT_EQ(play(konsole), ExitStatus::script_written);
     EXPECT_EQ(konsole.errors,

@@ -248,7 +248,7 @@ TEST(SwitchRun, EveryEndButAWholeSwitchGivesTheColoursBack) {
 // says so and changes nothing; a theme it cannot read is the file's fault,
 // found before the terminal is taken.
 TEST(SwitchRun, RefusedWithoutAStartOrAThemeBeforeAnythingChanges) {
-    using Kind = services::PlayerTerminalKind;
+    using Kind = services::TerminalKind;
     struct Case {
         const char* name;
         Kind kind;

@@ -241,6 +241,7 @@ ExitStatus Play::run(const StepPlan& plan) {
         case services::QuestionEnd::ended:
             return end(services::signal_status(report.signal));
         case services::QuestionEnd::answered:
+        case services::QuestionEnd::timed_out:
             break;
     }
     PlannedSteps planned = plan(report);
@@ -357,7 +358,7 @@ services::ExitStatus play_steps(const PlayOptions& options, services::PlayerIo& 
 
 services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& files,
                               services::PlayerIo& io) {
-    using Kind = services::PlayerTerminalKind;
+    using Kind = services::TerminalKind;
     const Kind kind = io.find_terminal();
     if (kind == Kind::none) {
         report_line(io, std::string(k_no_terminal));

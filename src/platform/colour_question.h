@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/terminal_io.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
 #include "platform/terminal_palette.h"
@@ -19,22 +20,11 @@
 namespace platform {
 
 // What the environment says the terminal is, as far as colours go.
-enum class TerminalKind : std::uint8_t {
-    plain,
-    linux_console,  // TERM=linux: its own palette sequences, and no question
-    screen,         // inside GNU screen (STY): no colour change reaches the terminal
-    konsole,        // KONSOLE_VERSION: answers from a built-in table, never draws a set
-};
+using TerminalKind = base::TerminalKind;
 
 TerminalKind terminal_kind_from_environment();
 
-enum class QuestionEnd : std::uint8_t {
-    answered,     // every fence came
-    timed_out,    // the time ran out first
-    interrupted,  // Ctrl+C typed, or SIGINT
-    stopped,      // Esc typed
-    ended,        // SIGTERM or SIGHUP
-};
+using QuestionEnd = base::QuestionEnd;
 
 struct PaletteReport {
     ReportedPalette colours{};

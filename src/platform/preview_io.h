@@ -10,14 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/terminal_io.h"
+
 namespace platform {
 
-struct OutputFacts {
-    bool terminal = false;  // standard output is a terminal
-    int columns = 80;       // its size, or 80 by 24 when it tells none
-    int rows = 24;
-    bool direct_colour = false;  // COLORTERM says it takes 24-bit colour
-};
+using OutputFacts = base::OutputFacts;
+using LineRead = base::LineRead;
 
 OutputFacts standard_output_facts();
 
@@ -48,8 +46,6 @@ bool standard_output_closed();
 // From now on every write to standard output is refused (EBADF), while its
 // descriptor stays taken, so no file the program opens lands there.
 void refuse_writes_on_standard_output();
-
-enum class LineRead { line, end, failed };
 
 // A file, or standard input, read from where it stands. One that cannot seek
 // (a pipe, a FIFO, a terminal) is copied to a temporary file while it is

@@ -13,12 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/terminal_io.h"
 #include "services/messages.h"
 #include "services/name_resolution.h"
 
 namespace services {
 
-enum class LineRead : std::uint8_t { line, end, failed };
+using LineRead = base::LineRead;
 
 // Why a file could not be opened or read: the error number, and the rule
 // that refused a bad name.

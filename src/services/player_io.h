@@ -57,15 +57,6 @@ struct PlayerColours {
     bool operator==(const PlayerColours&) const = default;
 };
 
-// What the environment says of the terminal the player found.
-enum class PlayerTerminalKind : std::uint8_t {
-    none,  // no terminal at all
-    plain,
-    linux_console,  // its own palette sequences, no question, no default colours
-    screen,         // inside GNU screen: no colour change reaches the terminal
-    konsole,        // takes colour changes but never shows them
-};
-
 // The colours a terminal is asked for: its 16 entries, in its own order,
 // then its default foreground and background.
 inline constexpr std::size_t k_terminal_entries = 16;
@@ -92,7 +83,7 @@ class PlayerIo {
     virtual void write_error(std::string_view text) = 0;
 
     // The terminal is found, nothing changed on it.
-    virtual PlayerTerminalKind find_terminal() = 0;
+    virtual TerminalKind find_terminal() = 0;
     // Raw mode, the cursor hidden, the terminal's colours asked for; from
     // the first show every end gives back what it changed. The default
     // colours are set with each step when `defaults`, each only where the

@@ -37,16 +37,9 @@ bool RealFileRoad::open(std::string_view name) {
 }
 
 LineRead RealFileRoad::next_line(std::string& line, std::size_t keep) {
-    switch (file_.next_line(line, keep)) {
-        case platform::LineRead::line:
-            return LineRead::line;
-        case platform::LineRead::end:
-            return LineRead::end;
-        case platform::LineRead::failed:
-            break;
-    }
-    failed();
-    return LineRead::failed;
+    const LineRead read = file_.next_line(line, keep);
+    if (read == LineRead::failed) failed();
+    return read;
 }
 
 bool RealFileRoad::read_bytes(std::string& bytes, std::size_t most) {

@@ -6,7 +6,6 @@
 #include "platform/keys.h"
 #include "platform/preview_io.h"
 #include "platform/signals.h"
-#include "services/question_end.h"
 #include "services/terminal_colours.h"
 
 namespace services {
@@ -24,36 +23,22 @@ PlayerKey player_key(std::string_view text) {
     return PlayerKey::other;
 }
 
-PlayerTerminalKind kind_of(platform::TerminalKind kind) {
-    switch (kind) {
-        case platform::TerminalKind::plain:
-            return PlayerTerminalKind::plain;
-        case platform::TerminalKind::linux_console:
-            return PlayerTerminalKind::linux_console;
-        case platform::TerminalKind::screen:
-            return PlayerTerminalKind::screen;
-        case platform::TerminalKind::konsole:
-            return PlayerTerminalKind::konsole;
-    }
-    return PlayerTerminalKind::plain;
-}
-
 }  // namespace
 
 void RealPlayerIo::write_error(std::string_view text) {
     platform::write_standard_error(text);
 }
 
-PlayerTerminalKind RealPlayerIo::find_terminal() {
-    if (!terminal_.open()) return PlayerTerminalKind::none;
-    return kind_of(terminal_.kind());
+TerminalKind RealPlayerIo::find_terminal() {
+    if (!terminal_.open()) return TerminalKind::none;
+    return terminal_.kind();
 }
 
 ColourReport RealPlayerIo::take_terminal(bool defaults, bool may_keep) {
     const platform::PaletteReport& got =
         terminal_.take_terminal(k_colour_answer_wait, defaults, may_keep);
     ColourReport report;
-    report.end = question_end(got.end);
+    report.end = got.end;
     report.signal = platform::termination_signal_number();
     for (std::size_t slot = 0; slot < report.reported.size(); ++slot)
         if ((report.reported[slot] = got.colours[slot].has_value()))

@@ -14,8 +14,7 @@ RealStreams::~RealStreams() {
 }
 
 OutputFacts RealStreams::output_facts() {
-    const platform::OutputFacts facts = platform::standard_output_facts();
-    return {facts.terminal, facts.columns, facts.rows, facts.direct_colour};
+    return platform::standard_output_facts();
 }
 
 bool RealStreams::write_output(std::string_view bytes) {
