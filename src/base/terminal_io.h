@@ -1,7 +1,11 @@
 #pragma once
 // What the rooms tell each other about standard output, a file read by
 // lines and the user's terminal: plain records, the same in every room.
+#include <array>
 #include <cstdint>
+#include <string>
+
+#include "base/colour.h"
 
 namespace base {
 
@@ -33,6 +37,32 @@ enum class QuestionEnd : std::uint8_t {
     interrupted,  // Ctrl+C typed, or SIGINT
     stopped,      // Esc typed
     ended,        // SIGTERM or SIGHUP
+};
+
+// What ended the player's wait.
+enum class PlayerEventKind : std::uint8_t {
+    time,    // the time waited for has come
+    key,     // keys came
+    redraw,  // continued after a stop, or resized: the step is set again
+    ended,   // SIGINT, SIGTERM, SIGHUP, or the terminal has gone: the signal says which
+};
+
+// A step as the player sets it: the 16 colours in PC order, 8 bits a
+// component, and the default text colour and background the screen shows
+// them on.
+struct PlayerColours {
+    std::array<Rgb, 16> pc{};
+    Rgb foreground;
+    Rgb background;
+    bool operator==(const PlayerColours&) const = default;
+};
+
+// The player's status line: `lead` is redrawn at every step, the 16 colour
+// cells and `trail` only when the whole line is.
+struct PlayerStatus {
+    std::string lead;
+    std::string trail;
+    int cell_width = 2;  // columns of each of the 16 colour cells; 0: none
 };
 
 }  // namespace base

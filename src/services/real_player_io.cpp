@@ -49,39 +49,22 @@ ColourReport RealPlayerIo::take_terminal(bool defaults, bool may_keep) {
 }
 
 void RealPlayerIo::show(const PlayerColours& colours, const PlayerStatus& status, bool whole) {
-    platform::PlayerFrame frame;
-    frame.pc_colours = colours.pc;
-    frame.foreground = colours.foreground;
-    frame.background = colours.background;
-    frame.lead = status.lead;
-    frame.trail = status.trail;
-    frame.cell_width = status.cell_width;
-    frame.whole = whole;
-    terminal_.show(frame);
+    terminal_.show(colours, status, whole);
 }
 
 PlayerEvent RealPlayerIo::wait_until(Clock::time_point until) {
     // Keys that came together wait while a step is due.
     if (!keys_.empty() && now() >= until) return {};
     if (keys_.empty()) {
-        platform::PlayerWait got = terminal_.wait(until);
-        switch (got.input) {
-            case platform::PlayerInput::time:
-                return {};
-            case platform::PlayerInput::redraw:
-                return {PlayerEventKind::redraw};
-            case platform::PlayerInput::ended:
-                return {PlayerEventKind::ended, PlayerKey::other, got.signal};
-            case platform::PlayerInput::keys:
-                for (const std::string& key : got.keys) {
-                    // In raw mode Ctrl+Z is a byte; it stops the job as it
-                    // would anywhere else.
-                    if (key == k_ctrl_z)
-                        terminal_.suspend();
-                    else
-                        keys_.push_back(player_key(key));
-                }
-                break;
+        const platform::PlayerWait got = terminal_.wait(until);
+        if (got.kind != PlayerEventKind::key) return {got.kind, PlayerKey::other, got.signal};
+        for (const std::string& key : got.keys) {
+            // In raw mode Ctrl+Z is a byte; it stops the job as it would
+            // anywhere else.
+            if (key == k_ctrl_z)
+                terminal_.suspend();
+            else
+                keys_.push_back(player_key(key));
         }
         if (keys_.empty()) return wait_until(until);
     }
