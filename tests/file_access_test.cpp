@@ -115,6 +115,14 @@ class ScriptedFileSystem : public platform::RealFileSystem {
     SysResult entry_status(const std::string& path, platform::FileInfo& info) override {
         return RealFileSystem::entry_status(in_current(path), info);
     }
+    SysResult create_replacement(const std::string& path, platform::Replacement& made) override {
+        if (int e = take("create_replacement")) return {0, e};
+        return RealFileSystem::create_replacement(in_current(path), made);
+    }
+    SysResult rename(const std::string& from, const std::string& to) override {
+        if (int e = take("rename")) return {0, e};
+        return RealFileSystem::rename(from, to);
+    }
     SysResult set_raw_transfer(int fd) override {
         if (int e = take("raw")) return {0, e};
         return RealFileSystem::set_raw_transfer(fd);
@@ -459,7 +467,7 @@ TEST_F(FileAccess, NamesFromTheCommandLineAreLinuxPaths) {
     services::RealFileRoad road;
     for (const char* name : {"my_fade_script.txt", "my sunset.pal", "long-name.TXT"}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(road.create(given(name)));
+        ASSERT_TRUE(road.create(given(name), services::Writing::in_place));
         ASSERT_TRUE(road.write(std::string(name) + "\r\n"));
         ASSERT_TRUE(road.close_output());
     }
@@ -473,9 +481,9 @@ TEST_F(FileAccess, NamesFromTheCommandLineAreLinuxPaths) {
     EXPECT_EQ(found.error, std::nullopt);
     EXPECT_EQ(found.host_path, given("PAL.PAL"));
 
-    EXPECT_FALSE(road.create(given("none/new.txt")));
+    EXPECT_FALSE(road.create(given("none/new.txt"), services::Writing::in_place));
     EXPECT_EQ(static_cast<int>(road.fault().error), 76);
-    EXPECT_FALSE(road.create(""));
+    EXPECT_FALSE(road.create("", services::Writing::in_place));
     EXPECT_EQ(static_cast<int>(road.fault().error), 52);
     EXPECT_EQ(
         services::find_file_to_read(given("gone.pal"), services::NameRules::command_line, false)
@@ -649,6 +657,44 @@ TEST_F(FileAccess, ShortWriteClosesTheFileAndLeavesWhatWasWritten) {
     EXPECT_EQ(ended([] { services::write_text_line(1, "more"); }), 52);
     host_fs.disk_room.reset();
     services::open_text_output("full.txt", 1);  // the number is free again
+}
+
+// A file written whole on the road takes its name only at its writer's
+// close; a full disk, a refused write or rename, or an end before the close
+// leaves the old file as it was and nothing beside it.
+TEST_F(FileAccess, AReplacementTakesTheNameOnlyWhenWhole) {
+    struct Case {
+        const char* rule;
+        std::function<void()> fault;
+        bool closed;  // the writer closes it; else the end closes every file
+        int status;   // -1: no error end
+        std::string text;
+    };
+    const std::string bytes(2000, 'x');
+    const std::vector<Case> cases{
+        {"whole", [] {}, true, -1, bytes},
+        {"a full disk", [&] { host_fs.disk_room = 700; }, true, 61, "old"},
+        {"a refused write", [&] { host_fs.fail("write", {EIO}); }, true, 57, "old"},
+        {"a refused rename", [&] { host_fs.fail("rename", {EACCES}); }, true, 75, "old"},
+        {"an end before the close", [] {}, false, -1, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        put_file("FADE.GIF", "old");
+        c.fault();
+        int status = -1;
+        {
+            services::RealFileRoad road(host_fs);
+            if (!road.create("fade.gif", services::Writing::whole) || !road.write(bytes) ||
+                (c.closed && !road.close_output()))
+                status = static_cast<int>(road.fault().error);
+        }  // a road let go before the close lets its file go too
+        host_fs.disk_room.reset();
+        host_fs.faults.clear();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(file_text("FADE.GIF"), c.text);
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"FADE.GIF"});
+    }
 }
 
 TEST_F(FileAccess, RefusedWritesEndWithTheirError) {

@@ -113,7 +113,7 @@ Outcome run_scripted(const ScriptedRun& run, ModeContext& context) {
     if (settings.step_count == 0)
         return {services::ExitStatus::no_script, services::zero_steps_reason()};
     ScriptOnRoad output(context.files);
-    if (!context.files.create(settings.output_name) ||
+    if (!context.files.create(settings.output_name, services::Writing::in_place) ||
         !write_fade_lines(settings, fade_palette(source.palette), target_palette, output) ||
         !context.files.close_output())
         return output_fault(settings.output_name, context.files.fault());

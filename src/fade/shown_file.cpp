@@ -41,8 +41,9 @@ Outcome output_fault(std::string_view name, const services::FileFault& fault) {
     return file_fault(name == "-" ? "standard output" : name, fault);
 }
 
-Outcome write_named_file(services::FileRoad& files, std::string_view name, std::string_view bytes) {
-    if (files.create(name) && files.write(bytes) && files.close_output()) return {};
+Outcome write_named_file(services::FileRoad& files, std::string_view name, std::string_view bytes,
+                         services::Writing writing) {
+    if (files.create(name, writing) && files.write(bytes) && files.close_output()) return {};
     return output_fault(name, files.fault());
 }
 

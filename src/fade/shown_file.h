@@ -50,9 +50,10 @@ NamedBytes read_named_bytes(services::FileRoad& files, std::string_view name, st
 // The fault of the file a mode writes ("-": standard output), by the same
 // rule; standard output's reader going is a quiet end, as a filter ends.
 Outcome output_fault(std::string_view name, const services::FileFault& fault);
-// Makes the named file by the road, writes the bytes into it whole, and
+// Makes the named file by the road, writes all of the bytes into it, and
 // lets it go.
-Outcome write_named_file(services::FileRoad& files, std::string_view name, std::string_view bytes);
+Outcome write_named_file(services::FileRoad& files, std::string_view name, std::string_view bytes,
+                         services::Writing writing = services::Writing::in_place);
 
 // Blanks before a text, to fill `width` cells; none when it is that long.
 std::string padded_left(std::string_view text, std::size_t width);

@@ -87,8 +87,13 @@ void on_termination(int signal_number) {
 
 void on_end_tick(int) {}
 
+// The file a signal that ends the process removes, NUL-terminated; empty
+// for none. No longer path names a file the host can open.
+std::array<char, 4096> removed_at_fatal_signal{};
+
 void on_fatal(int signal_number) {
     RawMode::restore_after_fault();
+    if (removed_at_fatal_signal[0] != '\0') ::unlink(removed_at_fatal_signal.data());
     // The handler was one-shot: raised again, the signal takes its default
     // action once this returns (or at once, for a fault that repeats).
     ::raise(signal_number);
@@ -161,6 +166,18 @@ void end_on(int signal_number) {
 }
 
 }  // namespace
+
+void remove_at_fatal_signal(const std::string& path) {
+    // Held back while it changes, so a handler never reads half a path.
+    sigset_t everything;
+    sigset_t previous;
+    sigfillset(&everything);
+    ::sigprocmask(SIG_BLOCK, &everything, &previous);
+    removed_at_fatal_signal[0] = '\0';
+    if (path.size() < removed_at_fatal_signal.size())
+        std::copy(path.c_str(), path.c_str() + path.size() + 1, removed_at_fatal_signal.begin());
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
 
 void install_ending_handlers() {
     use_fault_stack();

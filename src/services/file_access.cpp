@@ -152,11 +152,6 @@ Error error_for(int host_error, Call call, bool character_device = false) {
     return Error::device_io_error;
 }
 
-bool access_denied(int host_error) {
-    Condition condition = condition_of(host_error);
-    return condition == Condition::access_denied || condition == Condition::sharing_violation;
-}
-
 // Ends the run for a call the host refused, with the error the tables give.
 // A call that waited and was broken off (EINTR) was broken by Ctrl+C, which
 // ends the run as at a prompt, or by SIGTERM or SIGHUP, which end it quietly.
@@ -582,6 +577,8 @@ Error output_error(int host_error, OutputCall call, bool character_device) {
             return error_for(host_error, Call::create);
         case OutputCall::open_after_creating:
             return error_for(host_error, Call::open_after_creating);
+        case OutputCall::rename:
+            return error_for(host_error, Call::create);
         case OutputCall::transfer:
             break;
     }
@@ -590,6 +587,11 @@ Error output_error(int host_error, OutputCall call, bool character_device) {
 
 Error short_write_error(bool character_device) {
     return character_device ? Error::device_io_error : Error::disk_full;
+}
+
+bool access_denied(int host_error) {
+    Condition condition = condition_of(host_error);
+    return condition == Condition::access_denied || condition == Condition::sharing_violation;
 }
 
 NameFault name_fault_of(int host_error) {

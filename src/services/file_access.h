@@ -41,14 +41,17 @@ Error open_error(int host_error);
 Error transfer_error(int host_error);
 
 // The calls by which a file named on the command line is made for writing,
-// and those that write and close it; each refusal's error comes from the
-// same tables. On a device, a full disk is a device fault.
-enum class OutputCall : std::uint8_t { open, create, open_after_creating, transfer };
+// those that write and close it, and the rename that puts a file written
+// whole in its place; each refusal's error comes from the same tables. On a
+// device, a full disk is a device fault.
+enum class OutputCall : std::uint8_t { open, create, open_after_creating, transfer, rename };
 Error output_error(int host_error, OutputCall call, bool character_device = false);
 // The host took fewer bytes than given: on a device that is a device fault.
 Error short_write_error(bool character_device);
 // The rule a refusal of a name is for: the host's limits for a name, or none.
 NameFault name_fault_of(int host_error);
+// The host refused the access a call asked for.
+bool access_denied(int host_error);
 // Where a name given on the command line as a file to write leads: the file
 // of that name, else the existing one the dialogue would find for it, else
 // a new file with the name exactly as given.

@@ -30,6 +30,17 @@ struct FileFault {
     bool reader_gone = false;
 };
 
+// How a named file is written.
+enum class Writing : std::uint8_t {
+    in_place,
+    // Under a temporary name in its directory, which takes the name only
+    // when the file is complete: a fault or a signal that ends the run
+    // removes what was written, leaving a file of that name as it was. A
+    // device or a FIFO, and a file in a directory the user may not write,
+    // are written in place.
+    whole,
+};
+
 class FileRoad {
   public:
     virtual ~FileRoad() = default;
@@ -51,11 +62,13 @@ class FileRoad {
     // The file a mode writes, made for writing by the output rules: the file
     // of that name, else the existing one the dialogue would find for it,
     // else a new file with the name exactly as given; "-" is standard output,
-    // never cut. What it held goes only when the first bytes do.
-    virtual bool create(std::string_view name) = 0;
+    // never cut. In place, what it held goes only when the first bytes do;
+    // whole, see Writing.
+    virtual bool create(std::string_view name, Writing writing) = 0;
     // All of the bytes, after those written before.
     virtual bool write(std::string_view bytes) = 0;
-    // Writes what waits and lets the file go.
+    // Writes what waits and lets the file go; a file written whole takes
+    // its name only now.
     virtual bool close_output() = 0;
 };
 

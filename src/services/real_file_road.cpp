@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/signals.h"
 #include "services/file_access.h"
 
 namespace services {
@@ -16,7 +17,17 @@ constexpr std::size_t k_output_buffer = 65536;
 }  // namespace
 
 RealFileRoad::~RealFileRoad() {
+    let_output_go();
+}
+
+// A file written whole that is let go unfinished goes with it.
+void RealFileRoad::let_output_go() {
     if (output_ >= 0) calls_.close(output_);
+    output_ = -1;
+    if (whole_.temporary.empty()) return;
+    calls_.remove(whole_.temporary);
+    platform::remove_at_fatal_signal({});
+    whole_ = {};
 }
 
 bool RealFileRoad::failed() {
@@ -74,9 +85,31 @@ bool RealFileRoad::open_output(const std::string& path) {
     return true;
 }
 
-bool RealFileRoad::create(std::string_view name) {
-    if (output_ >= 0) calls_.close(output_);
-    output_ = -1;
+// Under a temporary name beside it, unless it has no place to take.
+bool RealFileRoad::open_whole(const std::string& path) {
+    platform::FileInfo kind;
+    const platform::SysResult found = calls_.entry_status(path, kind);
+    // A device or a FIFO is written as it is.
+    if (found.ok() && !kind.regular_file) return open_output(path);
+    platform::Replacement made;
+    const platform::SysResult created = calls_.create_replacement(path, made);
+    if (!created.ok()) {
+        // A file the user may write in a directory they may not: in place.
+        if (found.ok() && access_denied(created.error)) return open_output(path);
+        fault_ = {output_error(created.error, OutputCall::create), name_fault_of(created.error)};
+        return false;
+    }
+    output_ = static_cast<int>(created.value);
+    whole_ = made;
+    // A signal that ends the run removes it: it stops as it stops any tool,
+    // leaving nothing it began.
+    platform::remove_at_fatal_signal(whole_.temporary);
+    platform::install_ending_handlers();
+    return true;
+}
+
+bool RealFileRoad::create(std::string_view name, Writing writing) {
+    let_output_go();
     buffer_.clear();
     // A file past its size limit is a full disk to report, not a death.
     platform::take_oversized_writes_as_errors();
@@ -89,20 +122,21 @@ bool RealFileRoad::create(std::string_view name) {
         // The name no file can have is refused as the dialogue refuses it.
         fault_ = {Error::bad_file_name_or_number};
         return false;
-    } else if (!open_output(output_path(name))) {
+    } else if (!(writing == Writing::whole ? open_whole(output_path(name))
+                                           : open_output(output_path(name)))) {
         return false;
     }
     platform::FileInfo info;
     const platform::SysResult status = calls_.status(output_, info);
     if (!status.ok()) {
-        calls_.close(output_);
-        output_ = -1;
-        return write_fault(status.error);
+        write_fault(status.error);
+        let_output_go();
+        return false;
     }
     device_ = info.character_device;
     // A pipe or socket has no old contents to cut, and the host refuses to
     // cut one; standard output redirected to a file keeps what it holds.
-    cut_pending_ = info.regular_file && !standard_output_;
+    cut_pending_ = info.regular_file && !standard_output_ && whole_.temporary.empty();
     buffer_.reserve(device_ ? 0 : k_output_buffer);
     return true;
 }
@@ -137,6 +171,8 @@ bool RealFileRoad::write_out(const char* bytes, std::size_t count) {
 bool RealFileRoad::flush() {
     const bool done = write_out(buffer_.data(), buffer_.size());
     buffer_.clear();
+    // A file written whole that will never be complete goes at once.
+    if (!done) let_output_go();
     return done;
 }
 
@@ -146,22 +182,37 @@ bool RealFileRoad::write(std::string_view bytes) {
         return false;
     }
     // A device shows each write as soon as it is made.
-    if (device_) return write_out(bytes.data(), bytes.size());
+    if (device_ || bytes.size() >= k_output_buffer) {
+        if (!flush()) return false;
+        if (write_out(bytes.data(), bytes.size())) return true;
+        let_output_go();
+        return false;
+    }
     if (buffer_.size() + bytes.size() > k_output_buffer && !flush()) return false;
-    if (bytes.size() >= k_output_buffer) return write_out(bytes.data(), bytes.size());
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
     return true;
 }
 
 bool RealFileRoad::close_output() {
     if (output_ < 0) return true;
-    const bool flushed = flush();
-    const int closing = output_;
+    if (!flush()) return false;
+    const platform::SysResult closed = calls_.close(output_);
     output_ = -1;
-    const platform::SysResult closed = calls_.close(closing);
-    if (!flushed) return false;
     // A host that writes on close reports a full disk only now.
-    if (!closed.ok()) return write_fault(closed.error);
+    if (!closed.ok()) {
+        write_fault(closed.error);
+        let_output_go();
+        return false;
+    }
+    if (whole_.temporary.empty()) return true;
+    const platform::SysResult placed = calls_.rename(whole_.temporary, whole_.target);
+    if (!placed.ok()) {
+        fault_ = {output_error(placed.error, OutputCall::rename), name_fault_of(placed.error)};
+        let_output_go();
+        return false;
+    }
+    platform::remove_at_fatal_signal({});
+    whole_ = {};
     return true;
 }
 

@@ -18,11 +18,13 @@ class RealFileRoad final : public FileRoad {
     bool rewind() override;
     bool input_kept() const override { return file_.kept(); }
     FileFault fault() const override { return fault_; }
-    bool create(std::string_view name) override;
+    bool create(std::string_view name, Writing writing) override;
     bool write(std::string_view bytes) override;
     bool close_output() override;
 
     RealFileRoad() = default;
+    // The files it writes by `calls`: a test's, to refuse any call.
+    explicit RealFileRoad(platform::FileSystem& calls) : calls_(calls) {}
     ~RealFileRoad() override;
     RealFileRoad(const RealFileRoad&) = delete;
     RealFileRoad& operator=(const RealFileRoad&) = delete;
@@ -30,6 +32,8 @@ class RealFileRoad final : public FileRoad {
   private:
     bool failed();
     bool open_output(const std::string& path);
+    bool open_whole(const std::string& path);
+    void let_output_go();
     bool write_fault(int host_error);
     bool write_out(const char* bytes, std::size_t count);
     bool flush();
@@ -37,10 +41,14 @@ class RealFileRoad final : public FileRoad {
     platform::LineFile file_;
     FileFault fault_;
 
-    // The file being written: the host's own calls, never a replacement a
-    // test installed for the dialogue's numbered files.
-    platform::RealFileSystem calls_;
+    // The file being written: the host's own calls, unless a test gives
+    // its own.
+    platform::RealFileSystem host_calls_;
+    platform::FileSystem& calls_ = host_calls_;
     int output_ = -1;
+    // A file written whole: the name it is written under, and the one it
+    // takes when complete.
+    platform::Replacement whole_;
     bool standard_output_ = false;
     bool device_ = false;       // each write goes out at once, as a device shows it
     bool cut_pending_ = false;  // a regular file's old contents go with the first bytes

@@ -45,7 +45,7 @@ bool FakeModeIo::rewind() {
     return true;
 }
 
-bool FakeModeIo::create(std::string_view name) {
+bool FakeModeIo::create(std::string_view name, services::Writing) {
     created = name;
     written.clear();
     fault_ = {services::Error::too_many_files};

@@ -46,7 +46,7 @@ class FakeModeIo : public services::Streams, public services::FileRoad {
     bool read_bytes(std::string& bytes, std::size_t most) override;
     bool rewind() override;
     services::FileFault fault() const override { return fault_; }
-    bool create(std::string_view name) override;
+    bool create(std::string_view name, services::Writing writing) override;
     bool write(std::string_view bytes) override;
     bool close_output() override;
 

@@ -56,7 +56,7 @@ class FakePlayerIo : public services::PlayerIo, public services::FileRoad {
     bool rewind() override { return false; }
     services::FileFault fault() const override { return {services::Error::file_not_found}; }
     // The player writes no file.
-    bool create(std::string_view) override { return false; }
+    bool create(std::string_view, services::Writing) override { return false; }
     bool write(std::string_view) override { return false; }
     bool close_output() override { return false; }
     void write_error(std::string_view text) override { errors += text; }
