@@ -596,7 +596,7 @@ ExitStatus refuse_value(services::Streams& streams, std::string_view what) {
 }
 
 ExitStatus print_text(services::Streams& streams, std::string_view text) {
-    return streams.write_output(text) ? services::k_success : report_output_fault(streams);
+    return streams.write_output(text) ? services::ExitStatus::success : report_output_fault(streams);
 }
 
 }  // namespace fade

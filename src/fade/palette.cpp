@@ -78,7 +78,7 @@ ArgumentPalette read_argument_palette(services::Streams& streams, services::File
         if (answer.end == services::QuestionEnd::interrupted)
             argument.outcome = services::ExitStatus::broken;
         else if (answer.end == services::QuestionEnd::stopped)
-            argument.outcome = services::ExitStatus::no_script;
+            argument.outcome = services::ExitStatus::stopped;
         else if (!answer.colours)
             argument.outcome = {services::ExitStatus::colours_unreported, terminal_refusal(answer)};
         else

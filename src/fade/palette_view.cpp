@@ -314,7 +314,7 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
     if (name == k_terminal_palette) {
         const services::TerminalAnswer answer = context.streams.terminal_colours();
         if (answer.end == services::QuestionEnd::interrupted) return services::ExitStatus::broken;
-        if (answer.end == services::QuestionEnd::stopped) return services::ExitStatus::no_script;
+        if (answer.end == services::QuestionEnd::stopped) return services::ExitStatus::stopped;
         if (!answer.colours) {
             report(context.streams, terminal_refusal(answer));
             return services::ExitStatus::colours_unreported;

@@ -112,8 +112,6 @@ std::optional<std::chrono::nanoseconds> wait_time(std::string_view text, WaitUni
 // The fault of a wait text that is no such number, for its line.
 std::string wait_text_fault(std::string_view text, WaitUnit unit);
 
-// The status of a run a key stopped before the fade had played whole.
-inline constexpr services::ExitStatus k_stopped_by_key = services::ExitStatus::no_script;
 
 // 0 after a whole play; 1 stopped by q, Esc or Ctrl+\; 130 by Ctrl+C or
 // SIGINT; 128 + n at SIGTERM or SIGHUP; 65 a malformed script; the error

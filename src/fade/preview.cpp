@@ -325,7 +325,7 @@ Outcome run_preview_mode(const ModeArguments& arguments, ModeContext& context) {
     if (Outcome drawn = draw_rows(context, plan, summary, output, taken.name); drawn.failed())
         return report(context.streams, drawn);
     output.text() += plan.legend;
-    return output.flush() ? services::k_success : report_output_fault(context.streams);
+    return output.flush() ? services::ExitStatus::success : report_output_fault(context.streams);
 }
 
 }  // namespace fade

@@ -111,7 +111,7 @@ Outcome run_scripted(const ScriptedRun& run, ModeContext& context) {
         target_palette = fade_palette(target.palette);
     }
     if (settings.step_count == 0)
-        return {services::ExitStatus::no_script, services::zero_steps_reason()};
+        return {services::ExitStatus::stopped, services::zero_steps_reason()};
     ScriptOnRoad output(context.files);
     if (!context.files.create(settings.output_name, services::Writing::in_place) ||
         !write_fade_lines(settings, fade_palette(source.palette), target_palette, output) ||

@@ -25,9 +25,9 @@ struct Outcome {
     Outcome() = default;
     Outcome(services::ExitStatus end, std::string said = {}) : status(end), line(std::move(said)) {}
 
-    services::ExitStatus status = services::k_success;
+    services::ExitStatus status = services::ExitStatus::success;
     std::string line;
-    bool failed() const { return status != services::k_success; }
+    bool failed() const { return status != services::ExitStatus::success; }
 };
 
 // The fault of the named file, by the one rule of every mode: the error's

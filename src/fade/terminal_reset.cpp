@@ -11,7 +11,7 @@ Outcome run_reset_mode(const ModeArguments&, ModeContext& context) {
         report(context.streams, k_no_terminal);
         return services::ExitStatus::colours_unreported;
     }
-    return services::k_success;
+    return services::ExitStatus::success;
 }
 
 }  // namespace fade
