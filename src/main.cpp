@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fade/command_line.h"
-#include "platform/preview_io.h"
+#include "platform/standard_streams.h"
 #include "platform/real_host.h"
 #include "services/console.h"
 #include "services/exit_status.h"

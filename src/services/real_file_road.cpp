@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/signals.h"
+#include "platform/standard_streams.h"
 #include "services/file_access.h"
 
 namespace services {

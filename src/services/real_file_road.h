@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/preview_io.h"
+#include "platform/line_file.h"
 #include "services/file_road.h"
 
 namespace services {

@@ -4,7 +4,7 @@
 #include <csignal>
 
 #include "platform/keys.h"
-#include "platform/preview_io.h"
+#include "platform/standard_streams.h"
 #include "platform/signals.h"
 #include "services/terminal_colours.h"
 

@@ -1,6 +1,6 @@
 #include "services/real_streams.h"
 
-#include "platform/preview_io.h"
+#include "platform/standard_streams.h"
 #include "platform/signals.h"
 
 namespace services {
