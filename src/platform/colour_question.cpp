@@ -11,15 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/control_keys.h"
 #include "platform/escape_sequences.h"
 #include "platform/signals.h"
 
 namespace platform {
 
 namespace {
-
-constexpr std::string_view k_ctrl_c = "\x03";
-constexpr std::string_view k_esc_key = "\x1b";
 
 // At the end, input is taken until it has been quiet this long (a late
 // answer on its way), but no longer than the whole drain.
@@ -90,8 +88,8 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
         if (!other.empty()) keys.feed(other, now);
         keys.expire(now);
         while (auto key = keys.take_key()) {
-            if (*key == k_ctrl_c) return QuestionEnd::interrupted;
-            if (*key == k_esc_key) return QuestionEnd::stopped;
+            if (*key == base::k_ctrl_c_key) return QuestionEnd::interrupted;
+            if (*key == base::k_esc_key) return QuestionEnd::stopped;
             if (report_.keys.size() < k_most_question_keys) report_.keys.push_back(std::move(*key));
         }
         if (answers_.fenced()) return QuestionEnd::answered;

@@ -3,22 +3,22 @@
 #include <array>
 #include <csignal>
 
+#include "base/control_keys.h"
 #include "platform/keys.h"
-#include "platform/standard_streams.h"
 #include "platform/signals.h"
+#include "platform/standard_streams.h"
 #include "services/terminal_colours.h"
 
 namespace services {
 
 namespace {
 
-constexpr std::string_view k_ctrl_z = "\x1a";
-
 // Ctrl+\ stops as q does: in raw mode it is a key, not SIGQUIT.
 PlayerKey player_key(std::string_view text) {
     if (text == " ") return PlayerKey::pause;
-    if (text == "q" || text == "Q" || text == "\x1b" || text == "\x1c") return PlayerKey::stop;
-    if (text == "\x03") return PlayerKey::interrupt;
+    if (text == "q" || text == "Q" || text == base::k_esc_key || text == base::k_ctrl_backslash_key)
+        return PlayerKey::stop;
+    if (text == base::k_ctrl_c_key) return PlayerKey::interrupt;
     if (platform::scan_code_of(text) == platform::ScanCode::right) return PlayerKey::step;
     return PlayerKey::other;
 }
@@ -61,7 +61,7 @@ PlayerEvent RealPlayerIo::wait_until(Clock::time_point until) {
         for (const std::string& key : got.keys) {
             // In raw mode Ctrl+Z is a byte; it stops the job as it would
             // anywhere else.
-            if (key == k_ctrl_z)
+            if (key == base::k_ctrl_z_key)
                 terminal_.suspend();
             else
                 keys_.push_back(player_key(key));
