@@ -89,6 +89,14 @@ testing::AssertionResult waiting_for_a_key(pid_t pid) {
     return testing::AssertionSuccess();
 }
 
+// The one program `pid` has started.
+pid_t only_child(pid_t pid) {
+    std::istringstream children(proc_file(pid, "task/" + std::to_string(pid) + "/children"));
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
 class EndsOnTerminal : public testing::Test {
   protected:
     void SetUp() override {
@@ -107,6 +115,15 @@ class EndsOnTerminal : public testing::Test {
     static void type_at_the_first_prompt(PtySession& session, std::string_view keys) {
         ASSERT_TRUE(session.wait_for(at_prompt(k_from)));
         session.send(keys);
+    }
+
+    // The dialogue that `foreground_job` runs as a job in the foreground of
+    // the session's terminal, at the choice with SRC.PAL typed: its pid, or
+    // none (0 or less).
+    static pid_t job_at_the_choice(PtySession& session) {
+        type_at_the_first_prompt(session, "SRC.PAL");
+        if (!session.wait_for(at_prompt(k_from + "SRC.PAL"))) return 0;
+        return only_child(session.pid());
     }
 
     fade_files::ScratchDirectory scratch_;
@@ -580,22 +597,12 @@ TEST_F(EndsOnTerminal, AFloodOfKeysTakesBoundedMemory) {
     EXPECT_TRUE(same_modes(session.terminal_modes(), before));
 }
 
-// The one program `pid` has started.
-pid_t only_child(pid_t pid) {
-    std::istringstream children(proc_file(pid, "task/" + std::to_string(pid) + "/children"));
-    pid_t child = -1;
-    children >> child;
-    return child;
-}
-
 // Stopped from outside as a foreground job, the program gives the terminal
 // back as it was; continued, it takes it again and draws the screen anew.
 TEST_F(EndsOnTerminal, StoppedAsAJobGivesTheTerminalBackAndTakesItAgainWhenContinued) {
     const termios before = new_terminal_modes();
     PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job", {TARNVEL_BINARY}, options());
-    type_at_the_first_prompt(session, "SRC.PAL");
-    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
-    const pid_t job = only_child(session.pid());
+    const pid_t job = job_at_the_choice(session);
     ASSERT_GT(job, 0);
     ASSERT_TRUE(waiting_for_a_key(job));
     ::kill(job, SIGTSTP);
@@ -635,9 +642,7 @@ TEST_F(ScreenThatStopsReading, ASecondSignalWaitsUntilTheFarewellIsDone) {
     ::setrlimit(RLIMIT_CORE, &no_core);
     const termios before = new_terminal_modes();
     PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job", {TARNVEL_BINARY}, options());
-    type_at_the_first_prompt(session, "SRC.PAL");
-    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
-    const pid_t job = only_child(session.pid());
+    const pid_t job = job_at_the_choice(session);
     ASSERT_GT(job, 0);
     ASSERT_TRUE(fill_until_the_screen_blocks(session, job));
     ::kill(job, SIGQUIT);
