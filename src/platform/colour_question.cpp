@@ -67,13 +67,13 @@ bool ColourQuestion::open() {
     return true;
 }
 
-void ColourQuestion::switch_to_raw(std::string_view farewell) {
+void ColourQuestion::switch_to_raw(std::string_view restore_sequence) {
     mode_.emplace(fd());
-    mode_->set_farewell(farewell);
+    mode_->set_restore_sequence(restore_sequence);
 }
 
-void ColourQuestion::set_farewell(std::string_view farewell) {
-    if (mode_) mode_->set_farewell(farewell);
+void ColourQuestion::set_restore_sequence(std::string_view restore_sequence) {
+    if (mode_) mode_->set_restore_sequence(restore_sequence);
 }
 
 // Keys typed while the terminal answers are decoded as they come: Ctrl+C

@@ -58,10 +58,10 @@ class ColourQuestion {
     TerminalKind kind() const { return kind_; }
     int fd() const { return terminal_.fd(); }  // drawn on
     int in() const { return terminal_.in(); }  // read
-    // Raw mode from here until finish; `farewell` is what a fatal signal
+    // Raw mode from here until finish; `restore_sequence` is what a fatal signal
     // writes before the mode goes back.
-    void switch_to_raw(std::string_view farewell);
-    void set_farewell(std::string_view farewell);
+    void switch_to_raw(std::string_view restore_sequence);
+    void set_restore_sequence(std::string_view restore_sequence);
     // Asks, and waits for the fences at most `timeout`, or until a key or a
     // signal ends the question.
     const PaletteReport& ask(std::chrono::milliseconds timeout);

@@ -141,8 +141,8 @@ void PlayerTerminal::keep_restore() {
     if (note_open_) write_colour_note(notes_, note_name_, note_on_file());
     // A fatal end leaves a kept note where it is, for --reset.
     const bool removable = note_open_ && !kept_note_;
-    set_palette_farewell(question_.fd(), restore_, ending_, removable ? notes_.fd() : -1,
-                         removable ? note_name_ : std::string());
+    set_palette_restore_sequence(question_.fd(), restore_, ending_, removable ? notes_.fd() : -1,
+                                 removable ? note_name_ : std::string());
 }
 
 // While the run goes on, what a kept note holds goes first, so --reset
@@ -309,7 +309,7 @@ void PlayerTerminal::give_back(bool keep) {
     const bool ending = hung_up_ || termination_signal_number() != 0;
     std::string last = keep ? std::string() : restore_ + ending_;
     last += leave_line();
-    set_palette_farewell(-1, {});
+    set_palette_restore_sequence(-1, {});
     question_.finish(ending, last);
     // The colours are back: nothing to reset, but for a note an earlier run
     // kept. Kept at the user's word, the note is the way back to those before.

@@ -56,7 +56,7 @@ class PlayerTerminal {
 
     // A step, in one write: the slots whose colour changed since the last
     // step sent, and the status line's changes. Before the first change,
-    // what gives the changed slots back becomes the farewell of every end,
+    // what gives the changed slots back becomes the restore sequence of every end,
     // and the colour stack is pushed (once a run: a redraw pushes nothing).
     // The colour cells and `trail` are drawn only when `whole`.
     void show(const base::PlayerColours& colours, const base::PlayerStatus& status, bool whole);
@@ -69,7 +69,7 @@ class PlayerTerminal {
     void note(std::string_view line);
 
     // Ctrl+Z: the job stops as the terminal would stop it, after the stop's
-    // farewell; once continued, the next wait says to draw everything again.
+    // restore sequence; once continued, the next wait says to draw everything again.
     void suspend();
 
     // The cursor and the modes back, the keys and late answers still

@@ -117,7 +117,7 @@ void on_continue(int) {
 }
 
 // The keys' handler must not read the terminal while its mode is the shell's,
-// and a fatal signal waits until the farewell is written whole.
+// and a fatal signal waits until the restore sequence is written whole.
 sigset_t while_stopping() {
     sigset_t mask;
     sigemptyset(&mask);
@@ -151,9 +151,9 @@ void use_fault_stack() {
     ::sigaltstack(&stack, nullptr);
 }
 
-// Nothing interrupts the farewell: a second signal ending the process inside
+// Nothing interrupts the restore sequence: a second signal ending the process inside
 // it would leave the shell's terminal non-blocking.
-void end_with_farewell_on(int signal_number) {
+void end_with_restore_sequence_on(int signal_number) {
     sigset_t everything;
     sigfillset(&everything);
     handle(signal_number, on_fatal, static_cast<int>(SA_RESETHAND | SA_ONSTACK), &everything);
@@ -162,7 +162,7 @@ void end_with_farewell_on(int signal_number) {
 void end_on(int signal_number) {
     struct sigaction previous {};
     ::sigaction(signal_number, nullptr, &previous);
-    if (previous.sa_handler != SIG_IGN) end_with_farewell_on(signal_number);
+    if (previous.sa_handler != SIG_IGN) end_with_restore_sequence_on(signal_number);
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ void install_signal_handlers() {
     // error number for the program to report, not a silent death.
     handle(SIGPIPE, SIG_IGN, 0);
     handle(SIGXFSZ, SIG_IGN, 0);
-    for (int signal_number : fatal_signals) end_with_farewell_on(signal_number);
+    for (int signal_number : fatal_signals) end_with_restore_sequence_on(signal_number);
 }
 
 void die_of_signal(int signal_number, int fallback) {

@@ -33,13 +33,13 @@ bool guard_standard_output_colours() {
     // A row may be cut off in the middle of a colour; the reset ends any
     // sequence the cut left open, so the shell's prompt comes back in the
     // terminal's own colours.
-    set_output_farewell(STDOUT_FILENO, k_colour_reset);
+    set_output_restore_sequence(STDOUT_FILENO, k_colour_reset);
     install_ending_handlers();
     return true;
 }
 
 void clear_colour_guard() {
-    set_output_farewell(-1, {});
+    set_output_restore_sequence(-1, {});
 }
 
 WriteRefusal write_standard_output(std::string_view bytes) {
