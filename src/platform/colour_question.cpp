@@ -92,7 +92,7 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
             if (*key == base::k_esc_key) return QuestionEnd::stopped;
             if (report_.keys.size() < k_most_question_keys) report_.keys.push_back(std::move(*key));
         }
-        if (answers_.fenced()) return QuestionEnd::answered;
+        if (answers_.all_da1_replied()) return QuestionEnd::answered;
         return std::nullopt;
     };
     const auto deadline = Clock::now() + timeout;
@@ -134,12 +134,12 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
         }
     }
     report_.colours = answers_.colours();
-    report_.fences = answers_.fences();
+    report_.da1_replies = answers_.da1_replies();
     return report_;
 }
 
 std::chrono::milliseconds ColourQuestion::half_sequence_wait() const {
-    return asked_ && !answers_.fenced() ? k_answer_gap : KeyDecoder::sequence_wait;
+    return asked_ && !answers_.all_da1_replied() ? k_answer_gap : KeyDecoder::sequence_wait;
 }
 
 void ColourQuestion::finish(bool ending, std::string_view last) {
@@ -147,10 +147,10 @@ void ColourQuestion::finish(bool ending, std::string_view last) {
     // A terminal that has answered some questions but not all is asked once
     // more; it answers in order, so once that answer has come, every answer
     // before it has too.
-    const bool heard =
-        answers_.fences() > 0 || std::any_of(answers_.colours().begin(), answers_.colours().end(),
-                                             [](const auto& colour) { return colour.has_value(); });
-    const bool ask_again = !ending && asked_ && heard && !answers_.fenced();
+    const bool heard = answers_.da1_replies() > 0 ||
+                       std::any_of(answers_.colours().begin(), answers_.colours().end(),
+                                   [](const auto& colour) { return colour.has_value(); });
+    const bool ask_again = !ending && asked_ && heard && !answers_.all_da1_replied();
     std::string bytes_out(ask_again ? k_device_attributes_request : std::string_view{});
     bytes_out += last;
     const bool written =
@@ -160,7 +160,7 @@ void ColourQuestion::finish(bool ending, std::string_view last) {
         const auto longest = Clock::now() + k_longest_late_wait;
         auto stop = Clock::now() + k_late_answer_wait;
         std::array<char, 4096> bytes;
-        while (answers_.fences() <= k_colour_slots && termination_signal_number() == 0) {
+        while (answers_.da1_replies() <= k_colour_slots && termination_signal_number() == 0) {
             const auto now = Clock::now();
             if (now >= stop) break;
             pollfd ready{in(), POLLIN, 0};

@@ -28,7 +28,7 @@ using QuestionEnd = base::QuestionEnd;
 
 struct PaletteReport {
     ReportedPalette colours{};
-    int fences = 0;  // how many the terminal answered
+    int da1_replies = 0;  // how many the terminal answered
     QuestionEnd end = QuestionEnd::timed_out;
     // Typed meanwhile, decoded, but Ctrl+C and Esc; the first
     // k_most_question_keys, the rest dropped.
@@ -62,7 +62,7 @@ class ColourQuestion {
     // writes before the mode goes back.
     void switch_to_raw(std::string_view restore_sequence);
     void set_restore_sequence(std::string_view restore_sequence);
-    // Asks, and waits for the fences at most `timeout`, or until a key or a
+    // Asks, and waits for the DA1 replies at most `timeout`, or until a key or a
     // signal ends the question.
     const PaletteReport& ask(std::chrono::milliseconds timeout);
     const PaletteReport& report() const { return report_; }
