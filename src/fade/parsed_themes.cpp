@@ -68,23 +68,55 @@ Fault text_colour(std::int64_t line, std::string_view where, const std::optional
 // WezTerm's [colors] with the lists ansi and brights.
 
 // toml++ 3.3 reaches a point it marks unreachable when it asks whether a
-// letter from U+00A1 to U+0499 is white space, as it does wherever one
-// stands outside a string or a comment (where TOML takes none). Each such
-// letter is read as U+FFFD: one letter for another, so every line and
-// column stands, and a fault still shows where the letter was.
+// letter of three of its search blocks is white space, as it does wherever
+// one stands outside a string or a comment (where TOML takes none): U+00A1
+// to U+0499, U+2C5E to U+3057 and U+FB26 to U+FEFE, but for U+3000, which
+// it knows. Each such letter is read as U+FFFD: one letter for another, so
+// every line and column stands, and a fault still shows where the letter was.
+struct LetterRange {
+    char32_t first;
+    char32_t last;
+};
+
+constexpr std::array k_unreachable_letters{LetterRange{0xA1, 0x499}, LetterRange{0x2C5E, 0x2FFF},
+                                           LetterRange{0x3001, 0x3057},
+                                           LetterRange{0xFB26, 0xFEFE}};
+
+bool is_continuation(std::string_view text, std::size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0u) == 0x80;
+}
+
+// The letter a UTF-8 sequence of two or three bytes at `at` spells, and
+// its length; none for any other byte.
+std::optional<std::pair<char32_t, std::size_t>> letter_at(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const auto part = [&](std::size_t n) {
+        return static_cast<char32_t>(static_cast<unsigned char>(text[at + n]) & 0x3Fu);
+    };
+    if (lead >= 0xC2 && lead <= 0xDF && is_continuation(text, at + 1))
+        return std::pair{static_cast<char32_t>(lead & 0x1Fu) << 6 | part(1), std::size_t{2}};
+    if (lead >= 0xE0 && lead <= 0xEF && is_continuation(text, at + 1) &&
+        is_continuation(text, at + 2)) {
+        const char32_t letter = static_cast<char32_t>(lead & 0x0Fu) << 12 | part(1) << 6 | part(2);
+        if (letter >= 0x800) return std::pair{letter, std::size_t{3}};
+    }
+    return std::nullopt;
+}
+
 std::string without_unreachable_letters(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0u;
-        const unsigned letter = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
-        if (lead >= 0xC2 && lead <= 0xD2 && (next & 0xC0u) == 0x80 && letter >= 0xA1 &&
-            letter <= 0x499) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto letter = letter_at(text, at);
+        const bool unreachable =
+            letter && std::ranges::any_of(k_unreachable_letters, [&](const LetterRange& range) {
+                return letter->first >= range.first && letter->first <= range.last;
+            });
+        if (unreachable) {
             out += "\xEF\xBF\xBD";
-            ++at;
+            at += letter->second;
         } else {
-            out += text[at];
+            out += text[at++];
         }
     }
     return out;
