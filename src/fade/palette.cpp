@@ -7,7 +7,6 @@
 #include "fade/palette_formats.h"
 #include "fade/shown_file.h"
 #include "services/error_subject.h"
-#include "services/file_access.h"
 #include "services/program_end.h"
 #include "services/whole_file.h"
 

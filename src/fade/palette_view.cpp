@@ -15,7 +15,6 @@
 #include "fade/view_text.h"
 #include "services/error_subject.h"
 #include "services/file_access.h"
-#include "services/program_end.h"
 
 namespace fade {
 

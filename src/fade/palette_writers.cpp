@@ -13,8 +13,6 @@
 #include "fade/format_reading.h"
 #include "fade/script_reader.h"
 #include "services/error_subject.h"
-#include "services/file_access.h"
-#include "services/program_end.h"
 
 namespace fade {
 
