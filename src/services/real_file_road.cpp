@@ -49,9 +49,17 @@ bool RealFileRoad::open(std::string_view name) {
 }
 
 LineRead RealFileRoad::next_line(std::string& line, std::size_t keep) {
-    const LineRead read = file_.next_line(line, keep);
-    if (read == LineRead::failed) failed();
-    return read;
+    return taken(file_.next_line(line, keep));
+}
+
+LineRead RealFileRoad::next_line_view(std::string_view& line, std::string& space,
+                                      std::size_t keep) {
+    return taken(file_.next_line_view(line, space, keep));
+}
+
+LineRead RealFileRoad::taken(LineRead got) {
+    if (got == LineRead::failed) failed();
+    return got;
 }
 
 bool RealFileRoad::read_bytes(std::string& bytes, std::size_t most) {

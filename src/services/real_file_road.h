@@ -14,6 +14,7 @@ class RealFileRoad final : public FileRoad {
   public:
     bool open(std::string_view name) override;
     LineRead next_line(std::string& line, std::size_t keep) override;
+    LineRead next_line_view(std::string_view& line, std::string& space, std::size_t keep) override;
     bool read_bytes(std::string& bytes, std::size_t most) override;
     bool rewind() override;
     bool input_kept() const override { return file_.kept(); }
@@ -37,6 +38,7 @@ class RealFileRoad final : public FileRoad {
     bool write_fault(int host_error);
     bool write_out(const char* bytes, std::size_t count);
     bool flush();
+    LineRead taken(LineRead got);
 
     platform::LineFile file_;
     FileFault fault_;
