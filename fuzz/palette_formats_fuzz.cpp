@@ -201,10 +201,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     // A 48-byte file of 0-63 values is the palette file, whatever it spells:
-    // the line ends that make a text that long or longer change what it is.
+    // the line ends that make a text that long or longer change what it is;
+    // so may they make it a binary format's size (swatches cut short, not
+    // a colour table's 768 bytes).
     const std::string crlf = with_cr_lf(bytes);
+    const fade::PaletteReading crlf_reading = fade::read_palette(crlf, {.name = k_name});
     if (!is_binary(reading.format) && !is_parsed(reading.format) && !bytes.starts_with("RIFF") &&
-        !palette_file_sized(crlf) && !same(reading, fade::read_palette(crlf, {.name = k_name})))
+        !palette_file_sized(crlf) && !is_binary(crlf_reading.format) &&
+        !same(reading, crlf_reading))
         std::abort();
     reads_back(reading);
     return 0;
