@@ -1,6 +1,6 @@
 // Any bytes from a terminal after the colour question, fed whole and fed in
 // pieces split where the input says: the reader never crashes, and both
-// give the same colours, the same fences and the same other bytes.
+// give the same colours, the same DA1 replies and the same other bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +13,7 @@ namespace {
 
 struct Read {
     platform::ReportedPalette colours;
-    int fences;
+    int da1_replies;
     std::string other;
 };
 
@@ -32,7 +32,7 @@ Read read(std::string_view bytes, std::string_view splits) {
     }
     reader.settle();
     other += reader.take_other();
-    return {reader.colours(), reader.fences(), other};
+    return {reader.colours(), reader.da1_replies(), other};
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  size - 1 - split_count);
     const Read whole = read(bytes, {});
     const Read pieces = read(bytes, splits);
-    if (whole.colours != pieces.colours || whole.fences != pieces.fences ||
+    if (whole.colours != pieces.colours || whole.da1_replies != pieces.da1_replies ||
         whole.other != pieces.other)
         std::abort();
     return 0;

@@ -1,13 +1,11 @@
 // The entry point: the mode the arguments name, from the one table of modes,
-// on the seam its row asks for, with the context made for that row alone.
-// With no argument, the dialogue.
+// with the context made for that row alone. With no argument, the dialogue.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fade/command_line.h"
-#include "platform/preview_io.h"
-#include "platform/quiet_host.h"
+#include "platform/standard_streams.h"
 #include "platform/real_host.h"
 #include "services/console.h"
 #include "services/exit_status.h"
@@ -16,31 +14,28 @@
 #include "services/real_streams.h"
 
 int main(int argc, char** argv) {
-    // Remembered before anything takes the descriptor: a mode that prints
-    // must not call a closed standard output's /dev/null a success.
+    // Remembered before anything takes the descriptor: a mode must not call
+    // a closed standard output's /dev/null a success.
     const bool output_closed = platform::standard_output_closed();
     platform::open_missing_standard_streams();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const fade::CommandLine line = fade::read_command_line(arguments);
-    const fade::Seam seam = fade::seam_of(line);
-    if (output_closed && seam != fade::Seam::console) platform::refuse_writes_on_standard_output();
+    const fade::Needs needs = fade::needs_of(line);
+    if (output_closed && needs != fade::Needs::console)
+        platform::refuse_writes_on_standard_output();
     services::RealStreams streams;
     services::RealFileRoad files;
     std::optional<services::RealPlayerIo> player;
     fade::ModeContext context{streams, files};
-    switch (seam) {
-        case fade::Seam::console:
+    switch (needs) {
+        case fade::Needs::console:
             platform::start_real_host();
             services::start_console();
             break;
-        case fade::Seam::quiet_host:
-            platform::start_quiet_host({services::status_code(services::ExitStatus::reader_gone)});
-            services::start_console();
-            break;
-        case fade::Seam::terminal:
+        case fade::Needs::player_terminal:
             context.terminal = &player.emplace();
             break;
-        case fade::Seam::streams:
+        case fade::Needs::streams:
             break;
     }
     return services::status_code(fade::run_command_line(line, context));

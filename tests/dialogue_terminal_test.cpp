@@ -54,8 +54,8 @@ void expect_terminal_left_for_the_shell(const PtySession& session) {
     const std::string& output = session.output();
     std::size_t reset = output.rfind("\x1b[0m");
     ASSERT_NE(reset, std::string::npos) << "no SGR reset";
-    const std::regex farewell("\x1b\\[0m(\x1b\\[r\x1b\\[[0-9;]*H)?\x1b\\[0 q\x1b\\[\\?25h");
-    EXPECT_TRUE(std::regex_match(output.substr(reset), farewell))
+    const std::regex restore_sequence("\x1b\\[0m(\x1b\\[r\x1b\\[[0-9;]*H)?\x1b\\[0 q\x1b\\[\\?25h");
+    EXPECT_TRUE(std::regex_match(output.substr(reset), restore_sequence))
         << "the output ends with " << printable(output.substr(reset));
     const std::regex region("\x1b\\[[0-9;]*r");
     std::string last_region;

@@ -53,7 +53,7 @@ const std::regex k_report_line(
 // again with the cursor put back where it was (only where a region had been
 // set), the default cursor shape, the cursor visible, and a line break where
 // the cursor is not at the start of a line.
-const std::regex k_farewell(
+const std::regex k_restore_sequence(
     "\x1b\\[0m(\x1b\\[r\x1b\\[([0-9]+)(;([0-9]+))?H)?\x1b\\[0 q\x1b\\[\\?25h(\r\n)?$");
 
 // The cursor waits after `prompt` on a row that holds nothing else: its
@@ -89,6 +89,14 @@ testing::AssertionResult waiting_for_a_key(pid_t pid) {
     return testing::AssertionSuccess();
 }
 
+// The one program `pid` has started.
+pid_t only_child(pid_t pid) {
+    std::istringstream children(proc_file(pid, "task/" + std::to_string(pid) + "/children"));
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
 class EndsOnTerminal : public testing::Test {
   protected:
     void SetUp() override {
@@ -107,6 +115,15 @@ class EndsOnTerminal : public testing::Test {
     static void type_at_the_first_prompt(PtySession& session, std::string_view keys) {
         ASSERT_TRUE(session.wait_for(at_prompt(k_from)));
         session.send(keys);
+    }
+
+    // The dialogue that `foreground_job` runs as a job in the foreground of
+    // the session's terminal, at the choice with SRC.PAL typed: its pid, or
+    // none (0 or less).
+    static pid_t job_at_the_choice(PtySession& session) {
+        type_at_the_first_prompt(session, "SRC.PAL");
+        if (!session.wait_for(at_prompt(k_from + "SRC.PAL"))) return 0;
+        return only_child(session.pid());
     }
 
     fade_files::ScratchDirectory scratch_;
@@ -321,26 +338,28 @@ TEST_P(EveryEnd, LeavesTheTerminalAsAShellExpectsIt) {
         ASSERT_TRUE(output.ends_with(c.error_line));
         output.resize(output.size() - c.error_line.size());
     }
-    std::smatch farewell;
-    ASSERT_TRUE(std::regex_search(output, farewell, k_farewell))
+    std::smatch restore_sequence;
+    ASSERT_TRUE(std::regex_search(output, restore_sequence, k_restore_sequence))
         << "the output ends with "
         << testing::PrintToString(
                output.substr(output.size() - std::min<std::size_t>(output.size(), 60)));
-    EXPECT_EQ(farewell[1].matched, c.scroll) << "the scroll region is made whole where it was set";
+    EXPECT_EQ(restore_sequence[1].matched, c.scroll)
+        << "the scroll region is made whole where it was set";
     // The screen stays as the last frame left it, the cursor on its row or at
     // the start of the next; below it only the line on standard error.
     VtermScreen last_frame(rows, 80);
-    last_frame.feed(std::string_view(output).substr(0, output.size() - farewell.length()));
+    last_frame.feed(std::string_view(output).substr(0, output.size() - restore_sequence.length()));
     VtermScreen handed_back(rows, 80);
     handed_back.feed(output);
     handed_back.feed(c.error_line);
     EXPECT_EQ(session.screen().text(), handed_back.text());
     EXPECT_EQ(session.screen().cursor_row(), handed_back.cursor_row());
-    if (farewell[1].matched) {
-        EXPECT_EQ(std::stoi(farewell[2]), last_frame.cursor_row() + 1);
-        EXPECT_EQ(farewell[3].matched ? std::stoi(farewell[4]) : 1, last_frame.cursor_col() + 1);
+    if (restore_sequence[1].matched) {
+        EXPECT_EQ(std::stoi(restore_sequence[2]), last_frame.cursor_row() + 1);
+        EXPECT_EQ(restore_sequence[3].matched ? std::stoi(restore_sequence[4]) : 1,
+                  last_frame.cursor_col() + 1);
     }
-    EXPECT_EQ(farewell[5].matched, last_frame.cursor_col() != 0)
+    EXPECT_EQ(restore_sequence[5].matched, last_frame.cursor_col() != 0)
         << "a line break follows exactly where the cursor is not at the start of a line";
     EXPECT_EQ(session.screen().cursor_col(), 0) << "the shell's prompt starts a line of its own";
     if (c.signal != 0) {
@@ -516,7 +535,7 @@ const SignalEndCase stuck_end_cases[] = {
 class EndWhileTheScreenStopsReading : public ScreenThatStopsReading,
                                       public testing::WithParamInterface<SignalEndCase> {};
 
-// The farewell goes out as far as the terminal takes it, and the modes come
+// The restore sequence goes out as far as the terminal takes it, and the modes come
 // back all the same: the end never waits on a terminal nobody reads.
 TEST_P(EndWhileTheScreenStopsReading, EndsAtOnceAndGivesTheModesBack) {
     const SignalEndCase& c = GetParam();
@@ -580,22 +599,12 @@ TEST_F(EndsOnTerminal, AFloodOfKeysTakesBoundedMemory) {
     EXPECT_TRUE(same_modes(session.terminal_modes(), before));
 }
 
-// The one program `pid` has started.
-pid_t only_child(pid_t pid) {
-    std::istringstream children(proc_file(pid, "task/" + std::to_string(pid) + "/children"));
-    pid_t child = -1;
-    children >> child;
-    return child;
-}
-
 // Stopped from outside as a foreground job, the program gives the terminal
 // back as it was; continued, it takes it again and draws the screen anew.
 TEST_F(EndsOnTerminal, StoppedAsAJobGivesTheTerminalBackAndTakesItAgainWhenContinued) {
     const termios before = new_terminal_modes();
     PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job", {TARNVEL_BINARY}, options());
-    type_at_the_first_prompt(session, "SRC.PAL");
-    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
-    const pid_t job = only_child(session.pid());
+    const pid_t job = job_at_the_choice(session);
     ASSERT_GT(job, 0);
     ASSERT_TRUE(waiting_for_a_key(job));
     ::kill(job, SIGTSTP);
@@ -608,8 +617,8 @@ TEST_F(EndsOnTerminal, StoppedAsAJobGivesTheTerminalBackAndTakesItAgainWhenConti
         "a stopped job"));
     EXPECT_TRUE(same_modes(session.terminal_modes(), before));
     ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
-        return std::regex_search(session.output(), k_farewell);
-    })) << "the farewell is written before the stop";
+        return std::regex_search(session.output(), k_restore_sequence);
+    })) << "the restore_sequence is written before the stop";
     EXPECT_EQ(session.screen().cursor_col(), 0);
 
     const std::size_t sent_before = session.output().size();
@@ -628,20 +637,18 @@ TEST_F(EndsOnTerminal, StoppedAsAJobGivesTheTerminalBackAndTakesItAgainWhenConti
 }
 
 // A second signal that would end the process, sent while the first one's
-// farewell waits for a terminal that takes no output, waits in its turn: the
+// restore sequence waits for a terminal that takes no output, waits in its turn: the
 // terminal, shared with the shell, never stays non-blocking.
-TEST_F(ScreenThatStopsReading, ASecondSignalWaitsUntilTheFarewellIsDone) {
+TEST_F(ScreenThatStopsReading, ASecondSignalWaitsUntilTheRestoreSequenceIsDone) {
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     const termios before = new_terminal_modes();
     PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job", {TARNVEL_BINARY}, options());
-    type_at_the_first_prompt(session, "SRC.PAL");
-    ASSERT_TRUE(session.wait_for(at_prompt(k_from + "SRC.PAL")));
-    const pid_t job = only_child(session.pid());
+    const pid_t job = job_at_the_choice(session);
     ASSERT_GT(job, 0);
     ASSERT_TRUE(fill_until_the_screen_blocks(session, job));
     ::kill(job, SIGQUIT);
-    // The farewell waits for room a few moments at most; the second signal
+    // The restore sequence waits for room a few moments at most; the second signal
     // comes in one of them or, at worst, once the job has ended.
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     const auto ended = [job] { return process_state(job) == 'Z' || process_state(job) == 0; };

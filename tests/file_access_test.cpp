@@ -22,6 +22,7 @@
 #include "fake_host.h"
 #include "platform/file_system.h"
 #include "services/console.h"
+#include "services/real_file_road.h"
 
 namespace {
 
@@ -463,11 +464,12 @@ TEST_F(FileAccess, NamesFromTheCommandLineAreLinuxPaths) {
     const auto given = [&](const std::string& name) { return (dir / name).string(); };
     put_file("Long-Name.txt", "old");
     put_file("PAL.PAL", "abc");
+    services::RealFileRoad road;
     for (const char* name : {"my_fade_script.txt", "my sunset.pal", "long-name.TXT"}) {
         SCOPED_TRACE(name);
-        services::open_text_output(given(name), 1, services::NameRules::command_line);
-        services::write_text_line(1, name);
-        services::close_file(1);
+        ASSERT_TRUE(road.create(given(name), services::Writing::in_place));
+        ASSERT_TRUE(road.write(std::string(name) + "\r\n"));
+        ASSERT_TRUE(road.close_output());
     }
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"Long-Name.txt", "PAL.PAL", "my sunset.pal",
                                                       "my_fade_script.txt"}));
@@ -479,13 +481,10 @@ TEST_F(FileAccess, NamesFromTheCommandLineAreLinuxPaths) {
     EXPECT_EQ(found.error, std::nullopt);
     EXPECT_EQ(found.host_path, given("PAL.PAL"));
 
-    EXPECT_EQ(ended([&] {
-                  services::open_text_output(given("none/new.txt"), 1,
-                                             services::NameRules::command_line);
-              }),
-              76);
-    EXPECT_EQ(ended([] { services::open_text_output("", 1, services::NameRules::command_line); }),
-              52);
+    EXPECT_FALSE(road.create(given("none/new.txt"), services::Writing::in_place));
+    EXPECT_EQ(static_cast<int>(road.fault().error), 76);
+    EXPECT_FALSE(road.create("", services::Writing::in_place));
+    EXPECT_EQ(static_cast<int>(road.fault().error), 52);
     EXPECT_EQ(
         services::find_file_to_read(given("gone.pal"), services::NameRules::command_line, false)
             .error,
@@ -660,9 +659,9 @@ TEST_F(FileAccess, ShortWriteClosesTheFileAndLeavesWhatWasWritten) {
     services::open_text_output("full.txt", 1);  // the number is free again
 }
 
-// A file written whole takes its name only at its writer's close; a full
-// disk, a refused write or rename, or an end before the close leaves the
-// old file as it was and nothing beside it.
+// A file written whole on the road takes its name only at its writer's
+// close; a full disk, a refused write or rename, or an end before the close
+// leaves the old file as it was and nothing beside it.
 TEST_F(FileAccess, AReplacementTakesTheNameOnlyWhenWhole) {
     struct Case {
         const char* rule;
@@ -683,14 +682,13 @@ TEST_F(FileAccess, AReplacementTakesTheNameOnlyWhenWhole) {
         SCOPED_TRACE(c.rule);
         put_file("FADE.GIF", "old");
         c.fault();
-        const int status = ended([&] {
-            services::open_replacing_output("fade.gif", 1);
-            services::write_file_bytes(1, bytes);
-            if (c.closed)
-                services::close_file(1);
-            else
-                services::close_all_files();
-        });
+        int status = -1;
+        {
+            services::RealFileRoad road(host_fs);
+            if (!road.create("fade.gif", services::Writing::whole) || !road.write(bytes) ||
+                (c.closed && !road.close_output()))
+                status = static_cast<int>(road.fault().error);
+        }  // a road let go before the close lets its file go too
         host_fs.disk_room.reset();
         host_fs.faults.clear();
         EXPECT_EQ(status, c.status);

@@ -55,7 +55,7 @@ ExitStatus play(FakePlayerIo& io, const fade::PlayRequest& r = request()) {
 TEST(PlayerPacing, EachStepComesWhenTheWaitsBeforeItAddUpTo) {
     FakePlayerIo io(script({"10", "20", "30"}));
     io.arrivals = {at(500, key(PlayerKey::other))};
-    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(play(io), ExitStatus::success);
     EXPECT_EQ(io.show_times(), (std::vector<long>{0, 10, 30, 60}));
     EXPECT_TRUE(io.taken);
     EXPECT_EQ(io.given_back, 1);
@@ -67,7 +67,7 @@ TEST(PlayerPacing, TheTimeAShowTakesDoesNotAddUp) {
     FakePlayerIo io(script({"10", "10", "10", "10", "10"}));
     io.show_cost = 3ms;
     io.arrivals = {at(500, key(PlayerKey::other))};
-    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(play(io), ExitStatus::success);
     EXPECT_EQ(io.show_times(), (std::vector<long>{0, 10, 20, 30, 40, 50}));
 }
 
@@ -87,14 +87,14 @@ TEST(PlayerPacing, TheWaitUnitSaysWhatOneUnitIs) {
     for (const Case& c : cases) {
         FakePlayerIo io(script({c.wait}));
         io.arrivals = {at(10'000, key(PlayerKey::other))};
-        EXPECT_EQ(play(io, request(c.unit)), ExitStatus::script_written) << c.wait;
+        EXPECT_EQ(play(io, request(c.unit)), ExitStatus::success) << c.wait;
         EXPECT_EQ(io.show_times(), (std::vector<long>{0, c.shown_at_ms})) << c.wait;
     }
 }
 
 TEST(PlayerPacing, HoldEndsTheFinalColoursWithoutAKey) {
     FakePlayerIo io(script({"10"}));
-    EXPECT_EQ(play(io, request(fade::WaitUnit::milliseconds, 40ms)), ExitStatus::script_written);
+    EXPECT_EQ(play(io, request(fade::WaitUnit::milliseconds, 40ms)), ExitStatus::success);
     EXPECT_EQ(io.show_times(), (std::vector<long>{0, 10}));
     EXPECT_EQ(io.given_back, 1);
 }
@@ -108,13 +108,13 @@ struct EndCase {
 
 TEST(PlayerEnds, EachWayOutHasItsStatusAndGivesTheColoursBackOnce) {
     const std::vector<EndCase> cases{
-        {"q or Esc while playing", 5, key(PlayerKey::stop), fade::k_stopped_by_key},
+        {"q or Esc while playing", 5, key(PlayerKey::stop), services::ExitStatus::stopped},
         {"Ctrl+C while playing", 5, key(PlayerKey::interrupt), ExitStatus::broken},
         {"SIGTERM", 5, {PlayerEventKind::ended, {}, SIGTERM}, services::signal_status(SIGTERM)},
         {"SIGHUP", 5, {PlayerEventKind::ended, {}, SIGHUP}, services::signal_status(SIGHUP)},
-        {"any key at the final block", 30, key(PlayerKey::other), ExitStatus::script_written},
-        {"q at the final block", 30, key(PlayerKey::stop), ExitStatus::script_written},
-        {"Space at the final block", 30, key(PlayerKey::pause), ExitStatus::script_written},
+        {"any key at the final block", 30, key(PlayerKey::other), ExitStatus::success},
+        {"q at the final block", 30, key(PlayerKey::stop), ExitStatus::success},
+        {"Space at the final block", 30, key(PlayerKey::pause), ExitStatus::success},
         {"Ctrl+C at the final block", 30, key(PlayerKey::interrupt), ExitStatus::broken},
     };
     for (const EndCase& c : cases) {
@@ -130,7 +130,7 @@ TEST(PlayerEnds, EachWayOutHasItsStatusAndGivesTheColoursBackOnce) {
 // the first block shows.
 TEST(PlayerEnds, AnEndThatCameWhileTheColoursWereAskedForShowsNothing) {
     const std::vector<EndCase> cases{
-        {"q", 0, key(PlayerKey::stop), fade::k_stopped_by_key},
+        {"q", 0, key(PlayerKey::stop), services::ExitStatus::stopped},
         {"SIGTERM", 0, {PlayerEventKind::ended, {}, SIGTERM}, services::signal_status(SIGTERM)},
     };
     for (const EndCase& c : cases) {
@@ -143,7 +143,7 @@ TEST(PlayerEnds, AnEndThatCameWhileTheColoursWereAskedForShowsNothing) {
     FakePlayerIo io(script({"10"}));
     io.arrivals = {at(0, key(PlayerKey::pause)), at(0, {PlayerEventKind::redraw, {}, 0}),
                    at(100, key(PlayerKey::other))};
-    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(play(io), ExitStatus::success);
     EXPECT_EQ(io.show_times(), (std::vector<long>{0, 10}));
 }
 
@@ -151,7 +151,7 @@ TEST(PlayerKeys, KeysThatEndNothingWhilePlayingChangeNothing) {
     FakePlayerIo io(script({"10", "10"}));
     io.arrivals = {at(3, key(PlayerKey::other)), at(4, key(PlayerKey::step)),
                    at(100, key(PlayerKey::other))};
-    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(play(io), ExitStatus::success);
     EXPECT_EQ(io.show_times(), (std::vector<long>{0, 10, 20}));
 }
 
@@ -162,7 +162,7 @@ TEST(PlayerKeys, SpacePausesAndResumesAndRightStepsWhilePaused) {
         FakePlayerIo io(script({"10", "10", "10"}));
         io.arrivals = {at(4, key(PlayerKey::pause)), at(50, key(PlayerKey::pause)),
                        at(500, key(PlayerKey::other))};
-        EXPECT_EQ(play(io), ExitStatus::script_written);
+        EXPECT_EQ(play(io), ExitStatus::success);
         EXPECT_EQ(io.show_times(), (std::vector<long>{0, 4, 50, 56, 66, 76}));
         EXPECT_EQ(io.shown[1].status.trail, "paused");
         EXPECT_TRUE(io.shown[1].whole);
@@ -172,7 +172,7 @@ TEST(PlayerKeys, SpacePausesAndResumesAndRightStepsWhilePaused) {
         FakePlayerIo io(script({"10", "10", "10"}));
         io.arrivals = {at(4, key(PlayerKey::pause)), at(100, key(PlayerKey::step)),
                        at(200, key(PlayerKey::pause)), at(500, key(PlayerKey::other))};
-        EXPECT_EQ(play(io), ExitStatus::script_written);
+        EXPECT_EQ(play(io), ExitStatus::success);
         // shows: step 1, paused, step 2 by Right, resumed, step 3, final
         EXPECT_EQ(io.show_times(), (std::vector<long>{0, 4, 100, 200, 210, 220}));
         EXPECT_EQ(io.shown[2].colours, io.shown[3].colours);
@@ -183,7 +183,7 @@ TEST(PlayerKeys, SpacePausesAndResumesAndRightStepsWhilePaused) {
 TEST(PlayerKeys, ARedrawSetsTheStepAgainAndKeepsTheSchedule) {
     FakePlayerIo io(script({"10", "10"}));
     io.arrivals = {at(5, {PlayerEventKind::redraw, {}, 0}), at(100, key(PlayerKey::other))};
-    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(play(io), ExitStatus::success);
     EXPECT_EQ(io.show_times(), (std::vector<long>{0, 5, 10, 20}));
     EXPECT_EQ(io.shown[0].colours, io.shown[1].colours);
     EXPECT_TRUE(io.shown[1].whole);
@@ -195,7 +195,7 @@ TEST(PlayerKeys, ARedrawFitsTheLineToTheTerminalAgain) {
     io.terminal_columns = 40;
     io.columns_after_redraw = 80;
     io.arrivals = {at(5, {PlayerEventKind::redraw, {}, 0}), at(100, key(PlayerKey::other))};
-    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(play(io), ExitStatus::success);
     EXPECT_EQ(io.shown[0].status.cell_width, 1);
     EXPECT_EQ(io.shown[1].status.cell_width, 2);
     EXPECT_EQ(io.shown[1].status.lead, "step 1/2 [----------------]");
@@ -206,7 +206,7 @@ TEST(PlayerKeys, ARedrawFitsTheLineToTheTerminalAgain) {
 TEST(PlayerKeys, AContinueAfterALongStopGoesOnFromThen) {
     FakePlayerIo io(script({"10", "10", "10"}));
     io.arrivals = {at(100, {PlayerEventKind::redraw, {}, 0}), at(500, key(PlayerKey::other))};
-    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(play(io), ExitStatus::success);
     EXPECT_EQ(io.show_times(), (std::vector<long>{0, 100, 100, 110, 120}));
 }
 
@@ -216,7 +216,7 @@ TEST(PlayerShows, ColoursAreScaledAsThePreviewsScaleThemAndClamped) {
                  "set color 1 64 -1 21");
     FakePlayerIo io(text);
     io.arrivals = {at(1, key(PlayerKey::other))};
-    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(play(io), ExitStatus::success);
     ASSERT_EQ(io.shown.size(), 1u);
     const services::Rgb colour = io.shown[0].colours.pc[1];
     EXPECT_EQ(colour.red, 255);
@@ -228,7 +228,7 @@ TEST(PlayerShows, ColoursAreScaledAsThePreviewsScaleThemAndClamped) {
 TEST(PlayerShows, TheStatusLineSaysTheStepWithABarAndTheFinalBlock) {
     FakePlayerIo io(script({"10", "10", "10", "10"}));
     io.arrivals = {at(100, key(PlayerKey::other))};
-    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(play(io), ExitStatus::success);
     ASSERT_EQ(io.shown.size(), 5u);
     EXPECT_EQ(io.shown[0].status.lead, "step 1/4 [----------------]");
     EXPECT_EQ(io.shown[2].status.lead, "step 3/4 [########--------]");
@@ -249,7 +249,7 @@ TEST(PlayerShows, TheStatusLineSaysTheStepWithABarAndTheFinalBlock) {
         FakePlayerIo narrow(script({"10"}));
         narrow.terminal_columns = n.columns;
         narrow.arrivals = {at(100, key(PlayerKey::other))};
-        EXPECT_EQ(play(narrow), ExitStatus::script_written);
+        EXPECT_EQ(play(narrow), ExitStatus::success);
         EXPECT_EQ(narrow.shown[0].status.lead, n.lead) << n.columns;
         EXPECT_EQ(narrow.shown[0].status.cell_width, n.cell_width) << n.columns;
         const int width =
@@ -291,7 +291,7 @@ TEST(PlayerFaults, AScriptThatCannotPlayChangesNothingAndSaysWhy) {
         FakePlayerIo io(c.text);
         io.opens = c.opens;
         io.terminal =
-            c.terminal ? services::PlayerTerminalKind::plain : services::PlayerTerminalKind::none;
+            c.terminal ? services::TerminalKind::plain : services::TerminalKind::none;
         EXPECT_EQ(play(io), c.status) << c.name;
         EXPECT_EQ(io.errors, c.error) << c.name;
         EXPECT_FALSE(io.taken) << c.name;
@@ -309,7 +309,7 @@ TEST(PlayerQuestion, AKeyOrASignalDuringTheQuestionEndsBeforeTheFirstChange) {
     };
     for (const Case& c :
          {Case{services::QuestionEnd::interrupted, 0, ExitStatus::broken},
-          Case{services::QuestionEnd::stopped, 0, ExitStatus::no_script},
+          Case{services::QuestionEnd::stopped, 0, ExitStatus::stopped},
           Case{services::QuestionEnd::ended, SIGHUP, services::signal_status(SIGHUP)}}) {
         FakePlayerIo io(script({"10"}));
         io.report.end = c.end;
@@ -373,7 +373,7 @@ TEST(PlayerQuestion, ColoursNotReportedAreNamedBeforeTheFirstChange) {
         io.arrivals = {at(500, key(PlayerKey::other))};
         fade::PlayRequest r = request();
         r.palette_only = c.palette_only;
-        EXPECT_EQ(play(io, r), ExitStatus::script_written) << c.name;
+        EXPECT_EQ(play(io, r), ExitStatus::success) << c.name;
         EXPECT_EQ(io.notes, c.note) << c.name;
         EXPECT_EQ(io.defaults, !c.palette_only) << c.name;
     }
@@ -389,9 +389,9 @@ TEST(PlayerKeep, OnlyAWholePlayKeepsTheFinalColours) {
         bool kept;
     };
     const std::vector<Case> cases{
-        {"a key at the final block", key(PlayerKey::other), 500, ExitStatus::script_written, true},
-        {"q at the final block", key(PlayerKey::stop), 500, ExitStatus::script_written, true},
-        {"q before it", key(PlayerKey::stop), 5, fade::k_stopped_by_key, false},
+        {"a key at the final block", key(PlayerKey::other), 500, ExitStatus::success, true},
+        {"q at the final block", key(PlayerKey::stop), 500, ExitStatus::success, true},
+        {"q before it", key(PlayerKey::stop), 5, services::ExitStatus::stopped, false},
         {"Ctrl+C at the final block", key(PlayerKey::interrupt), 500, ExitStatus::broken, false},
         {"SIGTERM at the final block",
          {PlayerEventKind::ended, PlayerKey::other, SIGTERM},
@@ -435,7 +435,7 @@ TEST(PlayerQuestion, ANotePlaceRefusedIsSaidOnceBeforeThePlay) {
         io.report.note_kept = c.kept;
         io.report.note_refused = c.refused;
         io.arrivals = {at(500, key(PlayerKey::other))};
-        EXPECT_EQ(play(io), ExitStatus::script_written);
+        EXPECT_EQ(play(io), ExitStatus::success);
         EXPECT_EQ(io.notes, c.note);
     }
 }
@@ -444,7 +444,7 @@ TEST(PlayerQuestion, ANotePlaceRefusedIsSaidOnceBeforeThePlay) {
 // plays nothing; in Konsole it says the fade will not show, and plays.
 TEST(PlayerTerminals, ScreenPlaysNothingAndKonsoleIsWarned) {
     FakePlayerIo screen(script({"10"}));
-    screen.terminal = services::PlayerTerminalKind::screen;
+    screen.terminal = services::TerminalKind::screen;
     EXPECT_EQ(play(screen), ExitStatus::colours_unreported);
     EXPECT_EQ(screen.errors,
               "tarnvel: --play: inside GNU screen, which passes no colour change on to the "
@@ -452,9 +452,9 @@ TEST(PlayerTerminals, ScreenPlaysNothingAndKonsoleIsWarned) {
     EXPECT_FALSE(screen.taken);
 
     FakePlayerIo konsole(script({"10"}));
-    konsole.terminal = services::PlayerTerminalKind::konsole;
+    konsole.terminal = services::TerminalKind::konsole;
     konsole.arrivals = {at(500, key(PlayerKey::other))};
-    EXPECT_EQ(play(konsole), ExitStatus::script_written);
+    EXPECT_EQ(play(konsole), ExitStatus::success);
     EXPECT_EQ(konsole.errors,
               "tarnvel: --play: Konsole takes colour changes but never shows them: the fade "
               "will not show\n");
@@ -466,7 +466,7 @@ TEST(PlayerFaults, TheLongestScriptTarnvelWritesPlays) {
     for (int step = 0; step < 32767; ++step) longest += colour_lines(1) + "wait 0\r\n";
     FakePlayerIo io(longest + colour_lines(2));
     io.arrivals = {at(1, key(PlayerKey::other))};
-    EXPECT_EQ(play(io), ExitStatus::script_written);
+    EXPECT_EQ(play(io), ExitStatus::success);
     EXPECT_EQ(io.shown.size(), 32768u);
 }
 

@@ -426,23 +426,6 @@ TEST(PreviewPipe, AFileWithoutLineEndsEndsAtItsFirstLine) {
     EXPECT_EQ(run.out, "");
 }
 
-TEST(PreviewPipe, AFileThatCannotBeReadHasTheDialoguesErrorNumber) {
-    TempDir dir;
-    fs::create_directory(dir.path / "SUB");
-    struct Case {
-        std::string file;
-        int status;
-        std::string message;
-    };
-    for (const Case& c : {Case{"NOPE.TXT", 53, "tarnvel: NOPE.TXT: File not found\n"},
-                          Case{"SUB", 75, "tarnvel: SUB: Path/File access error\n"}}) {
-        Ran run = run_redirected({k_preview, c.file}, dir.path, "/dev/null");
-        EXPECT_EQ(run.status, c.status) << c.file;
-        EXPECT_EQ(run.err, c.message);
-        EXPECT_EQ(run.out, "") << c.file;
-    }
-}
-
 TEST(PreviewPipe, DashReadsTheScriptFromStandardInput) {
     TempDir dir;
     write_file(dir.path / "EXAMPLE.TXT", k_worked_example);
@@ -571,21 +554,48 @@ TEST(PalettePipe, ATableForAFullAShortAndAnEmptyFileFromAFileOrStandardInput) {
     }
 }
 
-TEST(PalettePipe, AFileThatCannotBeReadHasTheDialoguesErrorNumber) {
+// Every mode that reads a named file ends at one it cannot read with the
+// dialogue's error number and line, and creates nothing; the player reads
+// it once it has a terminal.
+TEST(FileReadingModes, AFileThatCannotBeReadHasTheDialoguesErrorNumber) {
     TempDir dir;
     fs::create_directory(dir.path / "SUB");
+    struct Mode {
+        std::string option;
+        std::vector<std::string> rest;
+        bool on_terminal;
+    };
+    const Mode modes[] = {
+        {"--preview", {}, false},
+        {"--palette", {}, false},
+        {"--export", {"--out", "OUT.GIF"}, false},
+        {"--play", {}, true},
+    };
     struct Case {
         std::string file;
         int status;
-        std::string message;
+        std::string line;
     };
-    for (const Case& c : {Case{"NOPE.PAL", 53, "tarnvel: NOPE.PAL: File not found\n"},
-                          Case{"SUB", 75, "tarnvel: SUB: Path/File access error\n"}}) {
-        Ran run = run_redirected({TARNVEL_BINARY, "--palette", c.file}, dir.path, "/dev/null");
-        EXPECT_EQ(run.status, c.status) << c.file;
-        EXPECT_EQ(run.err, c.message);
-        EXPECT_EQ(run.out, "") << c.file;
-        EXPECT_FALSE(fs::exists(dir.path / "NOPE.PAL")) << "nothing is created";
+    const Case cases[] = {{"NOPE.TXT", 53, "tarnvel: NOPE.TXT: File not found"},
+                          {"SUB", 75, "tarnvel: SUB: Path/File access error"}};
+    for (const Mode& mode : modes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(mode.option + " " + c.file);
+            std::vector<std::string> args{TARNVEL_BINARY, mode.option, c.file};
+            args.insert(args.end(), mode.rest.begin(), mode.rest.end());
+            if (mode.on_terminal) {
+                const PtyRun run = run_on_pty({}, dir.path, nullptr, {}, args);
+                EXPECT_EQ(run.status, c.status);
+                EXPECT_NE(run.bytes.find(c.line + "\r\n"), std::string::npos) << run.bytes;
+            } else {
+                const Ran run = run_redirected(args, dir.path, "/dev/null");
+                EXPECT_EQ(run.status, c.status);
+                EXPECT_EQ(run.err, c.line + "\n");
+                EXPECT_EQ(run.out, "");
+            }
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1)
+                << "nothing is created";
+        }
     }
 }
 

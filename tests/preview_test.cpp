@@ -12,7 +12,7 @@
 #include "fake_mode_io.h"
 #include "mode_runs.h"
 #include "platform/colour_sequences.h"
-#include "platform/preview_io.h"
+#include "platform/line_file.h"
 
 namespace {
 

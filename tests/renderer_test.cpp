@@ -580,7 +580,7 @@ TEST(Renderer, WindowMovesAColumnForAFewBytesARow) {
 TEST(Renderer, BytesOfADialogueOnATerminalWithRoomForTheTextArea) {
     struct Pinned {
         int term_rows;
-        std::vector<std::string> frames;  // then the farewell
+        std::vector<std::string> frames;  // then the restore sequence
     };
     const std::string start =
         "\x1b[?25h\x1b[0;37;40m\x1b[2J\x1b[H\x1b[93mQuorvane\x1b[5H\x1b[97mFROM: \x1b[3 q";

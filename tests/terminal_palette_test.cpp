@@ -129,7 +129,7 @@ TEST(PaletteAnswers, TheReaderTakesWhatTerminalsReallySend) {
             for (const auto& [entry, colour] : c.colours)
                 expected[static_cast<std::size_t>(entry)] = colour;
             EXPECT_EQ(reader.colours(), expected) << name;
-            EXPECT_EQ(reader.fenced(), c.fenced) << name;
+            EXPECT_EQ(reader.all_da1_replied(), c.fenced) << name;
             EXPECT_EQ(other, c.other) << name;
         }
     }

@@ -165,8 +165,8 @@ TEST_F(Pty, AFatalSignalGivesTheTerminalBackAndStillEndsTheProcess) {
         ::setrlimit(RLIMIT_CORE, &no_core);
         platform::install_signal_handlers();
         RawMode raw(slave);
-        raw.set_farewell("\x1b[0mfirst");
-        raw.set_farewell("\x1b[0mlast");
+        raw.set_restore_sequence("\x1b[0mfirst");
+        raw.set_restore_sequence("\x1b[0mlast");
         std::abort();
     }
     int status = 0;

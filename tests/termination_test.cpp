@@ -22,7 +22,6 @@
 
 namespace {
 
-using testing_support::proc_file;
 using testing_support::process_state;
 using testing_support::signal_pending;
 
@@ -70,19 +69,11 @@ TEST_F(Termination, ClosedPipeOnStandardOutputIsADeviceError) {
 // The program sleeps inside a write(2) to `path`: nothing it does can end
 // that write but a reader or a signal.
 bool blocked_writing(pid_t pid, const fs::path& path) {
-    std::istringstream stat(proc_file(pid, "stat"));
-    std::string skip;
-    char state = 0;
-    // pid, then the name in parentheses (no blanks in ours), then the state
-    stat >> skip >> skip >> state;
-    std::istringstream syscall(proc_file(pid, "syscall"));
-    long number = -1;
-    std::string descriptor;
-    if (state != 'S' || !(syscall >> number >> descriptor) || number != SYS_write) return false;
+    const std::optional<testing_support::SleepingCall> call = testing_support::sleeping_call(pid);
+    if (!call || call->number != SYS_write) return false;
     std::error_code error;
-    const fs::path target = fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" +
-                                                 std::to_string(std::stol(descriptor, nullptr, 16)),
-                                             error);
+    const fs::path target = fs::read_symlink(
+        "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(call->first_argument), error);
     return !error && target == path;
 }
 
@@ -162,13 +153,8 @@ TEST_F(Termination, SigtermWhileTheScriptWriteBlocksKeepsEveryWholeBufferWritten
 
 // The program sleeps inside the system call `number` (or `other`).
 bool blocked_in(pid_t pid, long number, long other = -1) {
-    std::istringstream stat(proc_file(pid, "stat"));
-    std::string skip;
-    char state = 0;
-    stat >> skip >> skip >> state;
-    std::istringstream syscall(proc_file(pid, "syscall"));
-    long now = -1;
-    return state == 'S' && (syscall >> now) && (now == number || now == other);
+    const std::optional<testing_support::SleepingCall> call = testing_support::sleeping_call(pid);
+    return call && (call->number == number || call->number == other);
 }
 
 struct BlockedCase {

@@ -205,7 +205,7 @@ TEST(SwitchRun, AWholeSwitchEndsOnTheThemeAndKeepsIt) {
     FakeModeIo theme(palette_file());
     FakePlayerIo io("");
     io.report = reported();
-    EXPECT_EQ(fade::run_switch(request(), theme, io), ExitStatus::script_written);
+    EXPECT_EQ(fade::run_switch(request(), theme, io), ExitStatus::success);
     EXPECT_EQ(theme.opened, "theme.pal");
     EXPECT_TRUE(io.defaults);
     EXPECT_TRUE(io.may_keep);
@@ -226,7 +226,7 @@ TEST(SwitchRun, EveryEndButAWholeSwitchGivesTheColoursBack) {
         ExitStatus status;
     };
     const Case cases[] = {
-        {"q", key(PlayerKey::stop), ExitStatus::no_script},
+        {"q", key(PlayerKey::stop), ExitStatus::stopped},
         {"Ctrl+C", key(PlayerKey::interrupt), ExitStatus::broken},
         {"SIGTERM",
          {PlayerEventKind::ended, PlayerKey::other, SIGTERM},
@@ -248,7 +248,7 @@ TEST(SwitchRun, EveryEndButAWholeSwitchGivesTheColoursBack) {
 // says so and changes nothing; a theme it cannot read is the file's fault,
 // found before the terminal is taken.
 TEST(SwitchRun, RefusedWithoutAStartOrAThemeBeforeAnythingChanges) {
-    using Kind = services::PlayerTerminalKind;
+    using Kind = services::TerminalKind;
     struct Case {
         const char* name;
         Kind kind;

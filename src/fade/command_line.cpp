@@ -23,15 +23,15 @@ namespace {
 
 using services::ExitStatus;
 
-ExitStatus run_dialogue(const ModeArguments&, ModeContext&) {
+Outcome run_dialogue(const ModeArguments&, ModeContext&) {
     run_main_sequence();
 }
 
-ExitStatus show_help(const ModeArguments&, ModeContext& context) {
+Outcome show_help(const ModeArguments&, ModeContext& context) {
     return print_text(context.streams, help_text());
 }
 
-ExitStatus show_version(const ModeArguments&, ModeContext& context) {
+Outcome show_version(const ModeArguments&, ModeContext& context) {
     return print_text(context.streams, "tarnvel " TARNVEL_VERSION "\n");
 }
 
@@ -95,8 +95,7 @@ constexpr std::array k_palette_options{
                .shape = ValueShape::file,
                .value_name = "NAME",
                .help = "with --palette: write it in the form NAME's extension names\n"
-                       "(-: standard output, the 48-byte palette file unless --as)",
-               .writes_named_file = true},
+                       "(-: standard output, the 48-byte palette file unless --as)"},
     ModeOption{.name = "--as",
                .shape = ValueShape::choice,
                .value_name = "FORM",
@@ -273,26 +272,27 @@ constexpr std::string_view k_palette_help =
 
 // The dialogue first: it is what no argument asks for.
 constexpr std::array k_modes{
-    Mode{{}, k_dialogue_options, {}, k_dialogue_help, Seam::console, run_dialogue},
+    Mode{{}, k_dialogue_options, {}, k_dialogue_help, Needs::console, run_dialogue},
     Mode{{},
          k_scripted_options,
          "--from SOURCE (--to TARGET | --white) --steps N --wait TEXT --out FILE [--scheme NAME]",
          k_scripted_help,
-         Seam::quiet_host,
+         Needs::streams,
          run_scripted_mode},
-    Mode{"--preview", k_preview_options, "--preview FILE [--all]", k_preview_help, Seam::streams,
+    Mode{"--preview", k_preview_options, "--preview FILE [--all]", k_preview_help, Needs::streams,
          run_preview_mode},
     Mode{"--palette", k_palette_options,
          "--palette FILE [--scheme NAME | --schemes] [--out NAME [--as FORM]]", k_palette_help,
-         Seam::streams, run_palette_mode},
-    Mode{"--play", k_play_options, k_play_usage, k_play_help, Seam::terminal, run_play_mode},
-    Mode{"--switch", k_switch_options, k_switch_usage, k_switch_help, Seam::terminal,
+         Needs::streams, run_palette_mode},
+    Mode{"--play", k_play_options, k_play_usage, k_play_help, Needs::player_terminal,
+         run_play_mode},
+    Mode{"--switch", k_switch_options, k_switch_usage, k_switch_help, Needs::player_terminal,
          run_switch_mode},
-    Mode{"--reset", k_reset_options, "--reset", k_reset_help, Seam::streams, run_reset_mode},
-    Mode{"--export", k_export_options, k_export_usage, k_export_help, Seam::quiet_host,
+    Mode{"--reset", k_reset_options, "--reset", k_reset_help, Needs::streams, run_reset_mode},
+    Mode{"--export", k_export_options, k_export_usage, k_export_help, Needs::streams,
          run_export_mode},
-    Mode{"--help", k_help_options, "-h | --help", {}, Seam::streams, show_help},
-    Mode{"--version", k_version_options, "-V | --version", {}, Seam::streams, show_version},
+    Mode{"--help", k_help_options, "-h | --help", {}, Needs::streams, show_help},
+    Mode{"--version", k_version_options, "-V | --version", {}, Needs::streams, show_version},
 };
 
 // The table of statuses the README and the manual give too.
@@ -500,14 +500,8 @@ CommandLine read_command_line(std::span<const std::string> arguments) {
     return line;
 }
 
-Seam seam_of(const CommandLine& line) {
-    if (!line.refusal.empty()) return Seam::streams;
-    const Mode& mode = *line.arguments.mode;
-    for (const ModeOption& option : mode.options) {
-        const std::optional<std::string_view> value = line.arguments.value(option.name);
-        if (option.writes_named_file && value && *value != "-") return Seam::quiet_host;
-    }
-    return mode.seam;
+Needs needs_of(const CommandLine& line) {
+    return line.refusal.empty() ? line.arguments.mode->needs : Needs::streams;
 }
 
 ExitStatus run_command_line(const CommandLine& line, ModeContext& context) {
@@ -515,7 +509,7 @@ ExitStatus run_command_line(const CommandLine& line, ModeContext& context) {
         report(context.streams, line.refusal);
         return ExitStatus::usage;
     }
-    return line.arguments.mode->run(line.arguments, context);
+    return report(context.streams, line.arguments.mode->run(line.arguments, context));
 }
 
 namespace {
@@ -602,7 +596,7 @@ ExitStatus refuse_value(services::Streams& streams, std::string_view what) {
 }
 
 ExitStatus print_text(services::Streams& streams, std::string_view text) {
-    return streams.write_output(text) ? services::k_success : report_output_fault(streams);
+    return streams.write_output(text) ? services::ExitStatus::success : report_output_fault(streams);
 }
 
 }  // namespace fade

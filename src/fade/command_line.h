@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fade/shown_file.h"
 #include "services/exit_status.h"
 #include "services/file_road.h"
 #include "services/player_io.h"
@@ -38,19 +39,16 @@ struct ModeOption {
     std::string_view group = {};
     // choice: the only values taken; file: words taken besides file names.
     std::span<const std::string_view> words = {};
-    // A file the mode writes by the dialogue's file rules when it is given a
-    // name ("-" is standard output): the run then needs the quiet host.
-    bool writes_named_file = false;
 };
 
-// What main.cpp sets up for a mode before its entry runs: the console and
-// the real host (the dialogue), the quiet host (a run that shows nothing),
-// nothing but the streams (a mode that prints), or the player's terminal.
-enum class Seam : std::uint8_t { console, quiet_host, streams, terminal };
+// What main.cpp sets up for a mode besides the streams and the road before
+// its entry runs: the console on the real host (the dialogue), the player's
+// terminal, or nothing more.
+enum class Needs : std::uint8_t { streams, console, player_terminal };
 
 // What a mode's entry is handed, made by main.cpp for that row alone: the
-// standard streams, the one road to the file it reads, and the player's
-// terminal for the row that plays (none for every other row).
+// standard streams, the one road to the files it reads and writes, and the
+// player's terminal for the row that plays (none for every other row).
 struct ModeContext {
     services::Streams& streams;
     services::FileRoad& files;
@@ -66,8 +64,10 @@ struct Mode {
     std::span<const ModeOption> options;
     std::string_view usage;  // after "tarnvel "
     std::string_view help;   // its paragraph in --help
-    Seam seam;
-    services::ExitStatus (*run)(const ModeArguments& arguments, ModeContext& context);
+    Needs needs;
+    // Its work, and how it ended: the line is standard error's, after the
+    // program's prefix.
+    Outcome (*run)(const ModeArguments& arguments, ModeContext& context);
 };
 
 // The options given, by name, with their values (empty for a flag).
@@ -88,15 +88,14 @@ struct CommandLine {
 
 std::span<const Mode> modes();
 
-// The seam a command line runs on: its row's, the quiet host where an option
-// that writes a named file is given a name, the streams for a refusal.
-Seam seam_of(const CommandLine& line);
+// What a command line's run needs: its row's, the streams for a refusal.
+Needs needs_of(const CommandLine& line);
 
 // Any order; "--opt VALUE" and "--opt=VALUE"; each option once.
 CommandLine read_command_line(std::span<const std::string> arguments);
 
-// The command line run with the seam made: a refusal is reported on the
-// stream of errors.
+// The command line run with what it needs made: the outcome's line, and a
+// refusal, are reported on the stream of errors.
 services::ExitStatus run_command_line(const CommandLine& line, ModeContext& context);
 
 // The text --help prints, from the table.

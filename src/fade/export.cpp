@@ -18,7 +18,6 @@
 #include "services/export_forms.h"
 #include "services/file_access.h"
 #include "services/messages.h"
-#include "services/program_end.h"
 
 namespace fade {
 
@@ -84,9 +83,7 @@ struct ReadScript {
 };
 
 // The blocks by the one script read, each wait in `unit` as --play reads it
-// when the form needs the waits. On the quiet host a signal that broke a
-// blocked open or read off ends the run as it asked, before any fault of
-// the file is reported or anything is written.
+// when the form needs the waits.
 ReadScript read_export_script(services::FileRoad& files, std::string_view name,
                               std::optional<WaitUnit> unit) {
     ReadScript read;
@@ -104,7 +101,6 @@ ReadScript read_export_script(services::FileRoad& files, std::string_view name,
         });
         read.outcome = read_script(files, name, reader);
     }
-    services::end_on_termination_signal();
     return read;
 }
 
@@ -325,8 +321,6 @@ std::optional<std::string> gif_bytes(std::span<const ExportBlock> blocks,
     const auto steps = static_cast<std::int64_t>(blocks.size()) - 1;
     services::PaletteAnimation gif(gif_picture(steps));
     for (const GifFrame& frame : gif_frames(blocks, hold)) {
-        // A long fade is heard between frames, not after its last.
-        services::end_on_termination_signal();
         const ExportBlock& block = blocks[frame.block];
         // A frame holds at most 655.35 s; a longer wait is cut to that, for a
         // picture of frames repeated for hours would be no picture to share.
@@ -429,26 +423,6 @@ std::string shell_bytes(std::span<const ExportBlock> blocks, std::string_view sc
     return services::shell_script(shell, about);
 }
 
-// The bytes go out as a scripted run's script does: the name found or made
-// by the dialogue's rules, "-" standard output, and every fault a numbered
-// error end. A named file is written whole or not at all, so a signal or a
-// full disk leaves the file of that name as it was; a signal is heard
-// between pieces of a long file.
-constexpr std::size_t k_written_piece = 64 * 1024;
-
-[[noreturn]] void write_export(std::string_view out, std::string_view bytes) {
-    if (out == "-")
-        services::open_standard_output(1);
-    else
-        services::open_replacing_output(out, 1);
-    for (std::size_t at = 0; at < bytes.size(); at += k_written_piece) {
-        services::write_file_bytes(1, bytes.substr(at, k_written_piece));
-        services::end_on_termination_signal();
-    }
-    services::close_file(1);
-    services::end_program();
-}
-
 }  // namespace
 
 PixelPoint gif_swatch_middle(int colour) {
@@ -461,7 +435,7 @@ PixelPoint png_cell_middle(std::int64_t row, int colour, std::int64_t steps) {
                        k_png_first_row + static_cast<int>(row), k_swatch_cells, 1);
 }
 
-services::ExitStatus run_export_mode(const ModeArguments& arguments, ModeContext& context) {
+Outcome run_export_mode(const ModeArguments& arguments, ModeContext& context) {
     services::Streams& streams = context.streams;
     const std::string_view script = *arguments.value("--export");
     const std::string_view out = *arguments.value("--out");
@@ -480,7 +454,7 @@ services::ExitStatus run_export_mode(const ModeArguments& arguments, ModeContext
     const ReadScript read = read_export_script(
         context.files, script,
         choice.form == ExportForm::png ? std::nullopt : std::optional(unit.request.unit));
-    if (read.outcome.failed()) return report(streams, read.outcome);
+    if (read.outcome.failed()) return read.outcome;
     std::optional<std::string> bytes;
     switch (choice.form) {
         case ExportForm::gif:
@@ -494,8 +468,12 @@ services::ExitStatus run_export_mode(const ModeArguments& arguments, ModeContext
             bytes = shell_bytes(read.blocks, script, unit.request.unit);
             break;
     }
-    if (!bytes) services::raise_error(services::Error::out_of_memory, {__FILE__, __LINE__});
-    write_export(out, *bytes);
+    if (!bytes)
+        return {services::error_status(services::Error::out_of_memory),
+                std::string(services::message_text(services::Error::out_of_memory))};
+    // A named file is written whole or not at all, so a signal or a full
+    // disk leaves the file of that name as it was.
+    return write_named_file(context.files, out, *bytes, services::Writing::whole);
 }
 
 }  // namespace fade

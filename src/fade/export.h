@@ -21,12 +21,11 @@ inline constexpr std::string_view k_export_usage =
 // The forms, as --as names them and as the output's extension tells them.
 inline constexpr std::array<std::string_view, 3> k_export_forms{"gif", "png", "sh"};
 
-// The mode's entry; it runs on the quiet host and ends as a scripted run
-// ends. A form it cannot tell and an --out that is the script are status 2;
+// The mode's entry; it writes the named file whole by the road. A form it cannot tell and an --out that is the script are status 2;
 // a malformed script (or, for the GIF and the script, a wait that is no
 // whole number of units) 65; a script that cannot be read the error number
-// of the road.
-services::ExitStatus run_export_mode(const ModeArguments& arguments, ModeContext& context);
+// of the road, and one that cannot be written its error number too.
+Outcome run_export_mode(const ModeArguments& arguments, ModeContext& context);
 
 // The pictures are drawn on a grid of text cells, as a terminal shows the
 // preview, each cell this many pixels.

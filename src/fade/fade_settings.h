@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "services/file_access.h"
-
 namespace fade {
 
 struct FadeSettings {
@@ -14,8 +12,6 @@ struct FadeSettings {
     std::int16_t step_count = 0;
     std::string wait_text;
     std::string output_name;
-    // Typed at the dialogue, or given on the command line.
-    services::NameRules name_rules = services::NameRules::typed;
 };
 
 }  // namespace fade

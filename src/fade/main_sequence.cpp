@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/control_keys.h"
 #include "fade/fade_settings.h"
 #include "fade/palette.h"
 #include "fade/script_writer.h"
@@ -12,8 +13,6 @@
 namespace fade {
 
 namespace {
-
-constexpr std::string_view k_escape = "\x1b";
 
 // The one-key target choice: "1" asks the target's name, "2" takes white,
 // Esc ends the run; any other key is passed over unseen.
@@ -29,7 +28,7 @@ void choose_target(FadeSettings& settings) {
             settings.target_is_white = true;
             return;
         }
-        if (key == k_escape) services::end_without_script();
+        if (key == base::k_esc_key) services::end_without_script();
         if (key.empty()) {
             // Nothing to do until a key comes: wait for it rather than spin.
             services::wait_for_key();

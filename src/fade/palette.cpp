@@ -7,7 +7,6 @@
 #include "fade/palette_formats.h"
 #include "fade/shown_file.h"
 #include "services/error_subject.h"
-#include "services/file_access.h"
 #include "services/program_end.h"
 #include "services/whole_file.h"
 
@@ -19,25 +18,6 @@ Palette palette_from_bytes(std::string_view bytes) {
         palette.components[n] = static_cast<unsigned char>(bytes[n]);
     return palette;
 }
-
-namespace {
-
-// The one reading of a palette's bytes behind arguments: a fault ends the
-// run with 65, a scheme named for a file of one palette with 2; the colours
-// the file lacks are named on standard error.
-PaletteReading palette_of_bytes(std::string_view bytes, const PaletteRequest& request) {
-    PaletteReading reading = read_palette(bytes, request);
-    if (reading.fault)
-        services::end_with_line(reading.fault->kind == FaultKind::one_palette
-                                    ? services::ExitStatus::usage
-                                    : services::ExitStatus::malformed,
-                                reading.message);
-    if (!reading.missing.empty())
-        services::note_error_line(std::string(request.name) + ": " + reading.missing);
-    return reading;
-}
-
-}  // namespace
 
 Palette load_palette_file(std::string_view name) {
     // Whole, one byte more than any format takes, so a longer file is seen to
@@ -88,34 +68,29 @@ std::string terminal_refusal(const services::TerminalAnswer& answer) {
            std::to_string(k_colour_count) + " colours";
 }
 
-Palette load_any_palette(services::FileRoad& files, std::string_view name,
-                         std::optional<std::string_view> scheme) {
-    return fade_palette(load_source_palette(files, name, scheme));
-}
-
-SourcePalette load_source_palette(services::FileRoad& files, std::string_view name,
-                                  std::optional<std::string_view> scheme) {
+ArgumentPalette read_argument_palette(services::Streams& streams, services::FileRoad& files,
+                                      std::string_view name,
+                                      std::optional<std::string_view> scheme) {
+    ArgumentPalette argument;
     if (name == k_terminal_palette) {
-        const services::TerminalAnswer answer = services::terminal_colours();
-        // A signal that cut the question short ends the run as it asked.
-        services::end_on_termination_signal();
-        if (answer.end == services::QuestionEnd::interrupted) services::break_program();
-        if (answer.end == services::QuestionEnd::stopped) services::end_without_script();
-        if (!answer.colours)
-            services::end_with_line(services::ExitStatus::colours_unreported,
-                                    terminal_refusal(answer));
-        return palette_of_terminal(answer);
+        const services::TerminalAnswer answer = streams.terminal_colours();
+        if (answer.end == services::QuestionEnd::interrupted)
+            argument.outcome = services::ExitStatus::broken;
+        else if (answer.end == services::QuestionEnd::stopped)
+            argument.outcome = services::ExitStatus::stopped;
+        else if (!answer.colours)
+            argument.outcome = {services::ExitStatus::colours_unreported, terminal_refusal(answer)};
+        else
+            argument.palette = palette_of_terminal(answer);
+        return argument;
     }
-    // One byte more than any format takes, so a longer file is seen to be.
-    const NamedBytes read = read_named_bytes(files, name, k_longest_palette_file + 1);
-    if (read.outcome.failed()) {
-        // A signal that broke the read off ends the run as it asked.
-        services::end_on_termination_signal();
-        services::end_with_line(read.outcome.status, read.outcome.line);
-    }
-    return palette_of_bytes(read.bytes, {services::shown_name(name),
-                                         UnclaimedFile::palette_file_if_it_is_one, scheme})
-        .source;
+    const NamedPalette named = read_named_palette(files, name, scheme);
+    argument.outcome = named.outcome;
+    if (named.outcome.failed()) return argument;
+    if (!named.reading.missing.empty())
+        report(streams, services::shown_name(name) + ": " + named.reading.missing);
+    argument.palette = named.reading.source;
+    return argument;
 }
 
 std::array<services::Rgb, k_colour_count> shown_colours(const Palette& palette) {

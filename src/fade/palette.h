@@ -76,18 +76,6 @@ inline constexpr std::string_view k_terminal_palette = "terminal";
 // none, or only some (tmux, for one, may answer for the first eight alone).
 std::string terminal_refusal(const services::TerminalAnswer& answer);
 
-// A named file read whole by the road (a name given on the command line),
-// read as load_palette_file reads it, but a file no format claims is read
-// only when it is a palette file (at most 48 bytes, or no byte above 63);
-// any other ends the run with 65. A file's fault ends the run with its
-// error number and its line, a format's fault with status 65 and its line.
-// `scheme` picks one of a file's several schemes. The name "terminal" is
-// the terminal's colours; none ends the run with 66.
-Palette load_any_palette(services::FileRoad& files, std::string_view name,
-                         std::optional<std::string_view> scheme = {});
-// The same palette as its source gives it.
-SourcePalette load_source_palette(services::FileRoad& files, std::string_view name,
-                                  std::optional<std::string_view> scheme = {});
 // The terminal's colours as it reported them, in the PC's order, with the
 // default colours it reported; `answer` holds every colour.
 SourcePalette palette_of_terminal(const services::TerminalAnswer& answer);

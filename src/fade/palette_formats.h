@@ -101,6 +101,19 @@ struct NamedPalette {
 NamedPalette read_named_palette(services::FileRoad& files, std::string_view name,
                                 std::optional<std::string_view> scheme);
 
+// A palette named on the command line as its source gives it, or what
+// stopped its reading.
+struct ArgumentPalette {
+    Outcome outcome;
+    SourcePalette palette;
+};
+// A named palette as above, the colours it lacks named on standard error;
+// the name "terminal" is the terminal's colours, asked on the streams: none
+// gives 66, Ctrl+C 130 and Esc 1.
+ArgumentPalette read_argument_palette(services::Streams& streams, services::FileRoad& files,
+                                      std::string_view name,
+                                      std::optional<std::string_view> scheme);
+
 // A terminal theme's colours, listed in the terminal's (ANSI) order, in the
 // PC's order.
 SourcePalette pc_order(const SourcePalette& ansi);

@@ -15,7 +15,6 @@
 #include "fade/view_text.h"
 #include "services/error_subject.h"
 #include "services/file_access.h"
-#include "services/program_end.h"
 
 namespace fade {
 
@@ -299,16 +298,6 @@ std::string terminal_view(std::string_view shown, std::string_view what,
     return out;
 }
 
-// With --out NAME the palette is written in the form NAME's extension names:
-// the run reads and writes as a scripted run does, on the quiet host;
-// standard input is read as --palette reads it.
-[[noreturn]] void convert_palette(services::FileRoad& files, std::string_view file,
-                                  std::string_view out, WrittenForm form,
-                                  std::optional<std::string_view> scheme) {
-    write_palette_file(out, form, load_source_palette(files, file, scheme));
-    services::end_program();
-}
-
 // The palette shown, and what its header says it is.
 struct ShownPalette {
     std::string shown;
@@ -317,15 +306,14 @@ struct ShownPalette {
     std::vector<std::string> schemes = {};  // the names of the file's schemes
 };
 
-// The palette of a file, or the status of what stopped its reading. On the
-// quiet host a signal that broke the read off ends the run as it asked.
+// The palette of a file, or the status of what stopped its reading.
 std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
     std::string_view name, std::optional<std::string_view> scheme, ModeContext& context,
-    bool quiet_host, bool listing) {
+    bool listing) {
     if (name == k_terminal_palette) {
         const services::TerminalAnswer answer = context.streams.terminal_colours();
         if (answer.end == services::QuestionEnd::interrupted) return services::ExitStatus::broken;
-        if (answer.end == services::QuestionEnd::stopped) return services::ExitStatus::no_script;
+        if (answer.end == services::QuestionEnd::stopped) return services::ExitStatus::stopped;
         if (!answer.colours) {
             report(context.streams, terminal_refusal(answer));
             return services::ExitStatus::colours_unreported;
@@ -335,10 +323,7 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
     }
     // One byte more than any format takes, so a longer file is seen to be.
     const NamedBytes read = read_named_bytes(context.files, name, k_longest_palette_file + 1);
-    if (read.outcome.failed()) {
-        if (quiet_host) services::end_on_termination_signal();
-        return report(context.streams, read.outcome);
-    }
+    if (read.outcome.failed()) return report(context.streams, read.outcome);
     const std::string shown = services::shown_name(name);
     const PaletteReading reading =
         read_palette(read.bytes, {shown, UnclaimedFile::palette_file_if_it_is_one, scheme});
@@ -369,7 +354,7 @@ services::ExitStatus list_schemes(const ShownPalette& shown, services::Streams& 
 
 }  // namespace
 
-services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContext& context) {
+Outcome run_palette_mode(const ModeArguments& arguments, ModeContext& context) {
     services::Streams& streams = context.streams;
     const std::string_view name = *arguments.value("--palette");
     const std::optional<std::string_view> out = arguments.value("--out");
@@ -387,15 +372,19 @@ services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContex
     if (named_out && name != k_terminal_palette && services::same_file(*out, name)) {
         return refuse_value(streams, "--out: the same file as --palette");
     }
-    if (named_out && name != "-") convert_palette(context.files, name, *out, *form.form, scheme);
-    const auto read = read_shown_palette(name, scheme, context, named_out, schemes);
+    // With --out NAME the palette is written in the form NAME's extension
+    // names, as a scripted run writes its script; standard input is read as
+    // --palette reads it.
+    if (named_out && name != "-") {
+        const ArgumentPalette read = read_argument_palette(streams, context.files, name, scheme);
+        if (read.outcome.failed()) return read.outcome;
+        return write_palette_file(context.files, *out, *form.form, read.palette);
+    }
+    const auto read = read_shown_palette(name, scheme, context, schemes);
     if (const auto* status = std::get_if<services::ExitStatus>(&read)) return *status;
     const ShownPalette& shown = std::get<ShownPalette>(read);
     if (schemes) return list_schemes(shown, streams);
-    if (named_out) {
-        write_palette_file(*out, *form.form, shown.palette);
-        services::end_program();
-    }
+    if (named_out) return write_palette_file(context.files, *out, *form.form, shown.palette);
     if (out) {
         const WrittenPalette written = written_palette(*form.form, "tarnvel", shown.palette);
         if (!written.refusal.empty()) {

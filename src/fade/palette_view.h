@@ -16,8 +16,8 @@ namespace fade {
 // the terminal's colours. The exit status: success; 65 for a palette that
 // breaks its format; the error number of a file that cannot be read; 66 for
 // a terminal that does not report its colours; 74 when standard output
-// refuses the table, 141 when its reader has gone. With --out NAME it runs
-// on the quiet host and ends as a scripted run ends.
-services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContext& context);
+// refuses the table, 141 when its reader has gone. With --out NAME it
+// writes the palette by the road, as a scripted run writes its script.
+Outcome run_palette_mode(const ModeArguments& arguments, ModeContext& context);
 
 }  // namespace fade

@@ -13,8 +13,6 @@
 #include "fade/format_reading.h"
 #include "fade/script_reader.h"
 #include "services/error_subject.h"
-#include "services/file_access.h"
-#include "services/program_end.h"
 
 namespace fade {
 
@@ -558,14 +556,13 @@ WrittenPalette written_palette(WrittenForm form, std::string_view name,
     return written;
 }
 
-void write_palette_file(std::string_view name, WrittenForm form, const SourcePalette& palette) {
+Outcome write_palette_file(services::FileRoad& files, std::string_view name, WrittenForm form,
+                           const SourcePalette& palette) {
     const WrittenPalette written = written_palette(form, name, palette);
     if (!written.refusal.empty())
-        services::end_with_line(services::ExitStatus::malformed,
-                                services::shown_name(name) + ": " + written.refusal);
-    services::open_text_output(name, 1, services::NameRules::command_line);
-    services::write_file_bytes(1, written.bytes);
-    services::close_file(1);
+        return {services::ExitStatus::malformed,
+                services::shown_name(name) + ": " + written.refusal};
+    return write_named_file(files, name, written.bytes);
 }
 
 }  // namespace fade

@@ -76,9 +76,10 @@ struct WrittenPalette {
 WrittenPalette written_palette(WrittenForm form, std::string_view name,
                                const SourcePalette& palette);
 
-// Writes the palette in that form through file number 1, the name found or
-// made as a script's name is, and closes it. A palette the form cannot hold
-// ends the run with 65 and nothing is written.
-void write_palette_file(std::string_view name, WrittenForm form, const SourcePalette& palette);
+// Writes the palette in that form by the road, the name found or made as a
+// script's name is. A palette the form cannot hold is refused with 65 and
+// nothing is written.
+Outcome write_palette_file(services::FileRoad& files, std::string_view name, WrittenForm form,
+                           const SourcePalette& palette);
 
 }  // namespace fade

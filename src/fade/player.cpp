@@ -101,7 +101,7 @@ class Play {
     // A whole play keeps its final colours when asked to; every other end
     // gives them back.
     ExitStatus end(ExitStatus status) {
-        io_.give_back(request_.keep && status == services::k_success && at_final());
+        io_.give_back(request_.keep && status == services::ExitStatus::success && at_final());
         return status;
     }
     void take_steps(std::vector<PlayedStep> blocks) {
@@ -237,10 +237,11 @@ ExitStatus Play::run(const StepPlan& plan) {
         case services::QuestionEnd::interrupted:
             return end(ExitStatus::broken);
         case services::QuestionEnd::stopped:
-            return end(k_stopped_by_key);
+            return end(ExitStatus::stopped);
         case services::QuestionEnd::ended:
             return end(services::signal_status(report.signal));
         case services::QuestionEnd::answered:
+        case services::QuestionEnd::timed_out:
             break;
     }
     PlannedSteps planned = plan(report);
@@ -274,7 +275,7 @@ ExitStatus Play::run(const StepPlan& plan) {
                 show(true);
                 continue;
             case PlayerEventKind::time:
-                if (at_final()) return end(services::k_success);
+                if (at_final()) return end(services::ExitStatus::success);
                 // Against the schedule, not the moment the wait ended, so
                 // waits do not drift.
                 shown_at = deadline_;
@@ -284,9 +285,9 @@ ExitStatus Play::run(const StepPlan& plan) {
                 break;
         }
         if (event.key == PlayerKey::interrupt) return end(ExitStatus::broken);
-        if (at_final() && !paused_) return end(services::k_success);
+        if (at_final() && !paused_) return end(services::ExitStatus::success);
         if (event.key == PlayerKey::stop)
-            return end(at_final() ? services::k_success : k_stopped_by_key);
+            return end(at_final() ? services::ExitStatus::success : ExitStatus::stopped);
         if (!started()) continue;
         if (event.key == PlayerKey::pause) {
             Clock::time_point now = io_.now();
@@ -357,7 +358,7 @@ services::ExitStatus play_steps(const PlayOptions& options, services::PlayerIo& 
 
 services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& files,
                               services::PlayerIo& io) {
-    using Kind = services::PlayerTerminalKind;
+    using Kind = services::TerminalKind;
     const Kind kind = io.find_terminal();
     if (kind == Kind::none) {
         report_line(io, std::string(k_no_terminal));
@@ -384,7 +385,7 @@ services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& fi
     });
 }
 
-services::ExitStatus run_play_mode(const ModeArguments& arguments, ModeContext& context) {
+Outcome run_play_mode(const ModeArguments& arguments, ModeContext& context) {
     PlayRequestParse parsed = parse_play_request(
         *arguments.value("--play"), arguments.value("--wait-unit"), arguments.value("--hold"));
     if (!parsed.error.empty()) return refuse_value(context.streams, parsed.error);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fade/shown_file.h"
 #include "services/exit_status.h"
 #include "services/file_road.h"
 #include "services/player_io.h"
@@ -111,8 +112,6 @@ std::optional<std::chrono::nanoseconds> wait_time(std::string_view text, WaitUni
 // The fault of a wait text that is no such number, for its line.
 std::string wait_text_fault(std::string_view text, WaitUnit unit);
 
-// The status of a run a key stopped before the fade had played whole.
-inline constexpr services::ExitStatus k_stopped_by_key = services::ExitStatus::no_script;
 
 // 0 after a whole play; 1 stopped by q, Esc or Ctrl+\; 130 by Ctrl+C or
 // SIGINT; 128 + n at SIGTERM or SIGHUP; 65 a malformed script; the error
@@ -125,6 +124,6 @@ struct ModeArguments;
 struct ModeContext;
 // The row's entry: the request from the command line, played on the
 // terminal main.cpp made for the row.
-services::ExitStatus run_play_mode(const ModeArguments& arguments, ModeContext& context);
+Outcome run_play_mode(const ModeArguments& arguments, ModeContext& context);
 
 }  // namespace fade

@@ -338,7 +338,7 @@ std::int64_t shown_step(std::int64_t i, std::int64_t rows, std::int64_t step_cou
     return 1 + (i * (step_count - 1) + (rows - 1) / 2) / (rows - 1);
 }
 
-services::ExitStatus run_preview_mode(const ModeArguments& arguments, ModeContext& context) {
+Outcome run_preview_mode(const ModeArguments& arguments, ModeContext& context) {
     const Arguments taken{std::string(*arguments.value("--preview")), arguments.has("--all")};
     if (Outcome opened = open_named_file(context.files, taken.name); opened.failed())
         return report(context.streams, opened);
@@ -357,7 +357,7 @@ services::ExitStatus run_preview_mode(const ModeArguments& arguments, ModeContex
     if (Outcome drawn = draw_rows(context, plan, summary, output, taken.name); drawn.failed())
         return report(context.streams, drawn);
     output.text() += plan.legend;
-    return output.flush() ? services::k_success : report_output_fault(context.streams);
+    return output.flush() ? services::ExitStatus::success : report_output_fault(context.streams);
 }
 
 }  // namespace fade

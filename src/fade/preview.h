@@ -18,7 +18,7 @@ namespace fade {
 // for a malformed script, or one longer than any tarnvel writes; the error
 // number of a file that cannot be read; 74 when standard output refuses the
 // preview, 141 when its reader has gone. FILE "-" is standard input.
-services::ExitStatus run_preview_mode(const ModeArguments& arguments, ModeContext& context);
+Outcome run_preview_mode(const ModeArguments& arguments, ModeContext& context);
 
 // Step i (from 0) of `rows` steps spread evenly over 1 to step_count, with
 // the first and the last step among them.

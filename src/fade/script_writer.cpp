@@ -84,6 +84,16 @@ std::array<ColourCourse, k_colour_count> start_courses(const Palette& source, co
     return courses;
 }
 
+// File number 1, whose every refusal is an error end.
+class NumberedScript final : public ScriptOutput {
+  public:
+    bool line(std::string_view text) override {
+        services::write_text_line(1, text);
+        return true;
+    }
+    void step_written() override { services::end_on_termination_signal(); }
+};
+
 }  // namespace
 
 std::string number_text(std::int16_t value) {
@@ -104,11 +114,13 @@ std::string wait_line(std::string_view wait_text) {
 }
 
 void write_fade_script(const FadeSettings& settings, const Palette& source, const Palette& target) {
-    services::open_text_output(settings.output_name, 1, settings.name_rules);
-    write_fade_lines(settings, source, target);
+    services::open_text_output(settings.output_name, 1);
+    NumberedScript output;
+    write_fade_lines(settings, source, target, output);
 }
 
-void write_fade_lines(const FadeSettings& settings, const Palette& source, const Palette& target) {
+bool write_fade_lines(const FadeSettings& settings, const Palette& source, const Palette& target,
+                      ScriptOutput& output) {
     const std::int16_t steps = settings.step_count;
     const std::string wait = wait_line(settings.wait_text);
     LineBuffer line;
@@ -122,17 +134,16 @@ void write_fade_lines(const FadeSettings& settings, const Palette& source, const
                 const std::int16_t r = next_value(colour[0]);
                 const std::int16_t g = next_value(colour[1]);
                 const std::int16_t b = next_value(colour[2]);
-                services::write_text_line(
-                    1, build_colour_line(line, {static_cast<std::int16_t>(c), r, g, b}));
+                if (!output.line(build_colour_line(line, {static_cast<std::int16_t>(c), r, g, b})))
+                    return false;
             }
-            services::write_text_line(1, wait);
-            // The longest fade takes a while on a slow device; a request to
-            // end is honoured between steps.
-            services::end_on_termination_signal();
+            if (!output.line(wait)) return false;
+            output.step_written();
         }
     }
     for (int c = 0; c < k_colour_count; ++c)
-        services::write_text_line(1, build_colour_line(line, own_colour(target, c)));
+        if (!output.line(build_colour_line(line, own_colour(target, c)))) return false;
+    return true;
 }
 
 }  // namespace fade

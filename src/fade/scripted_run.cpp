@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "fade/palette.h"
+#include "fade/palette_formats.h"
 #include "fade/script_writer.h"
 #include "fade/shown_file.h"
 #include "services/answer.h"
 #include "services/error_subject.h"
 #include "services/file_access.h"
 #include "services/messages.h"
-#include "services/program_end.h"
 
 namespace fade {
 
@@ -52,12 +52,26 @@ std::optional<Rejection> rejected(const ScriptedRun& run, const ModeArguments& a
     return std::nullopt;
 }
 
+// The script's lines, each with its CR LF, into the file on the road.
+class ScriptOnRoad final : public ScriptOutput {
+  public:
+    explicit ScriptOnRoad(services::FileRoad& files) : files_(files) {}
+    bool line(std::string_view text) override {
+        with_end_.assign(text);
+        with_end_ += "\r\n";
+        return files_.write(with_end_);
+    }
+
+  private:
+    services::FileRoad& files_;
+    std::string with_end_;
+};
+
 }  // namespace
 
-services::ExitStatus run_scripted_mode(const ModeArguments& arguments, ModeContext& context) {
+Outcome run_scripted_mode(const ModeArguments& arguments, ModeContext& context) {
     ScriptedRun run;
     FadeSettings& settings = run.settings;
-    settings.name_rules = services::NameRules::command_line;
     settings.source_name = *arguments.value("--from");
     settings.target_is_white = arguments.has("--white");
     if (!settings.target_is_white) settings.target_name = *arguments.value("--to");
@@ -65,8 +79,9 @@ services::ExitStatus run_scripted_mode(const ModeArguments& arguments, ModeConte
         services::take_integer_answer(*arguments.value("--steps"));
     services::note_integer_answer(*arguments.value("--steps"));
     if (steps.outcome != services::AnswerOutcome::accepted) {
-        return refuse_value(context.streams,
-                            "--steps: " + std::string(redo_message(steps.outcome)));
+        return {
+            refuse_value(context.streams, "--steps: " + std::string(redo_message(steps.outcome))),
+            {}};
     }
     settings.step_count = steps.value;
     settings.wait_text = *arguments.value("--wait");
@@ -74,28 +89,35 @@ services::ExitStatus run_scripted_mode(const ModeArguments& arguments, ModeConte
     run.to_standard_output = settings.output_name == "-";
     run.scheme = arguments.value("--scheme");
     if (std::optional<Rejection> rejection = rejected(run, arguments)) {
-        return refuse_value(context.streams,
-                            std::string(rejection->option) + ": " + std::string(rejection->why));
+        return {refuse_value(context.streams,
+                             std::string(rejection->option) + ": " + std::string(rejection->why)),
+                {}};
     }
-    run_scripted(run, context.files);
+    return run_scripted(run, context);
 }
 
-void run_scripted(const ScriptedRun& run, services::FileRoad& files) {
+Outcome run_scripted(const ScriptedRun& run, ModeContext& context) {
     const FadeSettings& settings = run.settings;
     // The dialogue's order: both palettes are read before the step count is
     // looked at, and no script is made for a count of 0.
-    const Palette source_palette = load_any_palette(files, settings.source_name, run.scheme);
-    const Palette target_palette = settings.target_is_white
-                                       ? white_palette()
-                                       : load_any_palette(files, settings.target_name, run.scheme);
-    if (settings.step_count == 0) services::end_at_zero_steps();
-    if (run.to_standard_output) {
-        services::open_standard_output(1);
-        write_fade_lines(settings, source_palette, target_palette);
-    } else {
-        write_fade_script(settings, source_palette, target_palette);
+    const ArgumentPalette source =
+        read_argument_palette(context.streams, context.files, settings.source_name, run.scheme);
+    if (source.outcome.failed()) return source.outcome;
+    Palette target_palette = white_palette();
+    if (!settings.target_is_white) {
+        const ArgumentPalette target =
+            read_argument_palette(context.streams, context.files, settings.target_name, run.scheme);
+        if (target.outcome.failed()) return target.outcome;
+        target_palette = fade_palette(target.palette);
     }
-    services::end_program();
+    if (settings.step_count == 0)
+        return {services::ExitStatus::stopped, services::zero_steps_reason()};
+    ScriptOnRoad output(context.files);
+    if (!context.files.create(settings.output_name, services::Writing::in_place) ||
+        !write_fade_lines(settings, fade_palette(source.palette), target_palette, output) ||
+        !context.files.close_output())
+        return output_fault(settings.output_name, context.files.fault());
+    return {};
 }
 
 }  // namespace fade

@@ -7,6 +7,7 @@
 
 #include "fade/command_line.h"
 #include "fade/fade_settings.h"
+#include "fade/shown_file.h"
 
 namespace fade {
 
@@ -17,12 +18,12 @@ struct ScriptedRun {
     std::optional<std::string_view> scheme;
 };
 
-// The mode's entry, on the quiet host: the step count by the integer answer
-// rules, the wait text and the output checked, then the run.
-services::ExitStatus run_scripted_mode(const ModeArguments& arguments, ModeContext& context);
+// The mode's entry: the step count by the integer answer rules, the wait
+// text and the output checked, then the run.
+Outcome run_scripted_mode(const ModeArguments& arguments, ModeContext& context);
 
-// Loads (its palettes by the road), checks and writes as the dialogue does;
-// every way out ends the program.
-[[noreturn]] void run_scripted(const ScriptedRun& run, services::FileRoad& files);
+// Reads its palettes by the road, checks and writes the script by the road
+// as the dialogue does, and gives how it ended.
+Outcome run_scripted(const ScriptedRun& run, ModeContext& context);
 
 }  // namespace fade

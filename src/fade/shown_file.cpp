@@ -36,6 +36,17 @@ NamedBytes read_named_bytes(services::FileRoad& files, std::string_view name, st
     return read;
 }
 
+Outcome output_fault(std::string_view name, const services::FileFault& fault) {
+    if (fault.reader_gone) return {services::ExitStatus::reader_gone, {}};
+    return file_fault(name == "-" ? "standard output" : name, fault);
+}
+
+Outcome write_named_file(services::FileRoad& files, std::string_view name, std::string_view bytes,
+                         services::Writing writing) {
+    if (files.create(name, writing) && files.write(bytes) && files.close_output()) return {};
+    return output_fault(name, files.fault());
+}
+
 std::string padded_left(std::string_view text, std::size_t width) {
     return std::string(width - std::min(width, text.size()), ' ') + std::string(text);
 }

@@ -1,10 +1,11 @@
 #pragma once
-// What the modes that read a named file share: how they open it by the one
-// road, and how they report what went wrong, with the line and the status
-// every mode gives for the same fault.
+// What the modes that read or write a named file share: how they open and
+// write it by the one road, and how they report what went wrong, with the
+// line and the status every mode gives for the same fault.
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "services/exit_status.h"
 #include "services/file_road.h"
@@ -19,10 +20,14 @@ inline constexpr std::string_view k_no_terminal =
 
 // How a mode's work ended: its status, and the line standard error gets
 // for it, after the program's prefix ("NAME: TEXT"; none for a success).
+// A bare status is an outcome with nothing more to say.
 struct Outcome {
-    services::ExitStatus status = services::k_success;
+    Outcome() = default;
+    Outcome(services::ExitStatus end, std::string said = {}) : status(end), line(std::move(said)) {}
+
+    services::ExitStatus status = services::ExitStatus::success;
     std::string line;
-    bool failed() const { return status != services::k_success; }
+    bool failed() const { return status != services::ExitStatus::success; }
 };
 
 // The fault of the named file, by the one rule of every mode: the error's
@@ -41,6 +46,14 @@ struct NamedBytes {
     Outcome outcome;
 };
 NamedBytes read_named_bytes(services::FileRoad& files, std::string_view name, std::size_t most);
+
+// The fault of the file a mode writes ("-": standard output), by the same
+// rule; standard output's reader going is a quiet end, as a filter ends.
+Outcome output_fault(std::string_view name, const services::FileFault& fault);
+// Makes the named file by the road, writes all of the bytes into it, and
+// lets it go.
+Outcome write_named_file(services::FileRoad& files, std::string_view name, std::string_view bytes,
+                         services::Writing writing = services::Writing::in_place);
 
 // Blanks before a text, to fill `width` cells; none when it is that long.
 std::string padded_left(std::string_view text, std::size_t width);

@@ -6,12 +6,12 @@
 
 namespace fade {
 
-services::ExitStatus run_reset_mode(const ModeArguments&, ModeContext& context) {
+Outcome run_reset_mode(const ModeArguments&, ModeContext& context) {
     if (!services::reset_terminal_colours()) {
         report(context.streams, k_no_terminal);
         return services::ExitStatus::colours_unreported;
     }
-    return services::k_success;
+    return services::ExitStatus::success;
 }
 
 }  // namespace fade

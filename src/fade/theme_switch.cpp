@@ -57,8 +57,8 @@ void report_line(services::PlayerIo& io, std::string_view text) {
 }
 
 // Where a switch can neither start nor show: why, for the line.
-std::string_view refusal_of(services::PlayerTerminalKind kind) {
-    using Kind = services::PlayerTerminalKind;
+std::string_view refusal_of(services::TerminalKind kind) {
+    using Kind = services::TerminalKind;
     switch (kind) {
         case Kind::screen:
             return "inside GNU screen, which passes no colour change on to the terminal: nothing "
@@ -143,8 +143,8 @@ std::vector<PlayedStep> switch_steps(const PlayerColours& theme,
 
 services::ExitStatus run_switch(const SwitchRequest& request, services::FileRoad& files,
                                 services::PlayerIo& io) {
-    const services::PlayerTerminalKind kind = io.find_terminal();
-    if (kind == services::PlayerTerminalKind::none) {
+    const services::TerminalKind kind = io.find_terminal();
+    if (kind == services::TerminalKind::none) {
         io.write_error(std::string(services::k_program_prefix) + std::string(k_no_terminal) + "\n");
         return ExitStatus::colours_unreported;
     }
@@ -176,7 +176,7 @@ services::ExitStatus run_switch(const SwitchRequest& request, services::FileRoad
     });
 }
 
-services::ExitStatus run_switch_mode(const ModeArguments& arguments, ModeContext& context) {
+Outcome run_switch_mode(const ModeArguments& arguments, ModeContext& context) {
     const SwitchRequestParse parsed =
         parse_switch_request(*arguments.value("--switch"), arguments.value("--steps"),
                              arguments.value("--wait"), arguments.value("--scheme"));

@@ -64,6 +64,6 @@ services::ExitStatus run_switch(const SwitchRequest& request, services::FileRoad
 
 struct ModeArguments;
 struct ModeContext;
-services::ExitStatus run_switch_mode(const ModeArguments& arguments, ModeContext& context);
+Outcome run_switch_mode(const ModeArguments& arguments, ModeContext& context);
 
 }  // namespace fade

@@ -11,15 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/control_keys.h"
 #include "platform/escape_sequences.h"
 #include "platform/signals.h"
 
 namespace platform {
 
 namespace {
-
-constexpr std::string_view k_ctrl_c = "\x03";
-constexpr std::string_view k_esc_key = "\x1b";
 
 // At the end, input is taken until it has been quiet this long (a late
 // answer on its way), but no longer than the whole drain.
@@ -69,13 +67,13 @@ bool ColourQuestion::open() {
     return true;
 }
 
-void ColourQuestion::switch_to_raw(std::string_view farewell) {
+void ColourQuestion::switch_to_raw(std::string_view restore_sequence) {
     mode_.emplace(fd());
-    mode_->set_farewell(farewell);
+    mode_->set_restore_sequence(restore_sequence);
 }
 
-void ColourQuestion::set_farewell(std::string_view farewell) {
-    if (mode_) mode_->set_farewell(farewell);
+void ColourQuestion::set_restore_sequence(std::string_view restore_sequence) {
+    if (mode_) mode_->set_restore_sequence(restore_sequence);
 }
 
 // Keys typed while the terminal answers are decoded as they come: Ctrl+C
@@ -90,11 +88,11 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
         if (!other.empty()) keys.feed(other, now);
         keys.expire(now);
         while (auto key = keys.take_key()) {
-            if (*key == k_ctrl_c) return QuestionEnd::interrupted;
-            if (*key == k_esc_key) return QuestionEnd::stopped;
+            if (*key == base::k_ctrl_c_key) return QuestionEnd::interrupted;
+            if (*key == base::k_esc_key) return QuestionEnd::stopped;
             if (report_.keys.size() < k_most_question_keys) report_.keys.push_back(std::move(*key));
         }
-        if (answers_.fenced()) return QuestionEnd::answered;
+        if (answers_.all_da1_replied()) return QuestionEnd::answered;
         return std::nullopt;
     };
     const auto deadline = Clock::now() + timeout;
@@ -136,12 +134,12 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
         }
     }
     report_.colours = answers_.colours();
-    report_.fences = answers_.fences();
+    report_.da1_replies = answers_.da1_replies();
     return report_;
 }
 
 std::chrono::milliseconds ColourQuestion::half_sequence_wait() const {
-    return asked_ && !answers_.fenced() ? k_answer_gap : KeyDecoder::sequence_wait;
+    return asked_ && !answers_.all_da1_replied() ? k_answer_gap : KeyDecoder::sequence_wait;
 }
 
 void ColourQuestion::finish(bool ending, std::string_view last) {
@@ -149,10 +147,10 @@ void ColourQuestion::finish(bool ending, std::string_view last) {
     // A terminal that has answered some questions but not all is asked once
     // more; it answers in order, so once that answer has come, every answer
     // before it has too.
-    const bool heard =
-        answers_.fences() > 0 || std::any_of(answers_.colours().begin(), answers_.colours().end(),
-                                             [](const auto& colour) { return colour.has_value(); });
-    const bool ask_again = !ending && asked_ && heard && !answers_.fenced();
+    const bool heard = answers_.da1_replies() > 0 ||
+                       std::any_of(answers_.colours().begin(), answers_.colours().end(),
+                                   [](const auto& colour) { return colour.has_value(); });
+    const bool ask_again = !ending && asked_ && heard && !answers_.all_da1_replied();
     std::string bytes_out(ask_again ? k_device_attributes_request : std::string_view{});
     bytes_out += last;
     const bool written =
@@ -162,7 +160,7 @@ void ColourQuestion::finish(bool ending, std::string_view last) {
         const auto longest = Clock::now() + k_longest_late_wait;
         auto stop = Clock::now() + k_late_answer_wait;
         std::array<char, 4096> bytes;
-        while (answers_.fences() <= k_colour_slots && termination_signal_number() == 0) {
+        while (answers_.da1_replies() <= k_colour_slots && termination_signal_number() == 0) {
             const auto now = Clock::now();
             if (now >= stop) break;
             pollfd ready{in(), POLLIN, 0};

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/terminal_io.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
 #include "platform/terminal_palette.h"
@@ -19,26 +20,15 @@
 namespace platform {
 
 // What the environment says the terminal is, as far as colours go.
-enum class TerminalKind : std::uint8_t {
-    plain,
-    linux_console,  // TERM=linux: its own palette sequences, and no question
-    screen,         // inside GNU screen (STY): no colour change reaches the terminal
-    konsole,        // KONSOLE_VERSION: answers from a built-in table, never draws a set
-};
+using TerminalKind = base::TerminalKind;
 
 TerminalKind terminal_kind_from_environment();
 
-enum class QuestionEnd : std::uint8_t {
-    answered,     // every fence came
-    timed_out,    // the time ran out first
-    interrupted,  // Ctrl+C typed, or SIGINT
-    stopped,      // Esc typed
-    ended,        // SIGTERM or SIGHUP
-};
+using QuestionEnd = base::QuestionEnd;
 
 struct PaletteReport {
     ReportedPalette colours{};
-    int fences = 0;  // how many the terminal answered
+    int da1_replies = 0;  // how many the terminal answered
     QuestionEnd end = QuestionEnd::timed_out;
     // Typed meanwhile, decoded, but Ctrl+C and Esc; the first
     // k_most_question_keys, the rest dropped.
@@ -68,11 +58,11 @@ class ColourQuestion {
     TerminalKind kind() const { return kind_; }
     int fd() const { return terminal_.fd(); }  // drawn on
     int in() const { return terminal_.in(); }  // read
-    // Raw mode from here until finish; `farewell` is what a fatal signal
+    // Raw mode from here until finish; `restore_sequence` is what a fatal signal
     // writes before the mode goes back.
-    void switch_to_raw(std::string_view farewell);
-    void set_farewell(std::string_view farewell);
-    // Asks, and waits for the fences at most `timeout`, or until a key or a
+    void switch_to_raw(std::string_view restore_sequence);
+    void set_restore_sequence(std::string_view restore_sequence);
+    // Asks, and waits for the DA1 replies at most `timeout`, or until a key or a
     // signal ends the question.
     const PaletteReport& ask(std::chrono::milliseconds timeout);
     const PaletteReport& report() const { return report_; }

@@ -1,5 +1,5 @@
 #pragma once
-// The seam over the host's file calls. Every call gives its value or the
+// The interface over the host's file calls. Every call gives its value or the
 // errno the host reported, and nothing else: what a condition means to the
 // program is decided above this layer. Tests install a replacement (usually
 // derived from RealFileSystem) to inject any errno or a short write and to

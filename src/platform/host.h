@@ -1,5 +1,5 @@
 #pragma once
-// The seam between the services and the machine. The real host drives a
+// The interface between the services and the machine. The real host drives a
 // terminal and standard streams; tests install a fake one. Nothing here
 // knows of prompts, palettes or error numbers.
 #include <chrono>

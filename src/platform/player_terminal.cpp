@@ -83,13 +83,13 @@ void PlayerTerminal::write(std::string_view bytes) {
         write_all(question_.fd(), bytes);
 }
 
-void PlayerTerminal::append_colours(const PlayerFrame& frame) {
+void PlayerTerminal::append_colours(const base::PlayerColours& step) {
     std::array<Rgb, k_colour_slots> colours{};
     for (int c = 0; c < k_palette_entries; ++c)
         colours[static_cast<std::size_t>(k_entry_of_pc_colour[static_cast<std::size_t>(c)])] =
-            frame.pc_colours[static_cast<std::size_t>(c)];
-    colours[k_background_slot] = frame.background;
-    colours[k_foreground_slot] = frame.foreground;
+            step.pc[static_cast<std::size_t>(c)];
+    colours[k_background_slot] = step.background;
+    colours[k_foreground_slot] = step.foreground;
     if (changed_.none()) {
         changed_ = settable_;
         begin_changes();
@@ -141,8 +141,8 @@ void PlayerTerminal::keep_restore() {
     if (note_open_) write_colour_note(notes_, note_name_, note_on_file());
     // A fatal end leaves a kept note where it is, for --reset.
     const bool removable = note_open_ && !kept_note_;
-    set_palette_farewell(question_.fd(), restore_, ending_, removable ? notes_.fd() : -1,
-                         removable ? note_name_ : std::string());
+    set_palette_restore_sequence(question_.fd(), restore_, ending_, removable ? notes_.fd() : -1,
+                                 removable ? note_name_ : std::string());
 }
 
 // While the run goes on, what a kept note holds goes first, so --reset
@@ -173,42 +173,43 @@ void PlayerTerminal::take_late_answers() {
 
 // Between whole lines only the lead changes, and of it mostly a digit or
 // two: only the part from its first change to its last is written.
-void PlayerTerminal::append_line(const PlayerFrame& frame) {
+void PlayerTerminal::append_line(const base::PlayerStatus& status, bool whole) {
     std::size_t first = 0;
-    std::size_t last = frame.lead.size();
-    if (!frame.whole && frame.lead.size() == lead_.size()) {
-        while (first < last && frame.lead[first] == lead_[first]) ++first;
-        while (last > first && frame.lead[last - 1] == lead_[last - 1]) --last;
+    std::size_t last = status.lead.size();
+    if (!whole && status.lead.size() == lead_.size()) {
+        while (first < last && status.lead[first] == lead_[first]) ++first;
+        while (last > first && status.lead[last - 1] == lead_[last - 1]) --last;
     }
-    if (frame.whole || first < last) {
+    if (whole || first < last) {
         frame_ += '\r';
         if (first > 0) {
             frame_ += k_csi;
             frame_ += std::to_string(first);
             frame_ += 'C';
         }
-        frame_.append(frame.lead, first, last - first);
+        frame_.append(status.lead, first, last - first);
     }
-    lead_ = frame.lead;
-    if (!frame.whole) return;
-    if (frame.cell_width > 0) {
+    lead_ = status.lead;
+    if (!whole) return;
+    if (status.cell_width > 0) {
         frame_ += ' ';
         for (int c = 0; c < k_palette_entries; ++c)
-            append_pc_colour_cell(frame_, c, frame.cell_width);
+            append_pc_colour_cell(frame_, c, status.cell_width);
         frame_ += k_colour_reset;
     }
-    if (!frame.trail.empty()) {
+    if (!status.trail.empty()) {
         frame_ += ' ';
-        frame_ += frame.trail;
+        frame_ += status.trail;
     }
     frame_ += k_erase_line_end;
 }
 
-void PlayerTerminal::show(const PlayerFrame& frame) {
+void PlayerTerminal::show(const base::PlayerColours& colours, const base::PlayerStatus& status,
+                          bool whole) {
     frame_.clear();
     frame_ += k_begin_update;
-    append_colours(frame);
-    append_line(frame);
+    append_colours(colours);
+    append_line(status, whole);
     frame_ += k_end_update;
     write(frame_);
 }
@@ -247,7 +248,7 @@ void PlayerTerminal::take_input(Clock::time_point now) {
 PlayerWait PlayerTerminal::wait(Clock::time_point until) {
     PlayerWait result;
     if (!typed_.empty()) {
-        result.input = PlayerInput::keys;
+        result.kind = base::PlayerEventKind::key;
         result.keys.assign(typed_.begin(), typed_.end());
         typed_.clear();
         return result;
@@ -255,7 +256,7 @@ PlayerWait PlayerTerminal::wait(Clock::time_point until) {
     for (;;) {
         drain_signal_wakeups();
         if (int signal_number = termination_signal_number()) {
-            result.input = PlayerInput::ended;
+            result.kind = base::PlayerEventKind::ended;
             result.signal = signal_number;
             return result;
         }
@@ -264,7 +265,7 @@ PlayerWait PlayerTerminal::wait(Clock::time_point until) {
             // draws the rest, every colour again.
             write(k_hide_cursor);
             sent_valid_ = false;
-            result.input = PlayerInput::redraw;
+            result.kind = base::PlayerEventKind::redraw;
             return result;
         }
         Clock::time_point now = Clock::now();
@@ -272,11 +273,11 @@ PlayerWait PlayerTerminal::wait(Clock::time_point until) {
         take_input(now);
         while (auto key = decoder_.take_key()) result.keys.push_back(std::move(*key));
         if (!result.keys.empty()) {
-            result.input = PlayerInput::keys;
+            result.kind = base::PlayerEventKind::key;
             return result;
         }
         if (hung_up_) {
-            result.input = PlayerInput::ended;
+            result.kind = base::PlayerEventKind::ended;
             result.signal = SIGHUP;
             return result;
         }
@@ -308,7 +309,7 @@ void PlayerTerminal::give_back(bool keep) {
     const bool ending = hung_up_ || termination_signal_number() != 0;
     std::string last = keep ? std::string() : restore_ + ending_;
     last += leave_line();
-    set_palette_farewell(-1, {});
+    set_palette_restore_sequence(-1, {});
     question_.finish(ending, last);
     // The colours are back: nothing to reset, but for a note an earlier run
     // kept. Kept at the user's word, the note is the way back to those before.

@@ -11,36 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "base/terminal_io.h"
 #include "platform/colour_note.h"
 #include "platform/colour_question.h"
 #include "platform/keys.h"
 
 namespace platform {
 
-enum class PlayerInput : std::uint8_t {
-    time,    // the time waited for has come
-    keys,    // keys came (decoded key texts)
-    redraw,  // continued after a stop, or resized: draw everything again
-    ended,   // SIGINT, SIGTERM, SIGHUP, or the terminal hung up
-};
-
+// What ended a wait: for keys, the decoded key texts.
 struct PlayerWait {
-    PlayerInput input = PlayerInput::time;
+    base::PlayerEventKind kind = base::PlayerEventKind::time;
     std::vector<std::string> keys;
     int signal = 0;  // for ended
-};
-
-// One step as the terminal shows it: the 16 colours in PC order, the
-// default colours, and the status line, `lead` at every step, the colour
-// cells and `trail` when `whole`.
-struct PlayerFrame {
-    std::array<Rgb, k_palette_entries> pc_colours{};
-    Rgb foreground;
-    Rgb background;
-    std::string_view lead;
-    std::string_view trail;
-    int cell_width = 2;  // columns of each of the 16 colour cells; 0: none
-    bool whole = true;
 };
 
 class PlayerTerminal {
@@ -74,9 +56,10 @@ class PlayerTerminal {
 
     // A step, in one write: the slots whose colour changed since the last
     // step sent, and the status line's changes. Before the first change,
-    // what gives the changed slots back becomes the farewell of every end,
+    // what gives the changed slots back becomes the restore sequence of every end,
     // and the colour stack is pushed (once a run: a redraw pushes nothing).
-    void show(const PlayerFrame& frame);
+    // The colour cells and `trail` are drawn only when `whole`.
+    void show(const base::PlayerColours& colours, const base::PlayerStatus& status, bool whole);
     // Until `until`, or until keys, a signal or a stop and continue come.
     // A time that has come goes before keys, so keys never hold the play up.
     PlayerWait wait(Clock::time_point until);
@@ -86,7 +69,7 @@ class PlayerTerminal {
     void note(std::string_view line);
 
     // Ctrl+Z: the job stops as the terminal would stop it, after the stop's
-    // farewell; once continued, the next wait says to draw everything again.
+    // restore sequence; once continued, the next wait says to draw everything again.
     void suspend();
 
     // The cursor and the modes back, the keys and late answers still
@@ -103,8 +86,8 @@ class PlayerTerminal {
     void keep_restore();
     ColourNote note_on_file() const;
     void take_late_answers();
-    void append_colours(const PlayerFrame& frame);
-    void append_line(const PlayerFrame& frame);
+    void append_colours(const base::PlayerColours& colours);
+    void append_line(const base::PlayerStatus& status, bool whole);
 
     ColourQuestion question_;
     bool console_ = false;

@@ -79,8 +79,9 @@ class RealHost final : public Host {
     std::optional<RawMode> keyboard_mode_;
     Grid grid_;
     RenderState render_state_;
-    std::string frame_;     // reused, so a frame costs no allocation once grown
-    std::string farewell_;  // what leaves the terminal as a shell expects it, after the last frame
+    std::string frame_;  // reused, so a frame costs no allocation once grown
+    std::string
+        restore_sequence_;  // what leaves the terminal as a shell expects it, after the last frame
     std::string error_lines_;  // for standard error, once the terminal is given back
     TypedAhead typed_ahead_;
     KeyDecoder decoder_;
@@ -124,11 +125,11 @@ void RealHost::show_screen() {
     frame_.clear();
     render(render_state_, grid_, frame_);
     if (!frame_.empty()) write_all(screen_fd_, frame_);
-    farewell_.clear();
-    render_restore(render_state_, grid_, farewell_);
+    restore_sequence_.clear();
+    render_restore(render_state_, grid_, restore_sequence_);
     // The shell's prompt starts a line of its own.
-    if (grid_.cursor_col != 0) farewell_ += "\r\n";
-    screen_mode_->set_farewell(farewell_);
+    if (grid_.cursor_col != 0) restore_sequence_ += "\r\n";
+    screen_mode_->set_restore_sequence(restore_sequence_);
 }
 
 void RealHost::bell() {
@@ -269,9 +270,9 @@ void RealHost::leave_terminal() {
         show_screen();
         // At a quiet end the terminal may have stopped reading.
         if (termination_signal() != 0)
-            write_without_waiting(screen_fd_, farewell_);
+            write_without_waiting(screen_fd_, restore_sequence_);
         else
-            write_all(screen_fd_, farewell_);
+            write_all(screen_fd_, restore_sequence_);
     }
     keyboard_mode_.reset();
     screen_mode_.reset();

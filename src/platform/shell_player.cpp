@@ -12,7 +12,7 @@ namespace {
 // arguments: the bytes append_set_colour and append_console_set make.
 constexpr std::string_view k_set_format = R"('\033]4;%d;rgb:%02x/%02x/%02x\033\\')";
 constexpr std::string_view k_console_set_format = R"('\033]P%x%02x%02x%02x')";
-// An entry's question and the DA1 request that fences it, as the player
+// An entry's question and the DA1 request that follows it, whose reply marks its end, as the player
 // asks: the n-th DA1 answer closes the n-th question's answer, so an answer
 // without its entry's number (tmux 3.3) still tells whose it is.
 constexpr std::string_view k_question_format = R"('\033]4;%d;?\033\\\033[c')";
@@ -55,29 +55,29 @@ ask() {
     fi
     terminal -echo -icanon min 0 time 10
     printf "$question" $asked >/dev/tty
-    got= reads=0 fences=0
+    got= reads=0 da1s=0
     set -- $asked
-    while [ "$reads" -lt 64 ] && [ "$fences" -lt $# ]; do
+    while [ "$reads" -lt 64 ] && [ "$da1s" -lt $# ]; do
         # The dot keeps the line ends that ESC and BEL became.
         piece=$(dd bs=1024 count=1 </dev/tty 2>/dev/null | tr '\033\007' '\n\n'; echo .)
         piece=${piece%.}
         [ -n "$piece" ] || break
         got=$got$piece
-        fences=$(printf '%s\n' "$got" | grep -c '^\[?[0-9;]*c')
+        da1s=$(printf '%s\n' "$got" | grep -c '^\[?[0-9;]*c')
         reads=$((reads + 1))
     done
     terminal "$saved"
     saved=
-    fenced=0
+    replied=0
     while read -r kind number spec; do
         case $kind in
-        F) fenced=$((fenced + 1)) ;;
+        F) replied=$((replied + 1)) ;;
         C)
-            # An answer without its number answers the question its fence closes.
+            # An answer without its number answers the question the next DA1 reply closes.
             if [ "$number" = - ]; then
                 set -- $asked
-                [ "$fenced" -lt $# ] || continue
-                shift "$fenced"
+                [ "$replied" -lt $# ] || continue
+                shift "$replied"
                 number=$1
             fi
             eval "reported_$number=\$spec"

@@ -87,8 +87,13 @@ void on_termination(int signal_number) {
 
 void on_end_tick(int) {}
 
+// The file a signal that ends the process removes, NUL-terminated; empty
+// for none. No longer path names a file the host can open.
+std::array<char, 4096> removed_at_fatal_signal{};
+
 void on_fatal(int signal_number) {
     RawMode::restore_after_fault();
+    if (removed_at_fatal_signal[0] != '\0') ::unlink(removed_at_fatal_signal.data());
     // The handler was one-shot: raised again, the signal takes its default
     // action once this returns (or at once, for a fault that repeats).
     ::raise(signal_number);
@@ -112,7 +117,7 @@ void on_continue(int) {
 }
 
 // The keys' handler must not read the terminal while its mode is the shell's,
-// and a fatal signal waits until the farewell is written whole.
+// and a fatal signal waits until the restore sequence is written whole.
 sigset_t while_stopping() {
     sigset_t mask;
     sigemptyset(&mask);
@@ -146,9 +151,9 @@ void use_fault_stack() {
     ::sigaltstack(&stack, nullptr);
 }
 
-// Nothing interrupts the farewell: a second signal ending the process inside
+// Nothing interrupts the restore sequence: a second signal ending the process inside
 // it would leave the shell's terminal non-blocking.
-void end_with_farewell_on(int signal_number) {
+void end_with_restore_sequence_on(int signal_number) {
     sigset_t everything;
     sigfillset(&everything);
     handle(signal_number, on_fatal, static_cast<int>(SA_RESETHAND | SA_ONSTACK), &everything);
@@ -157,10 +162,22 @@ void end_with_farewell_on(int signal_number) {
 void end_on(int signal_number) {
     struct sigaction previous {};
     ::sigaction(signal_number, nullptr, &previous);
-    if (previous.sa_handler != SIG_IGN) end_with_farewell_on(signal_number);
+    if (previous.sa_handler != SIG_IGN) end_with_restore_sequence_on(signal_number);
 }
 
 }  // namespace
+
+void remove_at_fatal_signal(const std::string& path) {
+    // Held back while it changes, so a handler never reads half a path.
+    sigset_t everything;
+    sigset_t previous;
+    sigfillset(&everything);
+    ::sigprocmask(SIG_BLOCK, &everything, &previous);
+    removed_at_fatal_signal[0] = '\0';
+    if (path.size() < removed_at_fatal_signal.size())
+        std::copy(path.c_str(), path.c_str() + path.size() + 1, removed_at_fatal_signal.begin());
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
 
 void install_ending_handlers() {
     use_fault_stack();
@@ -192,7 +209,7 @@ void install_signal_handlers() {
     // error number for the program to report, not a silent death.
     handle(SIGPIPE, SIG_IGN, 0);
     handle(SIGXFSZ, SIG_IGN, 0);
-    for (int signal_number : fatal_signals) end_with_farewell_on(signal_number);
+    for (int signal_number : fatal_signals) end_with_restore_sequence_on(signal_number);
 }
 
 void die_of_signal(int signal_number, int fallback) {

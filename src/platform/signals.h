@@ -15,8 +15,12 @@ void install_signal_handlers();
 
 // For a mode that only writes and reads no keys: every signal that would end
 // the process, SIGINT, SIGTERM and SIGHUP among them, ends it at once, after
-// the farewell bytes. A signal the process was started ignoring stays ignored.
+// the restore sequence bytes. A signal the process was started ignoring stays ignored.
 void install_ending_handlers();
+
+// Until called again with an empty path, a signal that ends the process
+// removes this file first: one being written under a temporary name.
+void remove_at_fatal_signal(const std::string& path);
 
 // For a mode that reads no keys, after install_signal_handlers: SIGINT asks
 // for the quiet end as SIGTERM does (termination_signal_number gives SIGINT),

@@ -23,7 +23,7 @@ namespace {
 // them without allocating. Two buffers, so that one stays whole while the
 // other is rewritten, and a handler never writes half of them.
 template <std::size_t Size>
-struct Farewell {
+struct RestoreSequence {
     int fd = -1;
     std::array<std::array<char, Size>, 2> bytes{};
     std::array<std::size_t, 2> length{};
@@ -63,7 +63,7 @@ struct ModeSlot {
     unsigned order = 0;  // when the mode was set: later ones go back first
     bool raw_transfer = false;
     volatile std::sig_atomic_t active = 0;
-    Farewell<256> farewell;
+    RestoreSequence<256> restore_sequence;
 };
 
 // The screen's terminal, the keyboard's, and terminals named as files.
@@ -85,7 +85,7 @@ ModeSlot* set_mode(int fd, const termios& previous, const termios& mode) {
     slot->changed = mode;
     slot->order = ++modes_set;
     slot->raw_transfer = false;
-    slot->farewell.keep(fd, {});
+    slot->restore_sequence.keep(fd, {});
     // Marked first, so that a fault from here on finds the mode to put back.
     slot->active = 1;
     if (::tcsetattr(fd, TCSANOW, &mode) != 0) {
@@ -114,29 +114,29 @@ ModeSlot* next_set(unsigned after) {
     return found;
 }
 
-Farewell<64> output_farewell;
+RestoreSequence<64> output_restore_sequence;
 // 16 colours sent back exactly, each as long as an entry's sequence can be.
-Farewell<1024> palette_farewell;
+RestoreSequence<1024> palette_restore_sequence;
 // What only the run's end writes after them: the colour stack's pop.
-Farewell<16> palette_ending;
+RestoreSequence<16> palette_ending;
 // The note of the same colours: its directory, and its name ended by NUL,
 // empty for none.
 volatile std::sig_atomic_t palette_note_directory = -1;
 std::array<char, 256> palette_note{};
 
-void write_farewells(bool ending) {
-    output_farewell.write();
-    const bool palette = palette_farewell.write();
+void write_restore_sequences(bool ending) {
+    output_restore_sequence.write();
+    const bool palette = palette_restore_sequence.write();
     if (ending) palette_ending.write();
-    if (palette) ::tcflush(palette_farewell.fd, TCIFLUSH);
+    if (palette) ::tcflush(palette_restore_sequence.fd, TCIFLUSH);
     for (ModeSlot& slot : slots)
-        if (slot.active) slot.farewell.write();
+        if (slot.active) slot.restore_sequence.write();
 }
 
-// A terminal that reads takes a farewell's few bytes at once; one that does
+// A terminal that reads takes a restore sequence's few bytes at once; one that does
 // not is given this long in all before the rest is dropped.
-constexpr int farewell_waits = 5;
-constexpr int farewell_wait_milliseconds = 10;
+constexpr int restore_sequence_waits = 5;
+constexpr int restore_sequence_wait_milliseconds = 10;
 
 // Every mode still set goes back, the last set first, so that two on the
 // same device end in the mode the device had first.
@@ -256,9 +256,9 @@ bool write_without_waiting(int fd, std::string_view bytes) {
             continue;
         }
         bool full = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        if (!full || waits++ == farewell_waits) break;
+        if (!full || waits++ == restore_sequence_waits) break;
         pollfd ready{fd, POLLOUT, 0};
-        ::poll(&ready, 1, farewell_wait_milliseconds);
+        ::poll(&ready, 1, restore_sequence_wait_milliseconds);
     }
     if (made_non_blocking) ::fcntl(fd, F_SETFL, flags);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -329,21 +329,21 @@ RawMode::~RawMode() {
     slot.active = 0;
 }
 
-void RawMode::set_farewell(std::string_view bytes) {
+void RawMode::set_restore_sequence(std::string_view bytes) {
     if (slot_ < 0) return;
     ModeSlot& slot = slots[static_cast<std::size_t>(slot_)];
-    slot.farewell.keep(slot.fd, bytes);
+    slot.restore_sequence.keep(slot.fd, bytes);
 }
 
-void set_output_farewell(int fd, std::string_view bytes) {
-    output_farewell.keep(fd, bytes);
+void set_output_restore_sequence(int fd, std::string_view bytes) {
+    output_restore_sequence.keep(fd, bytes);
 }
 
-void set_palette_farewell(int fd, std::string_view bytes, std::string_view ending,
-                          int note_directory, std::string_view note) {
+void set_palette_restore_sequence(int fd, std::string_view bytes, std::string_view ending,
+                                  int note_directory, std::string_view note) {
     palette_note[0] = '\0';
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    palette_farewell.keep(fd, bytes);
+    palette_restore_sequence.keep(fd, bytes);
     palette_ending.keep(fd, bytes.empty() ? std::string_view() : ending);
     palette_note_directory = note_directory;
     if (note.empty() || note.size() >= palette_note.size()) return;
@@ -355,15 +355,15 @@ void set_palette_farewell(int fd, std::string_view bytes, std::string_view endin
 }
 
 void RawMode::restore_after_fault() {
-    write_farewells(true);
-    if (!palette_farewell.text().empty() && palette_note[0] != '\0')
+    write_restore_sequences(true);
+    if (!palette_restore_sequence.text().empty() && palette_note[0] != '\0')
         ::unlinkat(palette_note_directory, palette_note.data(), 0);
     put_back_previous_modes();
     for (ModeSlot& slot : slots) slot.active = 0;
 }
 
 void RawMode::give_back_for_stop() {
-    write_farewells(false);
+    write_restore_sequences(false);
     put_back_previous_modes();
 }
 

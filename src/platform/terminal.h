@@ -57,23 +57,23 @@ bool write_all(int fd, std::string_view bytes);
 // For an end that must not wait on a terminal nobody reads: `bytes` go out
 // as far as the descriptor takes them within a moment, and the rest is
 // dropped; true when all went. Async-signal-safe, so the signal handlers
-// write their farewells with it.
+// write their restore sequences with it.
 bool write_without_waiting(int fd, std::string_view bytes);
 
 // Bytes that leave an output whose mode the program never changes (colours
 // on a terminal it only writes to) as a shell expects it, written by
 // restore_after_fault before the modes go back; empty bytes clear them.
-void set_output_farewell(int fd, std::string_view bytes);
+void set_output_restore_sequence(int fd, std::string_view bytes);
 
 // Bytes that give a terminal's palette back (the player's colours), written
-// by every end that writes the farewells, a stop included, before the modes
+// by every end that writes the restore sequences, a stop included, before the modes
 // go back; `ending` after them only by an end of the run, never by a stop
 // (the colour stack's pop: one a run). The terminal's waiting input is then
 // discarded, so no late answer reaches the shell. A fatal signal's end then
 // removes `note` in the directory open as `note_directory`, the file that
 // noted the same colours. Empty bytes clear them.
-void set_palette_farewell(int fd, std::string_view bytes, std::string_view ending = {},
-                          int note_directory = -1, std::string_view note = {});
+void set_palette_restore_sequence(int fd, std::string_view bytes, std::string_view ending = {},
+                                  int note_directory = -1, std::string_view note = {});
 
 // A terminal named as a file: switched to raw transfer (no translation of
 // control characters) until end_raw_transfer, and given back at every end,
@@ -130,13 +130,13 @@ class RawMode {
 
     // The bytes that leave the screen as a shell expects it, written to this
     // terminal before its mode goes back when a fatal signal ends the run.
-    void set_farewell(std::string_view bytes);
+    void set_restore_sequence(std::string_view bytes);
 
-    // For a fatal signal's handler (async-signal-safe): writes the farewell
+    // For a fatal signal's handler (async-signal-safe): writes the restore sequence
     // bytes and puts every mode still set back.
     static void restore_after_fault();
     // For the job-control handlers (async-signal-safe): every mode still set
-    // goes back, after the farewell bytes, while the process stops, and is
+    // goes back, after the restore sequence bytes, while the process stops, and is
     // set again once it continues.
     static void give_back_for_stop();
     static void take_back_after_stop();

@@ -231,14 +231,14 @@ std::string PaletteAnswerReader::take_other() {
     return std::exchange(other_, {});
 }
 
-// An answer without its entry's number answers the question its fence
+// An answer without its entry's number answers the question its DA1 reply
 // closes.
 void PaletteAnswerReader::take_osc() {
     if (overlong_) return;
     auto answer = parse_colour_answer(sequence_);
     if (!answer) return;
-    if (!answer->slot && fences_ >= k_palette_entries) return;
-    colours_[static_cast<std::size_t>(answer->slot.value_or(fences_))] = answer->colour;
+    if (!answer->slot && da1_replies_ >= k_palette_entries) return;
+    colours_[static_cast<std::size_t>(answer->slot.value_or(da1_replies_))] = answer->colour;
 }
 
 // The byte after an ESC: an OSC, a CSI, or (anything else) a key that
@@ -313,7 +313,7 @@ void PaletteAnswerReader::read_byte(char byte) {
             const auto c = static_cast<unsigned char>(byte);
             if (c >= 0x40 && c <= 0x7e) {
                 if (byte == 'c')
-                    ++fences_;
+                    ++da1_replies_;
                 else
                     other_ += sequence_;
                 state_ = State::ground;

@@ -56,11 +56,11 @@ void append_console_set(std::string& out, int entry, Rgb colour);
 // palette (SGR 40-47, 100-107), so it changes as the palette does.
 void append_pc_colour_cell(std::string& out, int pc_colour, int width);
 
-// The questions, one a slot, each with a DA1 request behind it as its fence:
+// The questions, one a slot, each with a DA1 request behind it, whose reply marks its end:
 // terminals answer in order, so whatever comes before the n-th DA1 answer
 // answers question n, even from a terminal whose answer leaves out the
 // entry's number (tmux 3.3), and a terminal that reports no colours answers
-// the fences alone.
+// the DA1 replies alone.
 std::string colour_question();
 
 // What gives the terminal back the slots a run changed, and nothing else:
@@ -73,7 +73,7 @@ inline constexpr std::size_t k_longest_answer = 512;
 
 // Reads what a terminal sends after colour_question: colour answers with 1
 // to 4 hex digits per component, ended by BEL, ST or a bare ESC, in any
-// order, and the DA1 answers that fence them. Anything else (keys typed
+// order, and the DA1 replies that follow them. Anything else (keys typed
 // meanwhile) is handed on as it came. Fed in pieces, it keeps a sequence
 // cut in two until its rest comes. Each byte is looked at once.
 class PaletteAnswerReader {
@@ -84,9 +84,9 @@ class PaletteAnswerReader {
     void settle();
     // Bytes wait for the rest of a sequence (settle hands them on).
     bool waiting() const { return state_ != State::ground; }
-    // Every fence has been answered: no colour answer follows.
-    bool fenced() const { return fences_ >= k_colour_slots; }
-    int fences() const { return fences_; }  // DA1 answers so far
+    // Every DA1 request has its reply: no colour answer follows.
+    bool all_da1_replied() const { return da1_replies_ >= k_colour_slots; }
+    int da1_replies() const { return da1_replies_; }  // DA1 answers so far
     const ReportedPalette& colours() const { return colours_; }
     // Bytes that were not answers, in order, taken once.
     std::string take_other();
@@ -102,7 +102,7 @@ class PaletteAnswerReader {
     bool overlong_ = false;  // the OSC passed k_longest_answer
     std::string other_;
     ReportedPalette colours_{};
-    int fences_ = 0;
+    int da1_replies_ = 0;
 };
 
 // One answered colour body: "4;A;rgb:R/G/B", "4;rgb:R/G/B" with no entry,

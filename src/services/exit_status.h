@@ -8,8 +8,10 @@
 namespace services {
 
 enum class ExitStatus : std::uint8_t {
-    script_written = 0,  // also every mode that did what it was asked
-    no_script = 1,       // the user stopped the run: Esc at the choice, 0 steps
+    success = 0,  // the script was written, or the mode did what it was asked
+    // The user stopped the run: Esc at the choice, 0 steps, a key that
+    // stopped the player before the fade had played whole.
+    stopped = 1,
     usage = 2,           // a command line no mode takes
     // What a file holds cannot be read: a malformed script or palette. A
     // file that cannot be found, opened or read ends with the error's number
@@ -22,9 +24,6 @@ enum class ExitStatus : std::uint8_t {
     broken = 130,         // Ctrl+C, Ctrl+Break, SIGINT
     reader_gone = 141,    // standard output's reader has gone (EPIPE), as a filter ends
 };
-
-// A success under the name a mode that writes no script reads better with.
-inline constexpr ExitStatus k_success = ExitStatus::script_written;
 
 // An error end ends with the error's number.
 constexpr ExitStatus error_status(Error error) {

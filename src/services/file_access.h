@@ -40,6 +40,23 @@ FoundFile find_file_to_read(std::string_view name, NameRules rules, bool names_i
 Error open_error(int host_error);
 Error transfer_error(int host_error);
 
+// The calls by which a file named on the command line is made for writing,
+// those that write and close it, and the rename that puts a file written
+// whole in its place; each refusal's error comes from the same tables. On a
+// device, a full disk is a device fault.
+enum class OutputCall : std::uint8_t { open, create, open_after_creating, transfer, rename };
+Error output_error(int host_error, OutputCall call, bool character_device = false);
+// The host took fewer bytes than given: on a device that is a device fault.
+Error short_write_error(bool character_device);
+// The rule a refusal of a name is for: the host's limits for a name, or none.
+NameFault name_fault_of(int host_error);
+// The host refused the access a call asked for.
+bool access_denied(int host_error);
+// Where a name given on the command line as a file to write leads: the file
+// of that name, else the existing one the dialogue would find for it, else
+// a new file with the name exactly as given.
+std::string output_path(std::string_view name);
+
 // Whether two names given on the command line reach the same file (device
 // and inode) on the host, "-" being standard input; a device never counts.
 bool same_file(std::string_view name, std::string_view other);
@@ -49,16 +66,8 @@ void open_record_file(std::string_view name, int file_number, int record_length,
                       CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void read_record(int file_number, std::int32_t record_number, std::uint8_t* destination, int length,
                  CallSite where = {__builtin_FILE(), __builtin_LINE()});
-void open_text_output(std::string_view name, int file_number, NameRules rules = NameRules::typed,
+void open_text_output(std::string_view name, int file_number,
                       CallSite where = {__builtin_FILE(), __builtin_LINE()});
-// A name given on the command line as a file to write whole, found as
-// open_text_output finds it: written under a temporary name in its
-// directory, which takes its place only when close_file closes it complete.
-// Every other end (an error, a signal, close_all_files) removes what was
-// written, leaving a file of that name as it was. A device or a FIFO, and
-// a file in a directory the user may not write, are written in place.
-void open_replacing_output(std::string_view name, int file_number,
-                           CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // Standard output as a text output file: a disk file it was redirected to
 // keeps what it holds, as any pipe or device is never cut.
 void open_standard_output(int file_number, CallSite where = {__builtin_FILE(), __builtin_LINE()});

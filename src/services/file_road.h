@@ -1,8 +1,10 @@
 #pragma once
-// The one road by which every mode that reads a named file reads it: the
-// name found as the command line's names are found ("-" is standard input),
-// the file opened, read by lines or by bytes, and every fault given as the
-// dialogue's error number, so the same name fails the same way everywhere.
+// The one road by which every mode reads and writes a named file: a name to
+// read found as the command line's names are found ("-" is standard input),
+// the file opened, read by lines or by bytes; a name to write made by the
+// output rules ("-" is standard output), written and closed; and every fault
+// given as the dialogue's error number, so the same name fails the same way
+// everywhere.
 // The dialogue's own numbered files take their errors from the same tables
 // (services/file_access.h). One interface, so the modes run against a file in
 // memory in tests; the real side is services/real_file_road.h.
@@ -11,18 +13,32 @@
 #include <string>
 #include <string_view>
 
+#include "base/terminal_io.h"
 #include "services/messages.h"
 #include "services/name_resolution.h"
 
 namespace services {
 
-enum class LineRead : std::uint8_t { line, end, failed };
+using LineRead = base::LineRead;
 
 // Why a file could not be opened or read: the error number, and the rule
 // that refused a bad name.
 struct FileFault {
     Error error = Error::device_io_error;
     NameFault name_fault = NameFault::none;
+    // Standard output's reader has gone: a quiet end, as a filter ends.
+    bool reader_gone = false;
+};
+
+// How a named file is written.
+enum class Writing : std::uint8_t {
+    in_place,
+    // Under a temporary name in its directory, which takes the name only
+    // when the file is complete: a fault or a signal that ends the run
+    // removes what was written, leaving a file of that name as it was. A
+    // device or a FIFO, and a file in a directory the user may not write,
+    // are written in place.
+    whole,
 };
 
 class FileRoad {
@@ -47,8 +63,20 @@ class FileRoad {
     virtual bool rewind() = 0;
     // The input cannot seek, so what is read is kept for the second pass.
     virtual bool input_kept() const { return false; }
-    // Why the last open, read or rewind failed.
+    // Why the last open, read, rewind, create, write or close failed.
     virtual FileFault fault() const = 0;
+
+    // The file a mode writes, made for writing by the output rules: the file
+    // of that name, else the existing one the dialogue would find for it,
+    // else a new file with the name exactly as given; "-" is standard output,
+    // never cut. In place, what it held goes only when the first bytes do;
+    // whole, see Writing.
+    virtual bool create(std::string_view name, Writing writing) = 0;
+    // All of the bytes, after those written before.
+    virtual bool write(std::string_view bytes) = 0;
+    // Writes what waits and lets the file go; a file written whole takes
+    // its name only now.
+    virtual bool close_output() = 0;
 };
 
 }  // namespace services

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "base/control_keys.h"
 #include "platform/host.h"
 #include "platform/keys.h"
 #include "services/console.h"
@@ -18,7 +19,6 @@ namespace {
 using platform::ScanCode;
 
 constexpr int k_tab_stop = 8;
-constexpr std::string_view k_ctrl_c = "\x03";
 
 int length(const LineEditor& line) {
     return static_cast<int>(line.line.size());
@@ -356,7 +356,7 @@ std::string read_line(CallSite where) {
                 wait_for_key();
                 continue;
             case platform::KeyEvent::ctrl_break:
-                edit = apply_key(line, k_ctrl_c);
+                edit = apply_key(line, base::k_ctrl_c_key);
                 break;
             case platform::KeyEvent::end_of_input:
                 // Past the echo, so the report does not land on the answer.

@@ -24,12 +24,7 @@ enum class PlayerKey : std::uint8_t {
     other,
 };
 
-enum class PlayerEventKind : std::uint8_t {
-    time,    // the time waited for has come
-    key,     // a key came
-    redraw,  // continued after a stop, or resized: the step is set again
-    ended,   // SIGTERM, SIGHUP, or the terminal has gone: `signal` says which
-};
+using PlayerEventKind = base::PlayerEventKind;
 
 struct PlayerEvent {
     PlayerEventKind kind = PlayerEventKind::time;
@@ -37,34 +32,12 @@ struct PlayerEvent {
     int signal = 0;
 };
 
-// The status line: `lead` is redrawn at every step, `trail` after the 16
-// colour cells only when it changes.
-struct PlayerStatus {
-    std::string lead;
-    std::string trail;
-    int cell_width = 2;  // columns of each of the 16 colour cells; 0: none
-};
+using PlayerStatus = base::PlayerStatus;
 
 // A step as it shows: the 16 colours in PC order, 8 bits a component.
 using StepColours = std::array<Rgb, 16>;
 
-// A step as the player sets it: the 16 colours, and the default text colour
-// and background the screen shows them on.
-struct PlayerColours {
-    StepColours pc{};
-    Rgb foreground;
-    Rgb background;
-    bool operator==(const PlayerColours&) const = default;
-};
-
-// What the environment says of the terminal the player found.
-enum class PlayerTerminalKind : std::uint8_t {
-    none,  // no terminal at all
-    plain,
-    linux_console,  // its own palette sequences, no question, no default colours
-    screen,         // inside GNU screen: no colour change reaches the terminal
-    konsole,        // takes colour changes but never shows them
-};
+using PlayerColours = base::PlayerColours;
 
 // The colours a terminal is asked for: its 16 entries, in its own order,
 // then its default foreground and background.
@@ -92,7 +65,7 @@ class PlayerIo {
     virtual void write_error(std::string_view text) = 0;
 
     // The terminal is found, nothing changed on it.
-    virtual PlayerTerminalKind find_terminal() = 0;
+    virtual TerminalKind find_terminal() = 0;
     // Raw mode, the cursor hidden, the terminal's colours asked for; from
     // the first show every end gives back what it changed. The default
     // colours are set with each step when `defaults`, each only where the

@@ -34,7 +34,7 @@ struct EndState {
     std::uint16_t end_code = 0;  // the report's number, or 0: no closing key prompt
     // Says how the run ended, and is 0 only when the script was written, so
     // whoever started the run can tell a failed or broken one from a success.
-    ExitStatus status = ExitStatus::script_written;
+    ExitStatus status = ExitStatus::success;
     // Made when the error comes, while the failing file is still the one
     // noted; written once the terminal is given back.
     std::string error_line;
@@ -179,7 +179,7 @@ void end_program(CallSite where) {
 void end_without_script(std::string_view reason, CallSite where) {
     EndInProgress end;
     state.end_code = 0;
-    state.status = ExitStatus::no_script;
+    state.status = ExitStatus::stopped;
     if (!reason.empty()) state.error_line = std::string(k_program_prefix) + std::string(reason);
     close_and_exit(where);
 }

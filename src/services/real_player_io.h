@@ -12,7 +12,7 @@ class RealPlayerIo final : public PlayerIo {
   public:
     void write_error(std::string_view text) override;
 
-    PlayerTerminalKind find_terminal() override;
+    TerminalKind find_terminal() override;
     ColourReport take_terminal(bool defaults, bool may_keep) override;
     int columns() override { return terminal_.columns(); }
     void show(const PlayerColours& colours, const PlayerStatus& status, bool whole) override;

@@ -1,6 +1,6 @@
 #include "services/real_streams.h"
 
-#include "platform/preview_io.h"
+#include "platform/standard_streams.h"
 #include "platform/signals.h"
 
 namespace services {
@@ -14,8 +14,7 @@ RealStreams::~RealStreams() {
 }
 
 OutputFacts RealStreams::output_facts() {
-    const platform::OutputFacts facts = platform::standard_output_facts();
-    return {facts.terminal, facts.columns, facts.rows, facts.direct_colour};
+    return platform::standard_output_facts();
 }
 
 bool RealStreams::write_output(std::string_view bytes) {

@@ -13,16 +13,12 @@
 #include <string_view>
 
 #include "base/colour.h"
+#include "base/terminal_io.h"
 #include "services/terminal_colours.h"
 
 namespace services {
 
-struct OutputFacts {
-    bool terminal = false;  // standard output is a terminal
-    int columns = 80;       // its size, or 80 by 24 when it tells none
-    int rows = 24;
-    bool direct_colour = false;  // it takes 24-bit colour
-};
+using OutputFacts = base::OutputFacts;
 
 using Rgb = base::Rgb;
 

@@ -3,26 +3,10 @@
 #include "platform/colour_note.h"
 #include "platform/colour_question.h"
 #include "platform/signals.h"
-#include "services/question_end.h"
 
 namespace services {
 
 const std::array<int, 16> k_entry_of_pc_colour = platform::k_entry_of_pc_colour;
-
-QuestionEnd question_end(platform::QuestionEnd end) {
-    switch (end) {
-        case platform::QuestionEnd::interrupted:
-            return QuestionEnd::interrupted;
-        case platform::QuestionEnd::stopped:
-            return QuestionEnd::stopped;
-        case platform::QuestionEnd::ended:
-            return QuestionEnd::ended;
-        case platform::QuestionEnd::answered:
-        case platform::QuestionEnd::timed_out:
-            return QuestionEnd::answered;
-    }
-    return QuestionEnd::answered;
-}
 
 namespace {
 
@@ -43,9 +27,9 @@ TerminalAnswer terminal_colours() {
     TerminalAnswer answer;
     answer.no_terminal = !reading;
     if (!reading) return answer;
-    answer.konsole = reading->kind == platform::TerminalKind::konsole;
-    answer.screen = reading->kind == platform::TerminalKind::screen;
-    answer.end = question_end(reading->report.end);
+    answer.konsole = reading->kind == TerminalKind::konsole;
+    answer.screen = reading->kind == TerminalKind::screen;
+    answer.end = reading->report.end;
     TerminalColours colours;
     for (std::size_t entry = 0; entry < colours.size(); ++entry) {
         const std::optional<ReportedRgb> colour = reported(reading->report.colours[entry]);

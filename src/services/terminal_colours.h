@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/terminal_io.h"
+
 namespace services {
 
 // The terminal entry that shows PC colour c; the map is its own inverse, so
@@ -24,13 +26,8 @@ struct ReportedRgb {
 // The terminal's entries, in its own order (ANSI: black, red, green, ...).
 using TerminalColours = std::array<ReportedRgb, 16>;
 
-// How the colour question ended.
-enum class QuestionEnd : std::uint8_t {
-    answered,     // every question answered, or the time ran out
-    interrupted,  // Ctrl+C or SIGINT: nothing has changed
-    stopped,      // Esc: nothing has changed
-    ended,        // SIGTERM or SIGHUP: nothing has changed
-};
+using QuestionEnd = base::QuestionEnd;
+using TerminalKind = base::TerminalKind;
 
 // What the terminal said when asked: its colours when it reported every
 // entry, else how many of them it did report (none, with no terminal).

@@ -45,6 +45,25 @@ bool FakeModeIo::rewind() {
     return true;
 }
 
+bool FakeModeIo::create(std::string_view name, services::Writing) {
+    created = name;
+    written.clear();
+    fault_ = {services::Error::too_many_files};
+    return creates;
+}
+
+bool FakeModeIo::write(std::string_view bytes) {
+    fault_ = {services::Error::disk_full};
+    if (!takes) return false;
+    written += bytes;
+    return true;
+}
+
+bool FakeModeIo::close_output() {
+    closed = true;
+    return true;
+}
+
 bool FakeModeIo::write_output(std::string_view bytes) {
     ++writes;
     if (refuse_output) return false;

@@ -27,7 +27,13 @@ class FakeModeIo : public services::Streams, public services::FileRoad {
     services::OutputFacts facts;
     services::TerminalAnswer terminal;  // what the terminal reports
 
-    std::string opened;  // the name opened ("-" for standard input)
+    bool creates = true;  // false: create fails as a full directory does, 67
+    bool takes = true;    // false: a write fails as on a full disk, 61
+
+    std::string opened;   // the name opened ("-" for standard input)
+    std::string created;  // the name made to write ("-" for standard output)
+    std::string written;  // what the file written holds
+    bool closed = false;  // the file written was let go
     std::string output;
     std::string errors;
     int writes = 0;
@@ -40,6 +46,9 @@ class FakeModeIo : public services::Streams, public services::FileRoad {
     bool read_bytes(std::string& bytes, std::size_t most) override;
     bool rewind() override;
     services::FileFault fault() const override { return fault_; }
+    bool create(std::string_view name, services::Writing writing) override;
+    bool write(std::string_view bytes) override;
+    bool close_output() override;
 
     services::OutputFacts output_facts() override { return facts; }
     bool write_output(std::string_view bytes) override;

@@ -27,7 +27,7 @@ class FakePlayerIo : public services::PlayerIo, public services::FileRoad {
         services::PlayerEvent event;
     };
     bool opens = true;
-    services::PlayerTerminalKind terminal = services::PlayerTerminalKind::plain;
+    services::TerminalKind terminal = services::TerminalKind::plain;
     services::ColourReport report = all_reported();  // what take_terminal gives
     int terminal_columns = 80;
     int columns_after_redraw = 0;  // set: the width a redraw comes with (a resize)
@@ -55,8 +55,12 @@ class FakePlayerIo : public services::PlayerIo, public services::FileRoad {
     bool read_bytes(std::string&, std::size_t) override { return false; }
     bool rewind() override { return false; }
     services::FileFault fault() const override { return {services::Error::file_not_found}; }
+    // The player writes no file.
+    bool create(std::string_view, services::Writing) override { return false; }
+    bool write(std::string_view) override { return false; }
+    bool close_output() override { return false; }
     void write_error(std::string_view text) override { errors += text; }
-    services::PlayerTerminalKind find_terminal() override { return terminal; }
+    services::TerminalKind find_terminal() override { return terminal; }
     services::ColourReport take_terminal(bool follow_defaults, bool keep_allowed) override {
         taken = true;
         defaults = follow_defaults;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,15 +46,30 @@ inline char process_state(pid_t pid) {
     return state;
 }
 
+// The system call the program sleeps in, with its first argument (the
+// descriptor, for a read or a write), from /proc/PID/syscall; none while it
+// runs or is stopped.
+struct SleepingCall {
+    long number = -1;
+    long first_argument = -1;
+};
+inline std::optional<SleepingCall> sleeping_call(pid_t pid) {
+    if (process_state(pid) != 'S') return std::nullopt;
+    std::istringstream syscall(proc_file(pid, "syscall"));
+    SleepingCall call;
+    std::string argument;
+    if (!(syscall >> call.number)) return std::nullopt;
+    if (syscall >> argument) call.first_argument = std::stol(argument, nullptr, 16);
+    return call;
+}
+
 // Waits on /proc until the program sleeps in one of the calls.
 inline testing::AssertionResult blocks_in(pid_t pid, std::initializer_list<long> calls) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::istringstream syscall(proc_file(pid, "syscall"));
-        long now = -1;
-        if (process_state(pid) == 'S' && (syscall >> now))
+        if (const std::optional<SleepingCall> now = sleeping_call(pid))
             for (long call : calls)
-                if (now == call) return testing::AssertionSuccess();
+                if (now->number == call) return testing::AssertionSuccess();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return testing::AssertionFailure() << "the program never blocked";

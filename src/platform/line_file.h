@@ -1,52 +1,18 @@
 #pragma once
-// The machine side of the modes that only show a file: the file read line by
-// line (twice) or as its first bytes, and what kind of stream standard output
-// is. They never change the terminal's mode: they only write to it.
+// A file, or standard input, read by lines or by bytes, as the road reads a
+// mode's file.
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "base/terminal_io.h"
 
 namespace platform {
 
-struct OutputFacts {
-    bool terminal = false;  // standard output is a terminal
-    int columns = 80;       // its size, or 80 by 24 when it tells none
-    int rows = 24;
-    bool direct_colour = false;  // COLORTERM says it takes 24-bit colour
-};
-
-OutputFacts standard_output_facts();
-
-// When standard output is a terminal: from now on a signal that ends the
-// process puts its colours back first; true when it did so.
-// `clear_colour_guard` ends it.
-bool guard_standard_output_colours();
-void clear_colour_guard();
-
-// Why standard output refused bytes: empty when it took them all.
-struct WriteRefusal {
-    std::string text;
-    bool reader_gone = false;  // EPIPE: its reader has gone
-};
-WriteRefusal write_standard_output(std::string_view bytes);
-void write_standard_error(std::string_view text);
-
-// A write to a pipe whose reader has gone fails with EPIPE instead of
-// ending the process unseen.
-void take_refused_writes_as_errors();
-
-// Standard output was closed when the program started. Call it before
-// anything opens a descriptor.
-bool standard_output_closed();
-// From now on every write to standard output is refused (EBADF), while its
-// descriptor stays taken, so no file the program opens lands there.
-void refuse_writes_on_standard_output();
-
-enum class LineRead { line, end, failed };
+using LineRead = base::LineRead;
 
 // A file, or standard input, read from where it stands. One that cannot seek
 // (a pipe, a FIFO, a terminal) is copied to a temporary file while it is
