@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fade/format_reading.h"
+#include "fade/parser_guard.h"
 #include "fade/script_reader.h"
 #include "fade/theme_formats.h"
 #include "services/terminal_colours.h"
@@ -475,9 +476,18 @@ PaletteReading read_palette(std::string_view bytes, const PaletteRequest& reques
         return reading;
     }
     Palette palette;
-    Fault fault = bytes.size() > k_longest_palette_file
-                      ? whole_file("longer than any palette, more than 1 MiB")
-                      : row->read(source, palette);
+    Fault fault;
+    if (bytes.size() > k_longest_palette_file) {
+        fault = whole_file("longer than any palette, more than 1 MiB");
+    } else {
+        // What a parser's tree throws as a reader walks it is the file's
+        // fault as much as what the parser throws.
+        try {
+            fault = row->read(source, palette);
+        } catch (...) {
+            fault = parser_fault(bytes);
+        }
+    }
     if (fault) return faulty(row->format, request.name, std::move(*fault));
     reading.format = row->format;
     reading.palette = row->order == ColourOrder::ansi ? pc_order(palette) : palette;

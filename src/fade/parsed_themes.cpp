@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "fade/parser_guard.h"
 #include "fade/script_reader.h"
 #include "fade/theme_formats.h"
 
@@ -65,36 +66,11 @@ Fault text_colour(std::int64_t line, std::string_view where, const std::optional
 // TOML: Alacritty's [colors.normal] and [colors.bright] of colour names,
 // WezTerm's [colors] with the lists ansi and brights.
 
-// toml++ 3.3 reaches a point it marks unreachable when it asks whether a
-// letter from U+00A1 to U+0499 is white space, as it does wherever one
-// stands outside a string or a comment (where TOML takes none). Each such
-// letter is read as U+FFFD: one letter for another, so every line and
-// column stands, and a fault still shows where the letter was.
-std::string without_unreachable_letters(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0u;
-        const unsigned letter = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
-        if (lead >= 0xC2 && lead <= 0xD2 && (next & 0xC0u) == 0x80 && letter >= 0xA1 &&
-            letter <= 0x499) {
-            out += "\xEF\xBF\xBD";
-            ++at;
-        } else {
-            out += text[at];
-        }
-    }
-    return out;
-}
-
 std::optional<toml::table> toml_of(const Source& source, Fault& fault) {
     try {
-        return toml::parse(without_unreachable_letters(text_of(source.bytes)));
-    } catch (const toml::parse_error& error) {
-        fault = fault_at_line(static_cast<std::int64_t>(error.source().begin.line),
-                              std::string(error.description()) + " (column " +
-                                  number_text(error.source().begin.column) + ")");
+        return toml::parse(toml_text_for_parser(text_of(source.bytes)));
+    } catch (...) {
+        fault = parser_fault(source.bytes);
         return std::nullopt;
     }
 }
@@ -190,14 +166,8 @@ namespace {
 std::optional<YAML::Node> yaml_of(const Source& source, Fault& fault) {
     try {
         return YAML::Load(std::string(text_of(source.bytes)));
-    } catch (const YAML::Exception& error) {
-        fault = fault_at_line(
-            error.mark.is_null() ? 0 : error.mark.line + 1,
-            error.msg +
-                (error.mark.is_null()
-                     ? std::string()
-                     : " (column " +
-                           number_text(error.mark.column + 1) + ")"));
+    } catch (...) {
+        fault = parser_fault(source.bytes);
         return std::nullopt;
     }
 }
@@ -212,17 +182,10 @@ std::optional<std::string> yaml_text(const YAML::Node& node) {
 }
 
 std::optional<Json> json_of(const Source& source, Fault& fault) {
-    const std::string_view text = text_of(source.bytes);
     try {
-        return Json::parse(text, nullptr, true, true);
-    } catch (const Json::parse_error& error) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: what"
-        const std::string what = error.what();
-        const std::size_t column = what.find("column ");
-        const std::size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
-        const std::string cause = colon == std::string::npos ? what : what.substr(colon + 2);
-        const std::size_t at = error.byte > 0 ? error.byte - 1 : 0;
-        fault = fault_at_line(line_of_offset(text, at), cause);
+        return json_document(text_of(source.bytes));
+    } catch (...) {
+        fault = parser_fault(source.bytes);
         return std::nullopt;
     }
 }

@@ -1,0 +1,366 @@
+#include "fade/parser_guard.h"
+
+#include <toml++/toml.h>
+#include <yaml-cpp/depthguard.h>
+#include <yaml-cpp/yaml.h>
+
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "fade/script_reader.h"
+
+namespace fade::format_reading {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A refusal of the guard's own, thrown so that the one catch reads it as it
+// reads a parser's.
+struct GuardRefusal {
+    std::int64_t line;
+    std::string what;
+};
+
+// A number a file gives is shown this long at most.
+constexpr std::size_t k_shown_number = 32;
+// And a parser's message, which may quote a file's text, this long.
+constexpr std::size_t k_shown_message = 200;
+
+// The text, cut after `most` bytes (and back to a character's start) with
+// "..." where it was longer.
+std::string shortened(std::string_view text, std::size_t most) {
+    if (text.size() <= most) return std::string(text);
+    while (most > 0 && (static_cast<unsigned char>(text[most]) & 0xC0u) == 0x80u) --most;
+    return std::string(text.substr(0, most)) + "...";
+}
+
+// TOML: what toml++ is handed.
+
+constexpr std::string_view k_unknown_character = "\xEF\xBF\xBD";
+
+bool is_bare_key_character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' || c == '-';
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool is_ascii(char c) {
+    return (static_cast<unsigned char>(c) & 0x80u) == 0;
+}
+
+// One pass over the text, knowing where strings, comments, keys and table
+// headers are, as far as toml++ needs it known: it stops at a text's first
+// fault, so the pass may lose its way after one.
+class TomlGuard {
+  public:
+    explicit TomlGuard(std::string_view text) : text_(text) { out_.reserve(text.size()); }
+
+    std::string run() {
+        while (at_ < text_.size()) step();
+        return std::move(out_);
+    }
+
+  private:
+    void step() {
+        const char c = text_[at_];
+        if (!is_ascii(c)) {
+            line_start_ = false;
+            take_unknown();
+        } else if (c == '\n') {
+            take(1);
+            // An array may go on over lines; a key, a header or a value may not.
+            if (open_.empty()) {
+                line_start_ = true;
+                in_key_ = false;
+            }
+        } else if (is_blank(c) || c == '\r') {
+            take(1);
+        } else if (c == '#') {
+            while (at_ < text_.size() && text_[at_] != '\n') take(1);
+        } else if (c == '"' || c == '\'') {
+            if (line_start_) begin_key(Key::key);
+            line_start_ = false;
+            string(c);
+        } else if (line_start_ && c == '[') {
+            line_start_ = false;
+            header();
+        } else {
+            if (line_start_) begin_key(Key::key);
+            line_start_ = false;
+            structure(c);
+            take(1);
+        }
+    }
+
+    enum class Key : std::uint8_t { key, header };
+
+    void begin_key(Key key) {
+        in_key_ = true;
+        key_ = key;
+        parts_ = 1;
+    }
+
+    // toml++ takes the first character after a header's brackets to begin
+    // its key, asserting that it can.
+    void header() {
+        std::size_t next = at_ + 1;
+        while (next < text_.size() && is_blank(text_[next])) ++next;
+        if (next < text_.size() && text_[next] == '[') ++next;
+        while (next < text_.size() && is_blank(text_[next])) ++next;
+        if (next < text_.size() && !is_bare_key_character(text_[next]) && text_[next] != '"' &&
+            text_[next] != '\'' && text_[next] != ']')
+            throw GuardRefusal{line_, "a table header without a key"};
+        begin_key(Key::header);
+        take(1);
+    }
+
+    void structure(char c) {
+        if (in_key_) {
+            if (c == '.' && ++parts_ > k_most_key_parts)
+                throw GuardRefusal{
+                    line_, std::string(key_ == Key::header ? "a table header" : "a dotted key") +
+                               " of more than " + number_text(k_most_key_parts) + " parts"};
+            if (c == '=' || (c == ']' && key_ == Key::header)) in_key_ = false;
+            if (c == '}') close();
+            return;
+        }
+        if (c == '[' || c == '{') open_.push_back(c);
+        if (c == '{' || (c == ',' && !open_.empty() && open_.back() == '{')) begin_key(Key::key);
+        if (c == ']' || c == '}') close();
+    }
+
+    void close() {
+        in_key_ = false;
+        if (!open_.empty()) open_.pop_back();
+    }
+
+    void string(char quote) {
+        const bool multi_line = text_.substr(at_, 3) == std::string(3, quote);
+        take(multi_line ? 3 : 1);
+        if (quote == '\'')
+            literal_string(multi_line);
+        else if (multi_line)
+            multi_line_basic_string();
+        else
+            basic_string();
+    }
+
+    // The closing quotes of a multi-line string: up to two more belong to
+    // its text.
+    bool closes(char quote) {
+        std::size_t run = 0;
+        while (at_ + run < text_.size() && text_[at_ + run] == quote) ++run;
+        if (run < 3) {
+            take(run);
+            return false;
+        }
+        take(std::min<std::size_t>(run, 5));
+        return true;
+    }
+
+    void literal_string(bool multi_line) {
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '\'' && multi_line) {
+                if (closes('\'')) return;
+            } else if (c == '\'' || (c == '\n' && !multi_line)) {
+                if (c == '\'') take(1);
+                return;
+            } else {
+                take_character();
+            }
+        }
+    }
+
+    void basic_string() {
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '\n') return;
+            if (c == '"') {
+                take(1);
+                return;
+            }
+            if (c == '\\') take(1);
+            if (at_ < text_.size() && text_[at_] != '\n') take_character();
+        }
+    }
+
+    // toml++ asks whether the character after a backslash is white space,
+    // and whether each one after a line-ending backslash is, till the text
+    // goes on.
+    void multi_line_basic_string() {
+        bool asked = false;
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '"') {
+                if (closes('"')) return;
+                asked = false;
+            } else if (c == '\\') {
+                take(1);
+                if (at_ >= text_.size()) return;
+                const char escaped = text_[at_];
+                if (!is_ascii(escaped))
+                    take_unknown();
+                else if (is_blank(escaped) || escaped == '\r' || escaped == '\n')
+                    asked = true;
+                else
+                    take(1);
+            } else if (is_blank(c) || c == '\r' || c == '\n') {
+                take(1);
+            } else {
+                if (asked && !is_ascii(c))
+                    take_unknown();
+                else
+                    take_character();
+                asked = false;
+            }
+        }
+    }
+
+    // The bytes of the UTF-8 character at the position; one for a byte that
+    // begins none.
+    std::size_t character_length() const {
+        const auto lead = static_cast<unsigned char>(text_[at_]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::size_t n = 1;
+        while (n < length && at_ + n < text_.size() &&
+               (static_cast<unsigned char>(text_[at_ + n]) & 0xC0u) == 0x80u)
+            ++n;
+        return n;
+    }
+
+    void take_character() { take(character_length()); }
+
+    void take_unknown() {
+        out_ += k_unknown_character;
+        at_ += character_length();
+    }
+
+    void take(std::size_t count) {
+        for (const char c : text_.substr(at_, count)) {
+            out_ += c;
+            if (c == '\n') ++line_;
+        }
+        at_ += count;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::int64_t line_ = 1;
+    std::string out_;
+    std::vector<char> open_;  // the arrays and inline tables a value opened
+    bool line_start_ = true;  // outside every array and inline table, nothing yet on the line
+    bool in_key_ = false;
+    Key key_ = Key::key;
+    std::size_t parts_ = 0;
+};
+
+// JSON: nlohmann's own document builder, which also keeps the key a value
+// stands under, so that a number too large to hold is refused as the colour
+// fault it is, at its line.
+class JsonBuilder {
+  public:
+    JsonBuilder(std::string_view text, Json& document) : text_(text), dom_(document) {}
+
+    bool null() { return after_value(dom_.null()); }
+    bool boolean(bool value) { return after_value(dom_.boolean(value)); }
+    bool number_integer(Json::number_integer_t value) {
+        return after_value(dom_.number_integer(value));
+    }
+    bool number_unsigned(Json::number_unsigned_t value) {
+        return after_value(dom_.number_unsigned(value));
+    }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        return after_value(dom_.number_float(value, text));
+    }
+    bool string(Json::string_t& value) { return after_value(dom_.string(value)); }
+    bool binary(Json::binary_t& value) { return after_value(dom_.binary(value)); }
+    bool start_object(std::size_t size) { return after_value(dom_.start_object(size)); }
+    bool end_object() { return dom_.end_object(); }
+    bool start_array(std::size_t size) { return after_value(dom_.start_array(size)); }
+    bool end_array() { return dom_.end_array(); }
+    bool key(Json::string_t& key) {
+        key_ = key;
+        return dom_.key(key);
+    }
+
+    template <typename Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+        if constexpr (std::is_same_v<Exception, Json::out_of_range>) {
+            const std::size_t start = position > token.size() ? position - token.size() : 0;
+            throw GuardRefusal{line_of_offset(text_, start),
+                               (key_.empty() ? std::string() : key_ + ": ") +
+                                   not_a_colour(shortened(token, k_shown_number))};
+        }
+        return dom_.parse_error(position, token, error);
+    }
+
+  private:
+    bool after_value(bool going_on) {
+        key_.clear();
+        return going_on;
+    }
+
+    std::string_view text_;
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    std::string key_;  // the key whose value comes next, if one does
+};
+
+}  // namespace
+
+std::string toml_text_for_parser(std::string_view text) {
+    return TomlGuard(text).run();
+}
+
+Json json_document(std::string_view text) {
+    Json document;
+    JsonBuilder builder(text, document);
+    Json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true, true);
+    return document;
+}
+
+Fault parser_fault(std::string_view bytes) {
+    const std::string_view text = text_of(bytes);
+    try {
+        throw;
+    } catch (const GuardRefusal& refusal) {
+        return fault_at_line(refusal.line, refusal.what);
+    } catch (const toml::parse_error& error) {
+        return fault_at_line(static_cast<std::int64_t>(error.source().begin.line),
+                             shortened(error.description(), k_shown_message) + " (column " +
+                                 number_text(error.source().begin.column) + ")");
+    } catch (const YAML::DeepRecursion& error) {
+        return fault_at_line(error.mark.line + 1, "collections nested too deeply to read");
+    } catch (const YAML::Exception& error) {
+        if (error.mark.is_null()) return whole_file(shortened(error.msg, k_shown_message));
+        return fault_at_line(error.mark.line + 1, shortened(error.msg, k_shown_message) +
+                                                      " (column " +
+                                                      number_text(error.mark.column + 1) + ")");
+    } catch (const Json::parse_error& error) {
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: what"
+        const std::string what = error.what();
+        const std::size_t column = what.find("column ");
+        const std::size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
+        const std::string_view cause = colon == std::string::npos
+                                           ? std::string_view(what)
+                                           : std::string_view(what).substr(colon + 2);
+        const std::size_t at = error.byte > 0 ? error.byte - 1 : 0;
+        return fault_at_line(line_of_offset(text, at), shortened(cause, k_shown_message));
+    } catch (const std::bad_alloc&) {
+        return whole_file("more than tarnvel can hold in memory");
+    } catch (const std::exception& error) {
+        return whole_file(shortened(error.what(), k_shown_message));
+    } catch (...) {
+        return whole_file("the file's parser gave up on it");
+    }
+}
+
+}  // namespace fade::format_reading

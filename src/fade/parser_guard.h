@@ -1,0 +1,36 @@
+#pragma once
+// What the theme files' parsers are handed and what becomes of what they
+// throw: a TOML text bounded and spelt so toml++ can take any of it, a JSON
+// document whose number faults keep their line, and the one fault for any
+// exception a parser or its tree throws.
+#include <cstddef>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+
+#include "fade/format_reading.h"
+
+namespace fade::format_reading {
+
+// The parts a TOML key or table header may have: toml++ walks its tables by
+// recursion, so a key of many thousand parts would overflow the stack. Each
+// level of its nesting limit (256 arrays and inline tables) may hold such a
+// key, and the deepest of those trees still fits the smallest stack.
+inline constexpr std::size_t k_most_key_parts = 16;
+
+// The TOML text as toml++ is given it: each character it would ask about and
+// cannot classify (one from outside ASCII outside a string or a comment, or
+// after a backslash in a multi-line string) read as U+FFFD, so every line
+// and column stands. A key of more parts than the limit, or a table header
+// without a key, is refused by a throw that parser_fault reads.
+std::string toml_text_for_parser(std::string_view text);
+
+// The JSON document, comments allowed. A number too large to hold is a
+// colour fault at its line, under the key it is the value of.
+nlohmann::json json_document(std::string_view text);
+
+// Called inside a catch: the fault of the exception in flight, at the line
+// of `bytes` that it names, its text cut short where a file gave it.
+Fault parser_fault(std::string_view bytes);
+
+}  // namespace fade::format_reading
