@@ -443,4 +443,98 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
     }
 }
 
+// `piece` `times` times over, `between` between each two.
+std::string repeated(std::string_view piece, std::size_t times, std::string_view between = "") {
+    std::string out;
+    for (std::size_t n = 0; n < times; ++n) {
+        if (n > 0) out += between;
+        out += piece;
+    }
+    return out;
+}
+
+// Files made to break a parser: numbers too large to hold, keys and nesting
+// deep enough to overflow its stack, letters it cannot classify, a header
+// its assertion refuses, an alias bomb. Each ends of itself (the runner's
+// limit is generous) with 65 and its line, for every reader, the dialogue
+// included, and no file is written.
+TEST_F(PaletteFormatsRun, AHostileThemeIsStatusSixtyFiveWithItsLineForEveryReader) {
+    const std::string toml_head = "[colors.normal]\nblack = \"#000000\"\n";
+    const std::string not_classified =
+        "Error while parsing root table: expected keys, tables, whitespace or comments, saw "
+        "'\xef\xbf\xbd' (column 1)\n";
+    std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x]\n";
+    for (int n = 1; n <= 30; ++n)
+        bomb += "b" + std::to_string(n) + ": &b" + std::to_string(n) + " [" +
+                repeated(n == 1 ? "*a" : "*b" + std::to_string(n - 1), 9, ", ") + "]\n";
+    const std::vector<Broken> cases{
+        {"a JSON number past any double", "wt.json",
+         R"({"name":"X","black":1e400,"brightWhite":"#ffffff"})",
+         "tarnvel: wt.json:1: black: \"1e400\" is not a colour: give #rrggbb\n"},
+        {"a JSON number past any negative double", "wt.json",
+         "{\"name\":\"X\",\n\"black\":-1e999,\"brightWhite\":\"#ffffff\"}",
+         "tarnvel: wt.json:2: black: \"-1e999\" is not a colour: give #rrggbb\n"},
+        {"a JSON integer of 100,000 digits, cut short", "wt.json",
+         "{\"name\":\"X\",\n\n\"red\":" + std::string(100000, '9') +
+             ",\"brightWhite\":\"#ffffff\"}",
+         "tarnvel: wt.json:3: red: \"" + std::string(32, '9') +
+             "...\" is not a colour: give #rrggbb\n"},
+        {"a TOML key of 300,000 parts", "deep.toml",
+         toml_head + repeated("a", 300000, ".") + " = \"#000000\"\n",
+         "tarnvel: deep.toml:3: a dotted key of more than 16 parts\n"},
+        {"a TOML table header of 300,000 parts", "deep.toml",
+         toml_head + "[" + repeated("a", 300000, ".") + "]\n",
+         "tarnvel: deep.toml:3: a table header of more than 16 parts\n"},
+        {"a letter of U+2C5E-U+2FFF outside a string", "letter.toml",
+         "[colors.normal]\n\xe2\xb1\x9e = 1\n", "tarnvel: letter.toml:2: " + not_classified},
+        {"a letter of U+3001-U+3057 outside a string", "letter.toml",
+         "[colors.normal]\n\xe3\x81\x82 = 1\n", "tarnvel: letter.toml:2: " + not_classified},
+        {"a letter of U+FB26-U+FEFE outside a string", "letter.toml",
+         "[colors.normal]\n\xef\xbb\xbe = 1\n", "tarnvel: letter.toml:2: " + not_classified},
+        {"a letter after a line-ending backslash", "letter.toml",
+         "[colors.normal]\nblack = \"\"\"\\\n   \xe3\x81\x82\"\"\"\n",
+         "tarnvel: letter.toml:2: colors.normal.black: \"\\xef\\xbf\\xbd\" is not a colour: give "
+         "#rrggbb\n"},
+        {"a TOML table header without a key", "at.toml", toml_head + "[@]\n",
+         "tarnvel: at.toml:3: a table header without a key\n"},
+        {"TOML nested past the parser's limit", "deep.toml",
+         "[colors.normal]\nblack = " + std::string(100000, '[') + std::string(100000, ']') + "\n",
+         "tarnvel: deep.toml:2: Error while parsing value: exceeded maximum nested value depth of "
+         "256 (TOML_MAX_NESTED_VALUES) (column 265)\n"},
+        {"a YAML alias bomb", "bomb.yaml", bomb + "base00: *b30\n",
+         "tarnvel: bomb.yaml:32: base00 has no colour (in YAML a # begins a comment: quote the "
+         "colour)\n"},
+        {"YAML nested 100,000 deep", "deep.yaml",
+         "base00: " + std::string(100000, '[') + std::string(100000, ']') + "\n",
+         "tarnvel: deep.yaml:1: collections nested too deeply to read\n"},
+        {"JSON nested 500,000 deep", "wt.json",
+         "{\"name\":\"X\",\"brightWhite\":\"#ffffff\",\n\"black\": " + std::string(500000, '[') +
+             std::string(500000, ']') + "}\n",
+         "tarnvel: wt.json: scheme \"X\", black: not a text such as \"#rrggbb\"\n"},
+        {"a plist nested 60,000 deep", "deep.itermcolors",
+         "<?xml version=\"1.0\"?>\n<plist>\n<dict>\n<key>Ansi 0 Color</key>\n" +
+             repeated("<dict>", 60000) + "\n</plist>\n",
+         "tarnvel: deep.itermcolors:6: Start-end tags mismatch\n"},
+    };
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ff::write_file(c.name, c.bytes);
+        for (const std::vector<std::string>& reader : std::vector<std::vector<std::string>>{
+                 {"--palette", c.name},
+                 {"--from", c.name, "--white", "--steps", "3", "--wait", "1", "--out", "fade.txt"},
+             }) {
+            SCOPED_TRACE(reader.front());
+            const Ran ran = run(reader);
+            EXPECT_EQ(ran.status, 65);
+            EXPECT_EQ(ran.out, "");
+            EXPECT_EQ(ran.err, c.line);
+        }
+        const Ran typed = dialogue(c.name);
+        EXPECT_EQ(typed.status, 65);
+        EXPECT_EQ(typed.err, c.line);
+        fs::remove(c.name);
+        EXPECT_EQ(ff::entries(dir.path()), std::vector<std::string>{}) << "nothing written";
+    }
+}
+
 }  // namespace
