@@ -497,6 +497,9 @@ TEST_F(PaletteFormatsRun, AHostileThemeIsStatusSixtyFiveWithItsLineForEveryReade
          "#rrggbb\n"},
         {"a TOML table header without a key", "at.toml", toml_head + "[@]\n",
          "tarnvel: at.toml:3: a table header without a key\n"},
+        {"a TOML array's brace where its value should be", "wt.toml",
+         "[colors]\nansi = [\"#000000\", # black\n  }]\n",
+         "tarnvel: wt.toml:3: a '}' where the array's value should be\n"},
         {"TOML nested past the parser's limit", "deep.toml",
          "[colors.normal]\nblack = " + std::string(100000, '[') + std::string(100000, ']') + "\n",
          "tarnvel: deep.toml:2: Error while parsing value: exceeded maximum nested value depth of "

@@ -71,6 +71,7 @@ class TomlGuard {
   private:
     void step() {
         const char c = text_[at_];
+        if (c != '\n' && c != '\r' && c != '#' && !is_blank(c)) value_comes(c);
         if (!is_ascii(c)) {
             line_start_ = false;
             take_unknown();
@@ -101,6 +102,15 @@ class TomlGuard {
     }
 
     enum class Key : std::uint8_t { key, header };
+
+    // toml++ takes what follows an array's bracket or comma, once blanks,
+    // line ends and comments are past, to begin a value unless it is a comma
+    // or the closing bracket, asserting that it can.
+    void value_comes(char c) {
+        if (value_due_ && c == '}')
+            throw GuardRefusal{line_, "a '}' where the array's value should be"};
+        value_due_ = false;
+    }
 
     void begin_key(Key key) {
         in_key_ = true;
@@ -133,6 +143,7 @@ class TomlGuard {
             return;
         }
         if (c == '[' || c == '{') open_.push_back(c);
+        value_due_ = c == '[' || (c == ',' && !open_.empty() && open_.back() == '[');
         if (c == '{' || (c == ',' && !open_.empty() && open_.back() == '{')) begin_key(Key::key);
         if (c == ']' || c == '}') close();
     }
@@ -259,6 +270,7 @@ class TomlGuard {
     std::vector<char> open_;  // the arrays and inline tables a value opened
     bool line_start_ = true;  // outside every array and inline table, nothing yet on the line
     bool in_key_ = false;
+    bool value_due_ = false;  // in an array, after its bracket or a comma
     Key key_ = Key::key;
     std::size_t parts_ = 0;
 };
