@@ -74,6 +74,9 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
          "[colors.normal]\nblack = \"#000000\" \xc3\xa9\n", PaletteFormat::alacritty_toml,
          "pal:2: Error while parsing key-value pair: expected a comment or whitespace, saw "
          "'\xef\xbf\xbd' (column 19)"},
+        {"Alacritty TOML: a letter in a colour's string, shown as it is",
+         "[colors.normal]\nblack = \"\xe3\x81\x82\"\n", PaletteFormat::alacritty_toml,
+         R"(pal:2: colors.normal.black: "\xe3\x81\x82" is not a colour: give #rrggbb)"},
         {"Alacritty TOML: a number for a colour", "[colors.normal]\nblack = 0\n",
          PaletteFormat::alacritty_toml,
          "pal:2: colors.normal.black: not a text such as \"#rrggbb\""},
@@ -117,6 +120,31 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
         EXPECT_EQ(reading.message, c.message);
         EXPECT_EQ(reading.palette.components, fade::Palette{}.components);
     }
+}
+
+// What toml++ is handed differs from the file only where toml++ would fail
+// on it, so letters it cannot classify in comments and strings, keys of the
+// most parts and arrays over lines read as they are.
+TEST(ThemeFormats, TomlReadsLettersInStringsAndCommentsAndKeysOfSixteenParts) {
+    const fade::PaletteReading reading = read(R"(# あ ⱞ ﻾
+[colors.normal]
+black = "#000000" # あ
+"あ" = 'ⱞ'
+note = """﻾
+あ \\あ \"あ"""" # """
+quoted = '''あ'''
+list = [ # あ
+  1.5, { a.b = 'あ' }, "ⱞ",
+]
+a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p = 1
+[colors.bright]
+white = "#ffffff"
+)");
+    ASSERT_FALSE(reading.fault) << reading.message;
+    EXPECT_EQ(reading.format, PaletteFormat::alacritty_toml);
+    std::string colours;
+    for (int c = 0; c < 15; ++c) colours += "000000 ";
+    EXPECT_EQ(fade::palette_file_bytes(reading.palette), palette_file_of(colours + "ffffff"));
 }
 
 // settings.json: comments, other settings, and two schemes.
