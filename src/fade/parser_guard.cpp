@@ -71,18 +71,27 @@ class TomlGuard {
   private:
     void step() {
         const char c = text_[at_];
-        if (c != '\n' && c != '\r' && c != '#' && !is_blank(c)) value_comes(c);
-        if (!is_ascii(c)) {
-            line_start_ = false;
-            take_unknown();
-        } else if (c == '\n') {
+        const bool spacing = is_blank(c) || c == '\r' || c == '\n';
+        if (spacing || c == '#') {
+            word_ = false;
+        } else {
+            value_comes(c);
+            // toml++ reads a bare value (a number, a date, true) to the
+            // character that ends it: a quote or a bracket within is its own.
+            if (word_ && c != ']' && c != '}' && c != ',') {
+                take_outside_strings();
+                return;
+            }
+            word_ = false;
+        }
+        if (c == '\n') {
             take(1);
             // An array may go on over lines; a key, a header or a value may not.
             if (open_.empty()) {
                 line_start_ = true;
                 in_key_ = false;
             }
-        } else if (is_blank(c) || c == '\r') {
+        } else if (spacing) {
             take(1);
         } else if (c == '#') {
             while (at_ < text_.size() && text_[at_] != '\n') take(1);
@@ -97,7 +106,7 @@ class TomlGuard {
             if (line_start_) begin_key(Key::key);
             line_start_ = false;
             structure(c);
-            take(1);
+            take_outside_strings();
         }
     }
 
@@ -142,6 +151,7 @@ class TomlGuard {
             if (c == '}') close();
             return;
         }
+        word_ = std::string_view("[]{},=").find(c) == std::string_view::npos;
         if (c == '[' || c == '{') open_.push_back(c);
         value_due_ = c == '[' || (c == ',' && !open_.empty() && open_.back() == '[');
         if (c == '{' || (c == ',' && !open_.empty() && open_.back() == '{')) begin_key(Key::key);
@@ -250,6 +260,13 @@ class TomlGuard {
 
     void take_character() { take(character_length()); }
 
+    void take_outside_strings() {
+        if (is_ascii(text_[at_]))
+            take(1);
+        else
+            take_unknown();
+    }
+
     void take_unknown() {
         out_ += k_unknown_character;
         at_ += character_length();
@@ -271,6 +288,7 @@ class TomlGuard {
     bool line_start_ = true;  // outside every array and inline table, nothing yet on the line
     bool in_key_ = false;
     bool value_due_ = false;  // in an array, after its bracket or a comma
+    bool word_ = false;       // within a bare value
     Key key_ = Key::key;
     std::size_t parts_ = 0;
 };
