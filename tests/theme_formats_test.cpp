@@ -10,6 +10,7 @@
 
 #include "fade/palette_formats.h"
 #include "fade/palette_writers.h"
+#include "fade/parser_guard.h"
 #include "palette_fixtures.h"
 #include "theme_fixtures.h"
 
@@ -145,6 +146,20 @@ white = "#ffffff"
     std::string colours;
     for (int c = 0; c < 15; ++c) colours += "000000 ";
     EXPECT_EQ(fade::palette_file_bytes(reading.palette), palette_file_of(colours + "ffffff"));
+}
+
+// The deepest tree the limits let toml++ build: a key of the most parts at
+// each of its 256 levels of nesting, which it walks by recursion.
+TEST(ThemeFormats, TheDeepestTomlTheLimitsAllowReads) {
+    std::string key = "a";
+    for (std::size_t part = 1; part < fade::format_reading::k_most_key_parts; ++part) key += ".a";
+    std::string deep = "[colors.normal]\n" + key + " = ";
+    for (int level = 1; level < 256; ++level) deep += "{" + key + " = ";
+    deep += "1" + std::string(255, '}') + "\nblack = \"#000000\"\nwhite = \"#aaaaaa\"\n";
+    const fade::PaletteReading reading = read(deep);
+    ASSERT_FALSE(reading.fault) << reading.message;
+    EXPECT_EQ(fade::palette_file_bytes(reading.palette),
+              palette_file_of("000000 000000 000000 000000 000000 000000 000000 aaaaaa"));
 }
 
 // settings.json: comments, other settings, and two schemes.
