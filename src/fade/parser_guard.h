@@ -21,8 +21,9 @@ inline constexpr std::size_t k_most_key_parts = 16;
 // The TOML text as toml++ is given it: each character it would ask about and
 // cannot classify (one from outside ASCII outside a string or a comment, or
 // after a backslash in a multi-line string) read as U+FFFD, so every line
-// and column stands. A key of more parts than the limit, or a table header
-// without a key, is refused by a throw that parser_fault reads.
+// and column stands. What toml++ would assert it never sees (a table header
+// without a key, a '}' where an array's value begins) and a key of more
+// parts than the limit are refused by a throw that parser_fault reads.
 std::string toml_text_for_parser(std::string_view text);
 
 // The JSON document, comments allowed. A number too large to hold is a
