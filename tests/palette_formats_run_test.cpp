@@ -479,6 +479,10 @@ TEST_F(PaletteFormatsRun, AHostileThemeIsStatusSixtyFiveWithItsLineForEveryReade
              ",\"brightWhite\":\"#ffffff\"}",
          "tarnvel: wt.json:3: red: \"" + std::string(32, '9') +
              "...\" is not a colour: give #rrggbb\n"},
+        {"a YAML number of 100,000 digits, cut short", "gogh.yml",
+         "color_01: " + std::string(100000, '9') + "\n",
+         "tarnvel: gogh.yml:1: color_01: \"" + std::string(32, '9') +
+             "...\" is not a colour: give #rrggbb\n"},
         {"a TOML key of 300,000 parts", "deep.toml",
          toml_head + repeated("a", 300000, ".") + " = \"#000000\"\n",
          "tarnvel: deep.toml:3: a dotted key of more than 16 parts\n"},

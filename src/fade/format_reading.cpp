@@ -156,7 +156,13 @@ std::optional<Rgb8> theme_colour(std::string_view value, BareHex bare) {
 }
 
 std::string not_a_colour(std::string_view value) {
-    return quoted(value) + " is not a colour: give #rrggbb";
+    return quoted(shortened(value, 32)) + " is not a colour: give #rrggbb";
+}
+
+std::string shortened(std::string_view text, std::size_t most) {
+    if (text.size() <= most) return std::string(text);
+    while (most > 0 && (static_cast<unsigned char>(text[most]) & 0xC0u) == 0x80u) --most;
+    return std::string(text.substr(0, most)) + "...";
 }
 
 std::int64_t line_of_offset(std::string_view bytes, std::size_t offset) {

@@ -98,8 +98,13 @@ std::optional<Rgb8> hash_colour(std::string_view digits);
 // "#rrrrggggbbbb"), "0xrrggbb", or "rrggbb" where the format spells it so.
 enum class BareHex : std::uint8_t { refused, taken };
 std::optional<Rgb8> theme_colour(std::string_view value, BareHex bare = BareHex::refused);
-// What a value that is not such a colour is called in a fault.
+// What a value that is not such a colour is called in a fault, cut to the
+// first 32 characters: no colour is longer.
 std::string not_a_colour(std::string_view value);
+
+// A file's text for a message, cut after `most` bytes (back to the start of
+// a character) with "..." where it was longer.
+std::string shortened(std::string_view text, std::size_t most);
 
 // The line of a byte offset, from 1.
 std::int64_t line_of_offset(std::string_view bytes, std::size_t offset);

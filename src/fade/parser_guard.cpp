@@ -27,18 +27,8 @@ struct GuardRefusal {
     std::string what;
 };
 
-// A number a file gives is shown this long at most.
-constexpr std::size_t k_shown_number = 32;
-// And a parser's message, which may quote a file's text, this long.
+// A parser's message, which may quote a file's text, is shown this long.
 constexpr std::size_t k_shown_message = 200;
-
-// The text, cut after `most` bytes (and back to a character's start) with
-// "..." where it was longer.
-std::string shortened(std::string_view text, std::size_t most) {
-    if (text.size() <= most) return std::string(text);
-    while (most > 0 && (static_cast<unsigned char>(text[most]) & 0xC0u) == 0x80u) --most;
-    return std::string(text.substr(0, most)) + "...";
-}
 
 // TOML: what toml++ is handed.
 
@@ -327,8 +317,7 @@ class JsonBuilder {
         if constexpr (std::is_same_v<Exception, Json::out_of_range>) {
             const std::size_t start = position > token.size() ? position - token.size() : 0;
             throw GuardRefusal{line_of_offset(text_, start),
-                               (key_.empty() ? std::string() : key_ + ": ") +
-                                   not_a_colour(shortened(token, k_shown_number))};
+                               (key_.empty() ? std::string() : key_ + ": ") + not_a_colour(token)};
         }
         return dom_.parse_error(position, token, error);
     }
