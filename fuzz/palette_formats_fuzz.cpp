@@ -118,12 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!reading.message.empty()) std::abort();
     if (!std::ranges::all_of(reading.palette.components, fade::in_range)) std::abort();
 
-    // A 48-byte file of 0-63 values is the palette file, whatever it spells:
-    // the line ends that make a text that long or longer change what it is.
+    // A 48-byte file of 0-63 values is the palette file, whatever it spells,
+    // and a binary format is told by its bytes and its size: the line ends
+    // that make a text one of those change what it is.
     const std::string crlf = with_cr_lf(bytes);
     if (!is_binary(reading.format) && !is_parsed(reading.format) && !bytes.starts_with("RIFF") &&
-        !palette_file_sized(crlf) && !same(reading, fade::read_palette(crlf, {.name = k_name})))
-        std::abort();
+        !palette_file_sized(crlf)) {
+        const fade::PaletteReading again = fade::read_palette(crlf, {.name = k_name});
+        if (!is_binary(again.format) && !same(reading, again)) std::abort();
+    }
     reads_back(reading.palette);
     return 0;
 }
