@@ -91,22 +91,21 @@ bool answers_defaults(Answers kind) {
 }
 
 // What gives the test terminal its theme back: every entry and (unless
-// `palette_only`) both default colours, then the colour stack's pop.
-std::string restore_bytes(Answers kind, bool palette_only = false) {
+// `palette_only`) both default colours where it reported them (those it did
+// not report were never set), then, at an end, the colour stack's pop.
+std::string restore_bytes(Answers kind, bool palette_only = false, bool pop = true) {
     std::string out;
     for (int n = 0; n < 16; ++n)
         out += answers_entry(kind, n)
                    ? "\x1b]4;" + std::to_string(n) + ";rgb:" + theme_colour(kind, n) + "\x1b\\"
                    : "\x1b]104;" + std::to_string(n) + "\x1b\\";
-    if (!palette_only) {
+    if (!palette_only && answers_defaults(kind)) {
         for (bool background : {false, true}) {
             const std::string number = background ? "11" : "10";
-            out += answers_defaults(kind)
-                       ? "\x1b]" + number + ";rgb:" + default_colour(kind, background) + "\x1b\\"
-                       : "\x1b]1" + number + "\x1b\\";
+            out += "\x1b]" + number + ";rgb:" + default_colour(kind, background) + "\x1b\\";
         }
     }
-    return out + k_pop_colours;
+    return pop ? out + k_pop_colours : out;
 }
 
 // Reads the program's questions as they come and answers each in turn.
@@ -235,6 +234,7 @@ class PlayerOnTerminal : public testing::Test {
         fade_files::write_file("FADE.TXT", script(2, "10000"));
         fade_files::write_file("QUICK.TXT", script(2, "5"));
         std::filesystem::create_directory(runtime());
+        std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
     }
 
     PtyOptions options(Answers kind, std::vector<std::string> env = {"TERM=xterm"}) {
@@ -501,11 +501,15 @@ TEST_F(PlayerOnTerminal, KeepLeavesTheFinalColoursAfterAWholePlayAlone) {
     EXPECT_EQ(kept.output().find("\x1b]104;"), std::string::npos);
     EXPECT_TRUE(kept.output().ends_with("\x1b[?2026l" + k_leave_line));
 
+    EXPECT_EQ(kept.output().find(k_push_colours), std::string::npos);
+
+    // Nothing was pushed, so nothing is popped.
     PtySession stopped(TARNVEL_BINARY, {"--play", "FADE.TXT", "--keep"}, options(Answers::xterm));
     ASSERT_TRUE(steps_shown(stopped, 1));
     stopped.send("q");
     EXPECT_EQ(stopped.wait_exit().code, 1);
-    EXPECT_TRUE(stopped.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line));
+    EXPECT_TRUE(
+        stopped.output().ends_with(restore_bytes(Answers::xterm, false, false) + k_leave_line));
 }
 
 // GNU screen passes no colour change on: nothing is asked or played. Konsole
@@ -535,7 +539,8 @@ TEST_F(PlayerOnTerminal, ColoursTheTerminalDidNotReportAreNamedBeforeTheFirstCha
     EXPECT_EQ(session.wait_exit().code, 0);
     const std::string line =
         "tarnvel: --play: the terminal did not report its colours 8-15 and its default colours; "
-        "they will be reset to the terminal's defaults at the end\r\n";
+        "the colours will be reset to the terminal's defaults at the end, and the default "
+        "colours left alone\r\n";
     const std::size_t said = session.output().find(line);
     ASSERT_NE(said, std::string::npos) << session.output();
     EXPECT_LT(said, session.output().find(k_step_start));
@@ -637,8 +642,9 @@ TEST_F(PlayerOnTerminal, AStopGivesTheColoursBackAndAContinueSetsTheStepAgain) {
     ::kill(job, SIGTSTP);
     ASSERT_TRUE(comes_to([&] { return process_state(job) == 'T'; }, "a stopped job"));
     ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
-        return session.output().ends_with(restore_bytes(Answers::xterm) + k_leave_line);
-    })) << "the colours come back before the stop";
+        return session.output().ends_with(restore_bytes(Answers::xterm, false, false) +
+                                          k_leave_line);
+    })) << "the colours come back before the stop, and the stack stays";
     EXPECT_TRUE(same_modes(session.terminal_modes(), before));
 
     const std::size_t sent_before = session.output().size();

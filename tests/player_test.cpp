@@ -330,25 +330,42 @@ TEST(PlayerQuestion, ColoursNotReportedAreNamedBeforeTheFirstChange) {
         bool palette_only;
         std::string note;
     };
-    const std::string tail = "; they will be reset to the terminal's defaults at the end";
     const std::vector<Case> cases{
         {"all reported", {}, false, ""},
         {"tmux 3.3: entries 8-15",
          {8, 9, 10, 11, 12, 13, 14, 15},
          false,
-         "tarnvel: --play: the terminal did not report its colours 8-15" + tail + "\n"},
-        {"entries and defaults",
+         "tarnvel: --play: the terminal did not report its colours 8-15; they will be reset to "
+         "the terminal's defaults at the end\n"},
+        {"entries and a default colour",
          {0, 3, 4, 16},
          false,
-         "tarnvel: --play: the terminal did not report its colours 0, 3-4 and its default "
-         "colours" +
-             tail + "\n"},
+         "tarnvel: --play: the terminal did not report its colours 0, 3-4 and its default text "
+         "colour; the colours will be reset to the terminal's defaults at the end, and the "
+         "default text colour left alone\n"},
+        {"defaults alone, as urxvt: they are never set",
+         {16, 17},
+         false,
+         "tarnvel: --play: the terminal did not report its default colours; they are left "
+         "alone\n"},
+        {"the background alone",
+         {17},
+         false,
+         "tarnvel: --play: the terminal did not report its default background; it is left "
+         "alone\n"},
         {"defaults alone, left alone", {16, 17}, true, ""},
         {"none",
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
          false,
-         "tarnvel: --play: the terminal reported none of its colours" + tail +
-             " (a terminal or link that drops colour changes, as mosh does, shows no fade)\n"},
+         "tarnvel: --play: the terminal reported none of its colours; its 16 colours will be "
+         "reset to the terminal's defaults at the end, and its default colours left alone (a "
+         "terminal or link that drops colour changes, as mosh does, shows no fade)\n"},
+        {"none, the palette alone",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+         true,
+         "tarnvel: --play: the terminal reported none of its colours; its 16 colours will be "
+         "reset to the terminal's defaults at the end (a terminal or link that drops colour "
+         "changes, as mosh does, shows no fade)\n"},
     };
     for (const Case& c : cases) {
         FakePlayerIo io(script({"10"}));
@@ -389,6 +406,37 @@ TEST(PlayerKeep, OnlyAWholePlayKeepsTheFinalColours) {
         r.keep = true;
         EXPECT_EQ(play(io, r), c.status) << c.name;
         EXPECT_EQ(io.kept, c.kept) << c.name;
+        EXPECT_TRUE(io.may_keep) << "told before the first change, so nothing is pushed";
+    }
+}
+
+// With no safe place for the note, one line says so before the play: a
+// play cut off can then only be reset.
+TEST(PlayerQuestion, ANotePlaceRefusedIsSaidOnceBeforeThePlay) {
+    const std::string after =
+        "; after a play that is cut off, tarnvel --reset can only reset the colours to the "
+        "terminal's defaults\n";
+    struct Case {
+        bool kept;
+        std::string refused;
+        std::string note;
+    };
+    for (const Case& c :
+         {Case{true, "", ""},
+          Case{false, "/tmp/x/run",
+               "tarnvel: --play: /tmp/x/run is no safe place for the colour note (it must be the "
+               "user's own and writable by nobody else)" +
+                   after},
+          Case{false, "",
+               "tarnvel: --play: no place for the colour note (neither XDG_RUNTIME_DIR nor "
+               "HOME)" +
+                   after}}) {
+        FakePlayerIo io(script({"10"}));
+        io.report.note_kept = c.kept;
+        io.report.note_refused = c.refused;
+        io.arrivals = {at(500, key(PlayerKey::other))};
+        EXPECT_EQ(play(io), ExitStatus::script_written);
+        EXPECT_EQ(io.notes, c.note);
     }
 }
 

@@ -119,7 +119,8 @@ constexpr std::array k_play_options{
                .shape = ValueShape::number,
                .value_name = "MS",
                .help = "with --play: the final colours stay MS ms, not until a key"},
-    ModeOption{.name = "--keep", .help = "with --play: after a whole play the final colours stay"},
+    ModeOption{.name = "--keep",
+               .help = "with --play: a whole play keeps its colours; --reset undoes"},
     ModeOption{.name = "--palette-only",
                .help = "with --play: the default background and text colours stay\n"
                        "as they are"},

@@ -9,6 +9,7 @@
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
 #include "fade/view_text.h"
+#include "services/error_subject.h"
 #include "services/messages.h"
 
 namespace fade {
@@ -113,8 +114,10 @@ class Play {
         io_.give_back(request_.keep && status == services::k_success && at_final());
         return status;
     }
-    // Before the first change: says which colours the end can only reset.
+    // Before the first change: says which colours the end can only reset,
+    // and which it leaves alone.
     void note_unreported(const services::ColourReport& report);
+    void note_refused_place(const services::ColourReport& report);
 
     const PlayRequest& request_;
     services::PlayerIo& io_;
@@ -169,40 +172,68 @@ std::string entry_runs(const Slots& missing) {
     return out;
 }
 
+// The default colours among `missing`, as the line names them; empty for none.
+std::string defaults_named(const Slots& missing) {
+    const bool text = missing[services::k_terminal_entries];
+    const bool background = missing[services::k_terminal_entries + 1];
+    if (text && background) return "default colours";
+    if (text) return "default text colour";
+    if (background) return "default background";
+    return {};
+}
+
+// The entries not reported are reset at the end; the default colours not
+// reported are never set, for a terminal that cannot report them takes no
+// reset of them either.
 void Play::note_unreported(const services::ColourReport& report) {
     Slots missing{};
-    bool any = false;
-    bool all = true;
     const std::size_t slots =
         request_.palette_only ? services::k_terminal_entries : services::k_colour_slots;
-    for (std::size_t slot = 0; slot < slots; ++slot) {
-        missing[slot] = !report.reported[slot];
-        any = any || missing[slot];
-        all = all && missing[slot];
-    }
-    if (!any) return;
+    for (std::size_t slot = 0; slot < slots; ++slot) missing[slot] = !report.reported[slot];
+    const std::string entries = entry_runs(missing);
+    const std::string defaults = defaults_named(missing);
+    if (entries.empty() && defaults.empty()) return;
+    const bool none = std::all_of(missing.begin(), missing.begin() + static_cast<long>(slots),
+                                  [](bool m) { return m; });
+    const bool both_defaults =
+        missing[services::k_terminal_entries] && missing[services::k_terminal_entries + 1];
     std::string what;
-    if (all) {
-        what = "the terminal reported none of its colours";
-    } else {
-        const std::string entries = entry_runs(missing);
-        const bool defaults =
-            std::any_of(missing.begin() + services::k_terminal_entries,
-                        missing.begin() + static_cast<long>(slots), [](bool m) { return m; });
-        what = "the terminal did not report " +
-               (entries.empty() ? std::string() : "its colours " + entries) +
-               (!entries.empty() && defaults ? " and " : "") +
-               (defaults ? "its default colours" : "");
-    }
-    io_.write_note(std::string(services::k_program_prefix) + "--play: " + what +
-                   "; they will be reset to the terminal's defaults at the end" +
-                   (all ? " (a terminal or link that drops colour changes, as mosh does, "
-                          "shows no fade)"
-                        : ""));
+    if (none)
+        what =
+            "the terminal reported none of its colours; its 16 colours will be reset to "
+            "the terminal's defaults at the end" +
+            (defaults.empty() ? std::string() : ", and its " + defaults + " left alone") +
+            " (a terminal or link that drops colour changes, as mosh does, shows no fade)";
+    else if (defaults.empty())
+        what = "the terminal did not report its colours " + entries +
+               "; they will be reset to the terminal's defaults at the end";
+    else if (entries.empty())
+        what = "the terminal did not report its " + defaults + "; " +
+               (both_defaults ? "they are" : "it is") + " left alone";
+    else
+        what = "the terminal did not report its colours " + entries + " and its " + defaults +
+               "; the colours will be reset to the terminal's defaults at the end, and the " +
+               defaults + " left alone";
+    io_.write_note(std::string(services::k_program_prefix) + "--play: " + what);
+}
+
+// With no safe place for the note, a play that is cut off cannot be undone
+// exactly: the user hears it before anything changes.
+void Play::note_refused_place(const services::ColourReport& report) {
+    if (report.note_kept) return;
+    const std::string where =
+        report.note_refused.empty()
+            ? std::string("no place for the colour note (neither XDG_RUNTIME_DIR nor HOME)")
+            : services::shown_name(report.note_refused) +
+                  " is no safe place for the colour note (it must be the user's own and "
+                  "writable by nobody else)";
+    io_.write_note(std::string(services::k_program_prefix) + "--play: " + where +
+                   "; after a play that is cut off, tarnvel --reset can only reset the colours "
+                   "to the terminal's defaults");
 }
 
 ExitStatus Play::run() {
-    const services::ColourReport report = io_.take_terminal(!request_.palette_only);
+    const services::ColourReport report = io_.take_terminal(!request_.palette_only, request_.keep);
     // Ctrl+C, Esc or a signal during the question: nothing has changed.
     switch (report.end) {
         case services::QuestionEnd::interrupted:
@@ -214,6 +245,7 @@ ExitStatus Play::run() {
         case services::QuestionEnd::answered:
             break;
     }
+    note_refused_place(report);
     if (!console_) note_unreported(report);
     // The first block is due at once; a key or a signal that came while the
     // terminal was asked for its colours ends the run before it shows.

@@ -5,10 +5,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/colour_question.h"
 #include "platform/escape_sequences.h"
@@ -24,22 +27,42 @@ constexpr std::string_view k_reset_line = "reset ";
 // A note is a few hundred bytes; anything longer is none.
 constexpr std::size_t k_longest_note = 4096;
 
-// A directory of the user's own, made for the user alone when missing.
-bool own_directory(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat found {};
-    return ::lstat(path.c_str(), &found) == 0 && S_ISDIR(found.st_mode) &&
-           found.st_uid == ::getuid() && (found.st_mode & 022) == 0;
+constexpr std::string_view k_directory_name = "tarnvel";
+constexpr std::string_view k_cache_name = ".cache";
+
+bool users_own(const struct stat& found) {
+    return found.st_uid == ::getuid();
 }
 
-std::string note_directory() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/tarnvel";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') return {};
-    const std::string cache = std::string(home) + "/.cache";
-    if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    return cache + "/tarnvel";
+// Nobody but the user can add, rename or remove an entry in it.
+bool private_directory(int fd) {
+    struct stat found {};
+    return ::fstat(fd, &found) == 0 && S_ISDIR(found.st_mode) && users_own(found) &&
+           (found.st_mode & 022) == 0;
+}
+
+// One level down from `parent`, made for the user alone when `make` and
+// missing; -1 when there is none. A link is followed only where `follow`.
+int open_level(int parent, const std::string& name, bool make, bool follow) {
+    if (make && ::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
+    return ::openat(parent, name.c_str(), flags);
+}
+
+// The components of an absolute path; none for a path that is not one, or
+// that climbs with "." or "..".
+std::optional<std::vector<std::string>> components(std::string_view path) {
+    if (!path.starts_with('/')) return std::nullopt;
+    std::vector<std::string> found;
+    while (!path.empty()) {
+        path.remove_prefix(1);
+        const std::size_t end = std::min(path.find('/'), path.size());
+        const std::string_view part = path.substr(0, end);
+        path.remove_prefix(end);
+        if (part == "." || part == "..") return std::nullopt;
+        if (!part.empty()) found.emplace_back(part);
+    }
+    return found;
 }
 
 std::string slot_answer(int slot, const ReportedColour& colour) {
@@ -75,16 +98,80 @@ std::optional<ColourNote> parse_note(std::string_view text) {
 
 }  // namespace
 
-std::string colour_note_path(int fd) {
+NoteDirectory::~NoteDirectory() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool NoteDirectory::open(bool make) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') return open_runtime(runtime, make);
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return open_home(home, make);
+    return false;
+}
+
+// The runtime directory is the user's alone by its own mode.
+bool NoteDirectory::open_runtime(const std::string& runtime, bool make) {
+    const int base = ::open(runtime.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat found {};
+    if (base < 0 || ::fstat(base, &found) != 0 || !users_own(found) ||
+        (found.st_mode & 0777) != 0700) {
+        if (base >= 0) ::close(base);
+        refused_ = runtime;
+        return false;
+    }
+    const std::string name(k_directory_name);
+    fd_ = open_level(base, name, make, false);
+    ::close(base);
+    if (fd_ >= 0 && private_directory(fd_)) return true;
+    refused_ = runtime + "/" + name;
+    return false;
+}
+
+// From the first directory the user owns down, each is the user's own and
+// writable by nobody else; above it, the system's directories are taken as
+// they are.
+bool NoteDirectory::open_home(const std::string& home, bool make) {
+    std::optional<std::vector<std::string>> path = components(home);
+    if (!path) {
+        refused_ = home;
+        return false;
+    }
+    const std::size_t made_from = path->size();
+    path->emplace_back(k_cache_name);
+    path->emplace_back(k_directory_name);
+    int level = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string walked;
+    bool owned = false;
+    for (std::size_t k = 0; level >= 0 && k <= path->size(); ++k) {
+        struct stat found {};
+        owned = owned || (::fstat(level, &found) == 0 && users_own(found));
+        if ((owned && !private_directory(level)) || (k == path->size() && !owned)) break;
+        if (k == path->size()) {
+            fd_ = level;
+            return true;
+        }
+        walked += "/" + (*path)[k];
+        const bool ours_to_make = k >= made_from;
+        const int next =
+            open_level(level, (*path)[k], make && ours_to_make, !owned && !ours_to_make);
+        ::close(level);
+        level = next;
+    }
+    if (level >= 0) ::close(level);
+    refused_ = walked.empty() ? "/" : walked;
+    return false;
+}
+
+std::string colour_note_name(int fd) {
     struct stat terminal {};
     if (::fstat(fd, &terminal) != 0) return {};
-    const std::string directory = note_directory();
-    if (directory.empty() || !own_directory(directory)) return {};
-    return directory + "/terminal-" + std::to_string(major(terminal.st_rdev)) + "-" +
+    return "terminal-" + std::to_string(major(terminal.st_rdev)) + "-" +
            std::to_string(minor(terminal.st_rdev));
 }
 
-bool write_colour_note(const std::string& path, const ColourNote& note) {
+bool write_colour_note(const NoteDirectory& directory, const std::string& name,
+                       const ColourNote& note) {
     std::string text(k_note_heading);
     text += '\n';
     if (note.console) {
@@ -98,26 +185,30 @@ bool write_colour_note(const std::string& path, const ColourNote& note) {
                                  : std::string(k_reset_line) + std::to_string(slot);
         text += '\n';
     }
-    // Written beside it and renamed over it, so a note is always whole.
-    const std::string written = path + ".new";
-    const int fd =
-        ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Written beside it under a name of this process's own and renamed over
+    // it, so a note is always whole, even with two plays at once.
+    const std::string written = name + "." + std::to_string(::getpid()) + ".new";
+    const int fd = ::openat(directory.fd(), written.c_str(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const bool whole = ::fchmod(fd, 0600) == 0 && write_all(fd, text);
-    if (::close(fd) != 0 || !whole || ::rename(written.c_str(), path.c_str()) != 0) {
-        ::unlink(written.c_str());
+    if (::close(fd) != 0 || !whole ||
+        ::renameat(directory.fd(), written.c_str(), directory.fd(), name.c_str()) != 0) {
+        ::unlinkat(directory.fd(), written.c_str(), 0);
         return false;
     }
     return true;
 }
 
-std::optional<ColourNote> read_colour_note(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+std::optional<ColourNote> read_colour_note(const NoteDirectory& directory,
+                                           const std::string& name) {
+    const int fd =
+        ::openat(directory.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat found {};
     std::array<char, k_longest_note + 1> bytes;
     ssize_t got = -1;
-    if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && found.st_uid == ::getuid() &&
+    if (::fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && users_own(found) &&
         (found.st_mode & 077) == 0)
         got = ::read(fd, bytes.data(), bytes.size());
     ::close(fd);
@@ -125,11 +216,17 @@ std::optional<ColourNote> read_colour_note(const std::string& path) {
     return parse_note({bytes.data(), static_cast<std::size_t>(got)});
 }
 
+void remove_colour_note(const NoteDirectory& directory, const std::string& name) {
+    ::unlinkat(directory.fd(), name.c_str(), 0);
+}
+
 bool reset_terminal_colours() {
     UserTerminal terminal;
     if (!terminal.open()) return false;
-    const std::string path = colour_note_path(terminal.fd());
-    const std::optional<ColourNote> note = path.empty() ? std::nullopt : read_colour_note(path);
+    NoteDirectory directory;
+    const std::string name = colour_note_name(terminal.fd());
+    const std::optional<ColourNote> note =
+        !name.empty() && directory.open(false) ? read_colour_note(directory, name) : std::nullopt;
     const bool console =
         note ? note->console : terminal_kind_from_environment() == TerminalKind::linux_console;
     std::string out;
@@ -141,7 +238,7 @@ bool reset_terminal_colours() {
         // Some terminals take no bare or multi-entry reset: one for each entry.
         for (int slot = 0; slot < k_colour_slots; ++slot) append_reset_colour(out, slot);
     }
-    if (write_all(terminal.fd(), out) && note) ::unlink(path.c_str());
+    if (write_all(terminal.fd(), out) && note) remove_colour_note(directory, name);
     return true;
 }
 

@@ -59,15 +59,6 @@ std::optional<QuestionEnd> signal_end() {
 
 }  // namespace
 
-bool PaletteReport::heard() const {
-    return fences > 0 || reported(0, k_colour_slots) > 0;
-}
-
-int PaletteReport::reported(int first, int count) const {
-    return static_cast<int>(std::count_if(colours.begin() + first, colours.begin() + first + count,
-                                          [](const auto& c) { return c.has_value(); }));
-}
-
 ColourQuestion::~ColourQuestion() {
     finish(true, {});
 }
@@ -101,7 +92,7 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
         while (auto key = keys.take_key()) {
             if (*key == k_ctrl_c) return QuestionEnd::interrupted;
             if (*key == k_esc_key) return QuestionEnd::stopped;
-            report_.keys.push_back(std::move(*key));
+            if (report_.keys.size() < k_most_question_keys) report_.keys.push_back(std::move(*key));
         }
         if (answers_.fenced()) return QuestionEnd::answered;
         return std::nullopt;
@@ -121,7 +112,7 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
         auto now = Clock::now();
         if (now >= deadline) break;
         auto wake = deadline;
-        if (answers_.waiting()) wake = std::min(wake, last_input + KeyDecoder::sequence_wait);
+        if (answers_.waiting()) wake = std::min(wake, last_input + half_sequence_wait());
         if (auto key_deadline = keys.deadline()) wake = std::min(wake, *key_deadline);
         std::array<pollfd, 2> ready{{{in(), POLLIN, 0}, {signal_wakeup_fd(), POLLIN, 0}}};
         const int count = ::poll(ready.data(), ready[1].fd >= 0 ? 2 : 1,
@@ -138,7 +129,7 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
         } else if (count > 0 && (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             break;
         }
-        if (answers_.waiting() && now >= last_input + KeyDecoder::sequence_wait) answers_.settle();
+        if (answers_.waiting() && now >= last_input + half_sequence_wait()) answers_.settle();
         if (auto end = key_end(now)) {
             report_.end = *end;
             asking = false;
@@ -149,19 +140,27 @@ const PaletteReport& ColourQuestion::ask(std::chrono::milliseconds timeout) {
     return report_;
 }
 
+std::chrono::milliseconds ColourQuestion::half_sequence_wait() const {
+    return asked_ && !answers_.fenced() ? k_answer_gap : KeyDecoder::sequence_wait;
+}
+
 void ColourQuestion::finish(bool ending, std::string_view last) {
     if (!mode_) return;
-    // A terminal that answered some questions but not all in time is asked
-    // once more; it answers in order, so once that answer has come, every
-    // answer before it has too.
-    const bool ask_again =
-        !ending && asked_ && report_.heard() && answers_.fences() < k_colour_slots;
+    // A terminal that has answered some questions but not all is asked once
+    // more; it answers in order, so once that answer has come, every answer
+    // before it has too.
+    const bool heard =
+        answers_.fences() > 0 || std::any_of(answers_.colours().begin(), answers_.colours().end(),
+                                             [](const auto& colour) { return colour.has_value(); });
+    const bool ask_again = !ending && asked_ && heard && !answers_.fenced();
     std::string bytes_out(ask_again ? k_device_attributes_request : std::string_view{});
     bytes_out += last;
     const bool written =
         ending ? write_without_waiting(fd(), bytes_out) : write_all(fd(), bytes_out);
     if (ask_again && written) {
-        const auto stop = Clock::now() + k_late_answer_wait;
+        // However late they are, they are awaited while they keep coming.
+        const auto longest = Clock::now() + k_longest_late_wait;
+        auto stop = Clock::now() + k_late_answer_wait;
         std::array<char, 4096> bytes;
         while (answers_.fences() <= k_colour_slots && termination_signal_number() == 0) {
             const auto now = Clock::now();
@@ -174,6 +173,7 @@ void ColourQuestion::finish(bool ending, std::string_view last) {
             if (got <= 0) break;
             answers_.feed({bytes.data(), static_cast<std::size_t>(got)});
             answers_.take_other();
+            stop = std::min(longest, Clock::now() + k_late_answer_wait);
         }
     }
     if (!ending) drain_input();

@@ -40,13 +40,19 @@ struct PaletteReport {
     ReportedPalette colours{};
     int fences = 0;  // how many the terminal answered
     QuestionEnd end = QuestionEnd::timed_out;
-    std::vector<std::string> keys;  // typed meanwhile, decoded, but Ctrl+C and Esc
-
-    // The terminal answered anything at all.
-    bool heard() const;
-    // How many of the slots [first, first + count) it reported.
-    int reported(int first, int count) const;
+    // Typed meanwhile, decoded, but Ctrl+C and Esc; the first
+    // k_most_question_keys, the rest dropped.
+    std::vector<std::string> keys;
 };
+
+// More keys typed during the question than a play can use: a terminal
+// that floods it costs no memory for them.
+inline constexpr std::size_t k_most_question_keys = 32;
+
+// While answers are still due, a sequence cut in two waits this long for
+// its rest, not a key's sequence_wait: over a slow link an answer's bytes
+// come further apart than a key's, and its ESC must never read as Esc.
+inline constexpr std::chrono::milliseconds k_answer_gap{200};
 
 class ColourQuestion {
   public:
@@ -73,11 +79,16 @@ class ColourQuestion {
     // Input that comes later: late answers cut out, the rest handed back
     // (a sequence cut in two waits for its rest, or for `settle`).
     PaletteAnswerReader& answers() { return answers_; }
-    // The terminal given back: `last` written (one that answered some
-    // questions but not all is asked once more just before it) and, unless
-    // the run is ending, the late answers awaited; input still on its way is
-    // read and dropped, the rest discarded; the mode as it was. Every later
-    // call is a no-op.
+    // How long input that stopped inside a sequence waits before it is
+    // settled: k_answer_gap while answers to the question are due, else a
+    // key's wait.
+    std::chrono::milliseconds half_sequence_wait() const;
+    // The terminal given back: `last` written (one that has answered some
+    // questions but not all, in time or since, is asked once more just
+    // before it) and, unless the run is ending, the late answers awaited
+    // for as long as they keep coming; input still on its way is read and
+    // dropped, the rest discarded; the mode as it was. Every later call is
+    // a no-op.
     void finish(bool ending, std::string_view last);
 
   private:
@@ -92,8 +103,9 @@ class ColourQuestion {
 };
 
 // How long a terminal that answered some questions is given for the rest
-// at the end.
+// at the end, after its last byte; and the most the end waits for them.
 inline constexpr std::chrono::milliseconds k_late_answer_wait{1000};
+inline constexpr std::chrono::milliseconds k_longest_late_wait{5000};
 
 // The terminal's colours as a palette: asked in raw mode for the question
 // alone, and nothing on the terminal changes. None when there is no

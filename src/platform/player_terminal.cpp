@@ -49,12 +49,15 @@ int PlayerTerminal::columns() const {
     return size ? size->columns : 80;
 }
 
-const PaletteReport& PlayerTerminal::take_terminal(std::chrono::milliseconds timeout,
-                                                   bool defaults) {
+const PaletteReport& PlayerTerminal::take_terminal(std::chrono::milliseconds timeout, bool defaults,
+                                                   bool may_keep) {
     // Handlers first: from the moment a mode is set, a fault gives it back.
     install_signal_handlers();
     end_quietly_on_break();
     defaults_ = defaults && !console_;
+    may_keep_ = may_keep;
+    note_name_ = colour_note_name(question_.fd());
+    note_open_ = !note_name_.empty() && notes_.open(true);
     question_.switch_to_raw(leave_line());
     taken_ = true;
     write(k_hide_cursor);
@@ -63,6 +66,13 @@ const PaletteReport& PlayerTerminal::take_terminal(std::chrono::milliseconds tim
         reported_ = report.colours;
         typed_.assign(report.keys.begin(), report.keys.end());
     }
+    for (int slot = 0; slot < k_palette_entries; ++slot)
+        settable_.set(static_cast<std::size_t>(slot));
+    // A default colour that cannot come back is left alone: a reset of it
+    // is ignored by the terminals that do not report it.
+    for (int slot : {k_foreground_slot, k_background_slot})
+        if (defaults_ && reported_[static_cast<std::size_t>(slot)])
+            settable_.set(static_cast<std::size_t>(slot));
     return question_.report();
 }
 
@@ -81,16 +91,14 @@ void PlayerTerminal::append_colours(const PlayerFrame& frame) {
     // On a PC the screen's background is colour 0 and its text colour 7.
     colours[k_background_slot] = frame.pc_colours[0];
     colours[k_foreground_slot] = frame.pc_colours[7];
-    const int slots = defaults_ ? k_colour_slots : k_palette_entries;
     if (changed_.none()) {
-        for (int slot = 0; slot < slots; ++slot) changed_.set(static_cast<std::size_t>(slot));
-        note_ = colour_note_path(question_.fd());
-        keep_restore();
+        changed_ = settable_;
+        begin_changes();
+        if (pushed_) frame_ += k_push_colours;
     }
-    if (!sent_valid_ && !console_) frame_ += k_push_colours;
-    for (int slot = 0; slot < slots; ++slot) {
+    for (int slot = 0; slot < k_colour_slots; ++slot) {
         const auto s = static_cast<std::size_t>(slot);
-        if (sent_valid_ && sent_[s] == colours[s]) continue;
+        if (!settable_[s] || (sent_valid_ && sent_[s] == colours[s])) continue;
         if (console_)
             append_console_set(frame_, slot, colours[s]);
         else
@@ -100,14 +108,36 @@ void PlayerTerminal::append_colours(const PlayerFrame& frame) {
     sent_valid_ = true;
 }
 
+// A note already there is from a play that never gave its colours back: the
+// colours it holds are the ones from before it, and go back in place of
+// what the terminal shows now. The stack would bring back what a pop never
+// should then (the colours of that fade), so it is left alone.
+void PlayerTerminal::begin_changes() {
+    if (note_open_) {
+        if (std::optional<ColourNote> before = read_colour_note(notes_, note_name_)) {
+            noted_ = *before;
+            noted_before_ = before->changed;
+        }
+    }
+    if (noted_before_.none()) noted_.console = console_;
+    pushed_ = !console_ && !may_keep_ && noted_before_.none();
+    keep_restore();
+}
+
 // Noted, and kept ready, before the change goes out, so an end in the
 // middle of it gives the colours back too, and a run killed outright leaves
 // what `tarnvel --reset` gives back.
 void PlayerTerminal::keep_restore() {
-    restore_ = colour_restore(reported_, changed_, console_);
-    if (!console_) restore_ += k_pop_colours;
-    if (!note_.empty() && !write_colour_note(note_, {reported_, changed_, console_})) note_.clear();
-    set_palette_farewell(question_.fd(), restore_, note_);
+    for (std::size_t slot = 0; slot < reported_.size(); ++slot) {
+        if (!changed_[slot] || noted_before_[slot]) continue;
+        noted_.changed.set(slot);
+        noted_.reported[slot] = reported_[slot];
+    }
+    restore_ = colour_restore(noted_.reported, noted_.changed, noted_.console);
+    ending_ = pushed_ ? std::string(k_pop_colours) : std::string();
+    if (note_open_) write_colour_note(notes_, note_name_, noted_);
+    set_palette_farewell(question_.fd(), restore_, ending_, note_open_ ? notes_.fd() : -1,
+                         note_open_ ? note_name_ : std::string());
 }
 
 // Colours the terminal reports after the question's time go back exactly too.
@@ -187,7 +217,7 @@ void PlayerTerminal::take_input(Clock::time_point now) {
         }
         break;
     }
-    if (answers.waiting() && now >= last_input_ + KeyDecoder::sequence_wait) {
+    if (answers.waiting() && now >= last_input_ + question_.half_sequence_wait()) {
         answers.settle();
         take_late_answers();
         hand_on(answers.take_other(), last_input_);
@@ -234,7 +264,7 @@ PlayerWait PlayerTerminal::wait(Clock::time_point until) {
         Clock::time_point wake = until;
         if (auto deadline = decoder_.deadline()) wake = std::min(wake, *deadline);
         if (question_.answers().waiting())
-            wake = std::min(wake, last_input_ + KeyDecoder::sequence_wait);
+            wake = std::min(wake, last_input_ + question_.half_sequence_wait());
         timespec left = until_now(wake, now);
         std::array<pollfd, 2> ready{{{question_.in(), POLLIN, 0}, {signal_wakeup_fd(), POLLIN, 0}}};
         if (::ppoll(ready.data(), ready.size(), &left, nullptr) > 0 &&
@@ -257,12 +287,13 @@ void PlayerTerminal::give_back(bool keep) {
     if (!taken_) return;
     taken_ = false;
     const bool ending = hung_up_ || termination_signal_number() != 0;
-    std::string last = keep ? std::string() : restore_;
+    std::string last = keep ? std::string() : restore_ + ending_;
     last += leave_line();
     set_palette_farewell(-1, {});
     question_.finish(ending, last);
-    // The colours are back (or kept at the user's word): nothing to reset.
-    if (!note_.empty()) ::unlink(note_.c_str());
+    // The colours are back: nothing to reset. Kept at the user's word, the
+    // note is the way back to those before.
+    if (!keep && note_open_ && changed_.any()) remove_colour_note(notes_, note_name_);
 }
 
 }  // namespace platform

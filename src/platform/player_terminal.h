@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/colour_note.h"
 #include "platform/colour_question.h"
 #include "platform/keys.h"
 
@@ -55,15 +56,24 @@ class PlayerTerminal {
     int columns() const;
 
     // Installs the signal handlers (SIGINT ends the play as SIGTERM does),
-    // switches the terminal to raw mode and hides the cursor; then asks for
-    // the colours (at most `timeout`; not on the Linux console). The
-    // default colours follow PC colours 0 and 7 when `defaults`. Nothing
-    // is changed yet, and nothing is given back before something is.
-    const PaletteReport& take_terminal(std::chrono::milliseconds timeout, bool defaults);
+    // opens the note's directory, switches the terminal to raw mode and
+    // hides the cursor; then asks for the colours (at most `timeout`; not on
+    // the Linux console). The default colours follow PC colours 0 and 7
+    // when `defaults`, each only where the terminal reported it, so it can
+    // be given back. `may_keep`: the run may end keeping its colours, so
+    // the colour stack is not pushed. Nothing is changed yet, and nothing
+    // is given back before something is.
+    const PaletteReport& take_terminal(std::chrono::milliseconds timeout, bool defaults,
+                                       bool may_keep);
+    // The colours can be noted for --reset; else the place refused (empty
+    // when there was none to try).
+    bool note_kept() const { return note_open_; }
+    const std::string& note_refused() const { return notes_.refused(); }
 
     // A step, in one write: the slots whose colour changed since the last
     // step sent, and the status line's changes. Before the first change,
-    // what gives the changed slots back becomes the farewell of every end.
+    // what gives the changed slots back becomes the farewell of every end,
+    // and the colour stack is pushed (once a run: a redraw pushes nothing).
     void show(const PlayerFrame& frame);
     // Until `until`, or until keys, a signal or a stop and continue come.
     // A time that has come goes before keys, so keys never hold the play up.
@@ -78,14 +88,16 @@ class PlayerTerminal {
     void suspend();
 
     // The cursor and the modes back, the keys and late answers still
-    // waiting discarded; the changed colours back unless `keep`. Every later
-    // call is a no-op.
+    // waiting discarded; unless `keep`, the noted colours back, the stack
+    // popped and the note removed (with `keep` the note stays, for
+    // --reset). Every later call is a no-op.
     void give_back(bool keep);
 
   private:
     void write(std::string_view bytes);
     void take_input(Clock::time_point now);
     void hand_on(std::string_view bytes, Clock::time_point when);
+    void begin_changes();
     void keep_restore();
     void take_late_answers();
     void append_colours(const PlayerFrame& frame);
@@ -94,15 +106,25 @@ class PlayerTerminal {
     ColourQuestion question_;
     bool console_ = false;
     bool defaults_ = true;
+    bool may_keep_ = false;
     bool taken_ = false;
     bool hung_up_ = false;
+    bool pushed_ = false;  // the colour stack, before the first change
     ReportedPalette reported_{};
-    ChangedSlots changed_;  // every slot the run has changed
+    ChangedSlots settable_;  // the slots a step sets
+    ChangedSlots changed_;   // every slot the run has changed
     // The colour of each slot as last sent; none sent since the start or a stop.
     std::array<Rgb, k_colour_slots> sent_{};
     bool sent_valid_ = false;
-    std::string restore_;
-    std::string note_;               // the file that notes the changed colours; empty for none
+    std::string restore_;  // every end's, a stop's too
+    std::string ending_;   // an end's alone, after restore_
+    NoteDirectory notes_;
+    bool note_open_ = false;
+    std::string note_name_;
+    // What the note holds: what an earlier play that never ended noted,
+    // which goes back instead, and the colours this run found.
+    ColourNote noted_;
+    ChangedSlots noted_before_;
     std::string frame_;              // reused
     std::string lead_;               // as the terminal shows it
     std::deque<std::string> typed_;  // keys typed during the question

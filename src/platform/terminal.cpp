@@ -117,12 +117,18 @@ ModeSlot* next_set(unsigned after) {
 Farewell<64> output_farewell;
 // 16 colours sent back exactly, each as long as an entry's sequence can be.
 Farewell<1024> palette_farewell;
-// The note of the same colours, as a path ended by NUL; empty for none.
-std::array<char, 1024> palette_note{};
+// What only the run's end writes after them: the colour stack's pop.
+Farewell<16> palette_ending;
+// The note of the same colours: its directory, and its name ended by NUL,
+// empty for none.
+volatile std::sig_atomic_t palette_note_directory = -1;
+std::array<char, 256> palette_note{};
 
-void write_farewells() {
+void write_farewells(bool ending) {
     output_farewell.write();
-    if (palette_farewell.write()) ::tcflush(palette_farewell.fd, TCIFLUSH);
+    const bool palette = palette_farewell.write();
+    if (ending) palette_ending.write();
+    if (palette) ::tcflush(palette_farewell.fd, TCIFLUSH);
     for (ModeSlot& slot : slots)
         if (slot.active) slot.farewell.write();
 }
@@ -333,10 +339,13 @@ void set_output_farewell(int fd, std::string_view bytes) {
     output_farewell.keep(fd, bytes);
 }
 
-void set_palette_farewell(int fd, std::string_view bytes, std::string_view note) {
+void set_palette_farewell(int fd, std::string_view bytes, std::string_view ending,
+                          int note_directory, std::string_view note) {
     palette_note[0] = '\0';
     std::atomic_signal_fence(std::memory_order_seq_cst);
     palette_farewell.keep(fd, bytes);
+    palette_ending.keep(fd, bytes.empty() ? std::string_view() : ending);
+    palette_note_directory = note_directory;
     if (note.empty() || note.size() >= palette_note.size()) return;
     // The first byte last, so a handler sees the whole path or none.
     std::memcpy(palette_note.data() + 1, note.data() + 1, note.size() - 1);
@@ -346,14 +355,15 @@ void set_palette_farewell(int fd, std::string_view bytes, std::string_view note)
 }
 
 void RawMode::restore_after_fault() {
-    write_farewells();
-    if (!palette_farewell.text().empty() && palette_note[0] != '\0') ::unlink(palette_note.data());
+    write_farewells(true);
+    if (!palette_farewell.text().empty() && palette_note[0] != '\0')
+        ::unlinkat(palette_note_directory, palette_note.data(), 0);
     put_back_previous_modes();
     for (ModeSlot& slot : slots) slot.active = 0;
 }
 
 void RawMode::give_back_for_stop() {
-    write_farewells();
+    write_farewells(false);
     put_back_previous_modes();
 }
 

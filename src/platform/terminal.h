@@ -67,10 +67,13 @@ void set_output_farewell(int fd, std::string_view bytes);
 
 // Bytes that give a terminal's palette back (the player's colours), written
 // by every end that writes the farewells, a stop included, before the modes
-// go back; the terminal's waiting input is then discarded, so no late answer
-// reaches the shell. A fatal signal's end then removes `note`, the file that
+// go back; `ending` after them only by an end of the run, never by a stop
+// (the colour stack's pop: one a run). The terminal's waiting input is then
+// discarded, so no late answer reaches the shell. A fatal signal's end then
+// removes `note` in the directory open as `note_directory`, the file that
 // noted the same colours. Empty bytes clear them.
-void set_palette_farewell(int fd, std::string_view bytes, std::string_view note = {});
+void set_palette_farewell(int fd, std::string_view bytes, std::string_view ending = {},
+                          int note_directory = -1, std::string_view note = {});
 
 // A terminal named as a file: switched to raw transfer (no translation of
 // control characters) until end_raw_transfer, and given back at every end,

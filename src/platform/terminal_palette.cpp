@@ -41,12 +41,15 @@ int hex_value(char c) {
     return -1;
 }
 
-// "R/G/B" with the same 1 to 4 hex digits in each component.
-std::optional<ReportedColour> parse_components(std::string_view text) {
+// "R/G/B" (or, with `alpha`, "R/G/B/A", its alpha read and dropped) with
+// the same 1 to 4 hex digits in each component.
+std::optional<ReportedColour> parse_components(std::string_view text, bool alpha) {
     ReportedColour colour;
     std::size_t digits = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-        std::size_t stop = k < 2 ? text.find('/') : text.size();
+    const std::size_t count = alpha ? 4 : 3;
+    for (std::size_t k = 0; k < count; ++k) {
+        const bool last = k + 1 == count;
+        std::size_t stop = last ? text.size() : text.find('/');
         if (stop == std::string_view::npos) return std::nullopt;
         std::string_view part = text.substr(0, stop);
         if (part.empty() || part.size() > 4 || (k > 0 && part.size() != digits))
@@ -58,8 +61,8 @@ std::optional<ReportedColour> parse_components(std::string_view text) {
             if (v < 0) return std::nullopt;
             value = value * 16 + static_cast<unsigned>(v);
         }
-        colour.value[k] = static_cast<std::uint16_t>(value);
-        text.remove_prefix(k < 2 ? stop + 1 : stop);
+        if (k < 3) colour.value[k] = static_cast<std::uint16_t>(value);
+        text.remove_prefix(last ? stop : stop + 1);
     }
     colour.digits = static_cast<std::uint8_t>(digits);
     return colour;
@@ -180,7 +183,7 @@ std::optional<ColourAnswer> parse_colour_answer(std::string_view body) {
         body.remove_prefix(3);
     } else if (body.starts_with("4;")) {
         body.remove_prefix(2);
-        if (!body.starts_with("rgb:")) {
+        if (!body.starts_with("rgb:") && !body.starts_with("rgba:")) {
             const std::size_t semicolon = body.find(';');
             if (semicolon == std::string_view::npos) return std::nullopt;
             answer.slot = number_below(body.substr(0, semicolon), k_palette_entries);
@@ -190,8 +193,10 @@ std::optional<ColourAnswer> parse_colour_answer(std::string_view body) {
     } else {
         return std::nullopt;
     }
-    if (!body.starts_with("rgb:")) return std::nullopt;
-    auto colour = parse_components(body.substr(4));
+    // Older terminals answer with an alpha the player has no use for.
+    const bool alpha = body.starts_with("rgba:");
+    if (!alpha && !body.starts_with("rgb:")) return std::nullopt;
+    auto colour = parse_components(body.substr(alpha ? 5 : 4), alpha);
     if (!colour) return std::nullopt;
     answer.colour = *colour;
     return answer;

@@ -106,8 +106,8 @@ class PaletteAnswerReader {
 };
 
 // One answered colour body: "4;A;rgb:R/G/B", "4;rgb:R/G/B" with no entry,
-// "10;rgb:R/G/B" or "11;rgb:R/G/B". The slot is none for an entry without
-// its number.
+// "10;rgb:R/G/B" or "11;rgb:R/G/B", each also as "rgba:R/G/B/A" (the alpha
+// ignored). The slot is none for an entry without its number.
 struct ColourAnswer {
     std::optional<int> slot;
     ReportedColour colour;

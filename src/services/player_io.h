@@ -67,6 +67,10 @@ struct ColourReport {
     QuestionEnd end = QuestionEnd::answered;
     int signal = 0;
     std::array<bool, k_colour_slots> reported{};
+    // The colours before the play are noted for --reset; else the note's
+    // place that was refused as not safe (empty when there was none to try).
+    bool note_kept = true;
+    std::string note_refused;
 };
 
 class PlayerIo {
@@ -80,8 +84,9 @@ class PlayerIo {
     virtual PlayerTerminalKind find_terminal() = 0;
     // Raw mode, the cursor hidden, the terminal's colours asked for; from
     // the first show every end gives back what it changed. The default
-    // colours follow PC colours 0 and 7 when `defaults`.
-    virtual ColourReport take_terminal(bool defaults) = 0;
+    // colours follow PC colours 0 and 7 when `defaults`, each only where the
+    // terminal reported it. `may_keep`: a whole play may keep its colours.
+    virtual ColourReport take_terminal(bool defaults, bool may_keep) = 0;
     virtual int columns() = 0;
     // The step's 16 colours and the status line, in one write; `whole`
     // draws the whole line, else the lead alone.

@@ -49,13 +49,16 @@ PlayerTerminalKind RealPlayerIo::find_terminal() {
     return kind_of(terminal_.kind());
 }
 
-ColourReport RealPlayerIo::take_terminal(bool defaults) {
-    const platform::PaletteReport& got = terminal_.take_terminal(k_colour_answer_wait, defaults);
+ColourReport RealPlayerIo::take_terminal(bool defaults, bool may_keep) {
+    const platform::PaletteReport& got =
+        terminal_.take_terminal(k_colour_answer_wait, defaults, may_keep);
     ColourReport report;
     report.end = question_end(got.end);
     report.signal = platform::termination_signal_number();
     for (std::size_t slot = 0; slot < report.reported.size(); ++slot)
         report.reported[slot] = got.colours[slot].has_value();
+    report.note_kept = terminal_.note_kept();
+    if (!report.note_kept) report.note_refused = terminal_.note_refused();
     return report;
 }
 

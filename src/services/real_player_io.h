@@ -13,7 +13,7 @@ class RealPlayerIo final : public PlayerIo {
     void write_error(std::string_view text) override;
 
     PlayerTerminalKind find_terminal() override;
-    ColourReport take_terminal(bool defaults) override;
+    ColourReport take_terminal(bool defaults, bool may_keep) override;
     int columns() override { return terminal_.columns(); }
     void show(const StepColours& colours, const PlayerStatus& status, bool whole) override;
     Clock::time_point now() override { return Clock::now(); }

@@ -44,6 +44,7 @@ class FakePlayerIo : public services::PlayerIo, public services::FileRoad {
     std::string errors;
     bool taken = false;
     bool defaults = false;  // as take_terminal was asked
+    bool may_keep = false;
     int given_back = 0;
     bool kept = false;  // the last give_back kept the colours
     std::string notes;
@@ -56,9 +57,10 @@ class FakePlayerIo : public services::PlayerIo, public services::FileRoad {
     services::FileFault fault() const override { return {services::Error::file_not_found}; }
     void write_error(std::string_view text) override { errors += text; }
     services::PlayerTerminalKind find_terminal() override { return terminal; }
-    services::ColourReport take_terminal(bool follow_defaults) override {
+    services::ColourReport take_terminal(bool follow_defaults, bool keep_allowed) override {
         taken = true;
         defaults = follow_defaults;
+        may_keep = keep_allowed;
         return report;
     }
     int columns() override { return terminal_columns; }

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,13 +219,14 @@ ExitStatus PtySession::wait_exit(std::chrono::milliseconds timeout) {
     if (reaped_ || pid_ <= 0) return status_;
     auto deadline = std::chrono::steady_clock::now() + timeout;
     int wait_status = 0;
-    while (::waitpid(pid_, &wait_status, WNOHANG) == 0) {
+    rusage used{};
+    while (::wait4(pid_, &wait_status, WNOHANG, &used) == 0) {
         if (std::chrono::steady_clock::now() >= deadline) {
             ADD_FAILURE() << "the program still runs after " << timeout.count()
                           << " ms; the screen:\n"
                           << screen_.text();
             ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &wait_status, 0);
+            ::wait4(pid_, &wait_status, 0, &used);
             status_.timed_out = true;
             break;
         }
@@ -233,6 +235,7 @@ ExitStatus PtySession::wait_exit(std::chrono::milliseconds timeout) {
     reaped_ = true;
     while (read_output(std::chrono::milliseconds(0)) == Read::data) {
     }
+    status_.peak_kib = used.ru_maxrss;
     if (WIFEXITED(wait_status)) status_.code = WEXITSTATUS(wait_status);
     if (WIFSIGNALED(wait_status)) status_.signal = WTERMSIG(wait_status);
     return status_;

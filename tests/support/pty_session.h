@@ -46,6 +46,7 @@ struct ExitStatus {
     int code = -1;           // the exit status, when the program exited
     int signal = 0;          // the signal that ended it, else 0
     bool timed_out = false;  // still running at the deadline (then killed)
+    long peak_kib = 0;       // its peak resident memory, as wait4 reports it
 };
 
 class PtySession {
