@@ -4,6 +4,7 @@
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -316,13 +317,20 @@ class JsonBuilder {
     bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
         if constexpr (std::is_same_v<Exception, Json::out_of_range>) {
             const std::size_t start = position > token.size() ? position - token.size() : 0;
-            throw GuardRefusal{line_of_offset(text_, start),
-                               (key_.empty() ? std::string() : key_ + ": ") + not_a_colour(token)};
+            throw GuardRefusal{line_of_offset(text_, start), where() + not_a_colour(token)};
         }
         return dom_.parse_error(position, token, error);
     }
 
   private:
+    // "KEY: " for a fault, when the key is one a colour may stand under:
+    // plain and short, so the fault stays one line of plain text.
+    std::string where() const {
+        const bool plain = !key_.empty() && key_.size() <= 32 &&
+                           std::ranges::all_of(key_, [](char c) { return c >= ' ' && c <= '~'; });
+        return plain ? key_ + ": " : std::string();
+    }
+
     bool after_value(bool going_on) {
         key_.clear();
         return going_on;
