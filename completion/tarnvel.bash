@@ -6,12 +6,17 @@ _tarnvel() {
     local options="--help -h --version -V --preview --all --palette --from --to --white --steps --wait --out"
     # The player: a script to play, the unit of its waits, how long the end stays.
     options+=" --play --wait-unit --hold --keep --palette-only"
-    # The colours back after a play that was killed.
-    options+=" --reset"
-    # The scheme of a palette file that holds several: a name, not a file.
-    options+=" --scheme"
+    # A theme switch with a fade, and the colours back after a play that was killed.
+    options+=" --switch --reset"
+    # The scheme of a palette file that holds several: a name, not a file;
+    # --schemes lists the names.
+    options+=" --scheme --schemes"
     # Sharing a fade: the script, and the form of the file it becomes.
     options+=" --export --as"
+    # The forms --palette FILE --out NAME writes, where the extension tells none.
+    local palette_forms="pal jasc riff gimp act aco hex paint.net xresources base16 setvtrgb"
+    palette_forms+=" kitty alacritty wezterm windows-terminal iterm2 ghostty foot konsole"
+    palette_forms+=" xfce4-terminal gogh pywal"
 
     # The option a value belongs to. "--from=sun" comes as the words "--from" "=" "sun"
     # when "=" breaks words, as it does by default, and as one word otherwise.
@@ -28,7 +33,7 @@ _tarnvel() {
 
     COMPREPLY=()
     case $option in
-    --preview | --palette | --from | --to | --out | --play | --export)
+    --preview | --palette | --from | --to | --out | --play | --switch | --export)
         compopt -o filenames 2>/dev/null
         local name
         while IFS= read -r name; do
@@ -53,10 +58,14 @@ _tarnvel() {
         return 0
         ;;
     --as)
-        local form
+        # The forms of the mode given: a palette's, or a shared fade's.
+        local form forms="gif png sh" word
+        for word in "${COMP_WORDS[@]}"; do
+            [[ $word == --palette || $word == --palette=* ]] && forms="$palette_forms"
+        done
         while IFS= read -r form; do
             COMPREPLY+=("$joined$form")
-        done < <(compgen -W "gif png sh" -- "$cur")
+        done < <(compgen -W "$forms" -- "$cur")
         return 0
         ;;
     esac

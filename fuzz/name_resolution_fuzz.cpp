@@ -1,7 +1,8 @@
 // Any typed name against a working directory: resolution never crashes, an
 // error is one of its numbers, and a resolved name keeps the rules of the
 // drive: 8.3 components, upper-case letters, no forbidden characters. The
-// long form keeps each component as typed and never holds a byte 0.
+// long form keeps each component as typed and never holds a byte 0; a new
+// long name does too, with no forbidden character.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,14 @@ bool kept_as_typed(const services::TypedComponent& component, std::string_view n
            name.find(component.as_typed) != std::string_view::npos;
 }
 
+bool no_forbidden_character(const services::TypedComponent& component) {
+    for (char c : component.as_typed)
+        if (static_cast<unsigned char>(c) < 32 ||
+            std::string_view("\"+,:;<=>[]|").find(c) != std::string_view::npos)
+            return false;
+    return true;
+}
+
 // The error is one of resolution's own, or the name has a last component.
 bool resolved(const services::NameResolution& result) {
     using services::Error;
@@ -62,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (resolved(long_form))
             for (const services::TypedComponent& component : long_form.name.components)
                 if (!kept_as_typed(component, name)) std::abort();
+        services::NameResolution new_long = services::resolve_new_long_name(name, directory);
+        if (resolved(new_long))
+            for (const services::TypedComponent& component : new_long.name.components)
+                if (!kept_as_typed(component, name) || !no_forbidden_character(component))
+                    std::abort();
     }
     return 0;
 }

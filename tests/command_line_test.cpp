@@ -331,16 +331,19 @@ TEST_F(ScriptedRun, RefusesAnUnknownMissingOrDoubledOptionOfAnyMode) {
          "tarnvel: unknown option \"--steps\" (usage: tarnvel --preview FILE [--all])\n"},
         {{"--palette", "a", "b"},
          2,
-         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--scheme NAME] [--out "
-         "NAME])\n"},
+         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--scheme NAME | "
+         "--schemes] [--out "
+         "NAME [--as FORM]])\n"},
         {{"--palette", "a", "--all"},
          2,
-         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--scheme NAME] [--out "
-         "NAME])\n"},
+         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--scheme NAME | "
+         "--schemes] [--out "
+         "NAME [--as FORM]])\n"},
         {{"--palette"},
          2,
-         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--scheme NAME] "
-         "[--out NAME])\n"},
+         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--scheme NAME | "
+         "--schemes] "
+         "[--out NAME [--as FORM]])\n"},
         {{"--help", "--version"},
          2,
          "tarnvel: unknown option \"--version\" (usage: tarnvel -h | --help)\n"},

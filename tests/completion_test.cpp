@@ -127,7 +127,13 @@ TEST(Completion, OffersForEveryOptionWhatItsValueIs) {
                     EXPECT_EQ(offers({"tarnvel", std::string(option.name), ""}), "");
                     break;
                 case fade::ValueShape::choice:
-                    EXPECT_EQ(offers({"tarnvel", std::string(option.name), ""}), words);
+                    // After the mode's own option, as --as takes each mode's forms.
+                    if (mode.option.empty() || mode.option == option.name)
+                        EXPECT_EQ(offers({"tarnvel", std::string(option.name), ""}), words);
+                    else
+                        EXPECT_EQ(offers({"tarnvel", std::string(mode.option), "sunset.pal",
+                                          std::string(option.name), ""}),
+                                  words);
                     break;
                 case fade::ValueShape::flag:
                     EXPECT_EQ(offers({"tarnvel", std::string(option.name), "-"}), table_options());

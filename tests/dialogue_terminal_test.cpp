@@ -179,6 +179,41 @@ TEST_F(Dialogue, ChoiceOneAsksTheTargetName) {
     EXPECT_EQ(ff::read_file(file("OUT.TXT")), ff::worked_example_script());
 }
 
+// Names a Linux user types: a new output name the short-name rules refuse
+// only for its dots is written as typed, and "~/" is the home directory, the
+// palette read from there and the script written there.
+TEST_F(Dialogue, ALongOutputNameIsWrittenAsTypedAndTildeIsHome) {
+    const std::filesystem::path home = dir.path() / "home";
+    std::filesystem::create_directory(home);
+    ff::write_file(file("SRC.PAL"), ff::worked_example_source());
+    ff::write_file(file("DST.PAL"), ff::worked_example_target());
+    ff::write_file(home / "X.PAL", ff::worked_example_source());
+    struct Run {
+        std::string source;
+        std::string output;
+        std::filesystem::path written;
+    };
+    const Run runs[] = {
+        {"SRC.PAL", "black-to-white.txt", dir.path() / "black-to-white.txt"},
+        {"~/X.PAL", "~/my.fade.txt", home / "my.fade.txt"},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.output);
+        PtyOptions options = in_directory();
+        options.env = {"HOME=" + home.string()};
+        PtySession session(TARNVEL_BINARY, {}, options);
+        ASSERT_TRUE(session.wait_for(first_prompt()));
+        session.send(run.source + "\r1");
+        ASSERT_TRUE(session.wait_for_text("fade TO:"));
+        session.send("DST.PAL\r2\r10\r" + run.output + "\r");
+        expect_normal_end(session);
+        EXPECT_TRUE(session.screen().contains("done."));
+        EXPECT_EQ(ff::read_file(run.written), ff::worked_example_script());
+    }
+    EXPECT_EQ(ff::entries(dir.path()),
+              (std::vector<std::string>{"DST.PAL", "SRC.PAL", "black-to-white.txt", "home"}));
+}
+
 // Keys typed while the program was still starting (a build before it, say)
 // met the terminal in its usual mode, which turned their Enter into a line
 // feed: the answer is taken as if typed at the prompt, and only those line

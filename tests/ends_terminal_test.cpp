@@ -1,7 +1,9 @@
 // Every way the real program ends, seen on a real terminal: what the screen
 // shows, the status, and the terminal left as a shell expects it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <termios.h>
@@ -131,6 +133,41 @@ TEST_F(EndsOnTerminal, ErrorReportThenTheKeyPromptWaitsForAKey) {
     EXPECT_EQ(session.screen().row_text(10), "tarnvel: MISSING.PAL: File not found");
     EXPECT_EQ(session.screen().cursor_row(), 11);
     EXPECT_EQ(session.screen().cursor_col(), 0);
+}
+
+// A theme the dialogue cannot use, a settings file of two schemes, ends it
+// as a missing file does: the report, the key wait, the reason after it; the
+// answers typed ahead of it are not left for the shell.
+TEST_F(EndsOnTerminal, AThemeOfTwoSchemesEndsWithTheReportAndTheKeyWait) {
+    fade_files::write_file("settings.json",
+                           "{\"schemes\": [{\"name\": \"Dusk\", \"black\": \"#000000\"},\n"
+                           "  {\"name\": \"Night\", \"black\": \"#101010\"}]}\n");
+    PtySession session(TARNVEL_BINARY, {}, options());
+    type_at_the_first_prompt(session,
+                             "settings.json\r2"
+                             "5\r10\rOUT.TXT\r");
+    ASSERT_TRUE(session.wait_for_text(k_hit_any_key));
+    ASSERT_TRUE(waiting_for_a_key(session.pid()));
+    const VtermScreen& screen = session.screen();
+    EXPECT_EQ(screen.row_text(4), k_from + "settings.json");
+    EXPECT_TRUE(std::regex_match(screen.row_text(7),
+                                 std::regex("Bad file mode in module TARNVEL  at address "
+                                            "[0-9A-F]{4}:[0-9A-F]{4}")))
+        << screen.row_text(7);
+    EXPECT_EQ(screen.row_text(9), k_hit_any_key);
+
+    session.send("x");
+    EXPECT_EQ(session.wait_exit().code, 54);
+    EXPECT_EQ(
+        session.screen().row_text(10),
+        "tarnvel: settings.json: 2 colour schemes, \"Dusk\", \"Night\": the dialogue reads a");
+    EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "OUT.TXT"));
+    const int terminal = ::open(session.terminal_name().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    int waiting = -1;
+    EXPECT_EQ(::ioctl(terminal, FIONREAD, &waiting), 0);
+    ::close(terminal);
+    EXPECT_EQ(waiting, 0) << "typed answers left for the shell";
 }
 
 struct BreakCase {

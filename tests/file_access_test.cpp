@@ -35,6 +35,7 @@ using platform::SysResult;
 class ScriptedFileSystem : public platform::RealFileSystem {
   public:
     std::string current;  // what the host gives as its working directory
+    std::string home;     // what the host gives as the home directory; empty: none
     std::map<std::string, std::deque<int>> faults;
     std::optional<std::size_t> disk_room;  // bytes the disk still takes
     bool pretend_device = false;
@@ -98,6 +99,11 @@ class ScriptedFileSystem : public platform::RealFileSystem {
     SysResult current_directory(std::string& path) override {
         ++directory_asks;
         path = current;
+        return {};
+    }
+    SysResult home_directory(std::string& path) override {
+        if (home.empty()) return {0, ENOENT};
+        path = home;
         return {};
     }
     SysResult list_directory(const std::string& path, std::vector<std::string>& names) override {
@@ -331,7 +337,59 @@ TEST_F(FileAccess, LongHostNamesReachOnlyExistingFiles) {
          -1,
          "sunset-v2",
          {"sunset-v2"}},
-        {"new long output", {}, true, "my_fade_script.txt", 64, "", {}},
+        {"new long output is created as typed",
+         {},
+         true,
+         "my_fade_script.txt",
+         -1,
+         "my_fade_script.txt",
+         {"my_fade_script.txt"}},
+        {"new output with a second dot is created as typed",
+         {},
+         true,
+         "my.fade.txt",
+         -1,
+         "my.fade.txt",
+         {"my.fade.txt"}},
+        {"new long output in a directory found regardless of case",
+         {"Fades/x"},
+         true,
+         "fades/black-to-white.txt",
+         -1,
+         "Fades/black-to-white.txt",
+         {"Fades"}},
+        {"new long output with a forbidden character", {}, true, "my+fade_script.txt", 64, "", {}},
+        {"new long output past 129 characters",
+         {},
+         true,
+         std::string(140, 'x') + ".txt",
+         64,
+         "",
+         {}},
+        {"new long output in a missing directory", {}, true, "fades/my.fade.txt", 76, "", {}},
+        {"~/ is the home directory",
+         {"my_sunset.pal"},
+         false,
+         "~/my_sunset.pal",
+         -1,
+         "my_sunset.pal",
+         {"my_sunset.pal"},
+         "sub"},
+        {"a new output below ~/",
+         {"sub/x"},
+         true,
+         "~/my.fade.txt",
+         -1,
+         "my.fade.txt",
+         {"my.fade.txt", "sub"},
+         "sub"},
+        {"~ with no slash after it is a letter",
+         {"~x.pal"},
+         false,
+         "~x.pal",
+         -1,
+         "~x.pal",
+         {"~x.pal"}},
         {"new output takes its short name",
          {},
          true,
@@ -354,6 +412,7 @@ TEST_F(FileAccess, LongHostNamesReachOnlyExistingFiles) {
         fs::create_directory(here);
         for (const std::string& name : c.existing) put_file("long/" + name, name);
         host_fs.current = (here / c.in).string();
+        host_fs.home = here.string();
         int status = ended([&] {
             if (!c.output) {
                 std::string read = read_records(c.typed, static_cast<int>(c.opened.size()));

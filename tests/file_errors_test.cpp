@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "name_lengths.h"
+#include "process_checks.h"
 #include "process_runner.h"
 #include "pty_session.h"
 #include "services/messages.h"
@@ -234,8 +236,8 @@ TEST_F(FileErrors, EveryErrorEndNamesWhatFailedOnStandardError) {
     const ErrorLineCase cases[] = {
         {"missing palette", answers("missing.pal", "3", "out.txt"), 53,
          "tarnvel: missing.pal: File not found"},
-        {"refused new name", answers("src.pal", "3", "my sunset.txt"), 64,
-         "tarnvel: my sunset.txt: Bad file name" + k_name_hint},
+        {"refused new name", answers("src.pal", "3", "my+sunset.txt"), 64,
+         "tarnvel: my+sunset.txt: Bad file name" + k_name_hint},
         {"answers ending in line feeds", "src.pal\n2\n3\n1\nout.txt\n", 62,
          "tarnvel: Input past end of file (each answer ends with a carriage return)"},
         {"read-only output", answers("src.pal", "3", "ro.txt"), 75,
@@ -272,7 +274,7 @@ TEST_F(FileErrors, EndsWithoutAnErrorWriteNothingOnStandardError) {
     EXPECT_EQ(zero.errors, "tarnvel: divide by 0\n");
 }
 
-TEST_F(FileErrors, LongNamesReachExistingFilesOnly) {
+TEST_F(FileErrors, LongNamesReachExistingFilesAndNewOutputsAsTyped) {
     make_directory(work / "palettes");
     put_file(work / "palettes" / "sunset-v2.pal", std::string(48, '\x01'));
     put_file(work / "my_fade_script.txt", std::string(5000, 'o'));
@@ -286,8 +288,12 @@ TEST_F(FileErrors, LongNamesReachExistingFilesOnly) {
     EXPECT_TRUE(script.starts_with("set color 0 32 32 32\r\n")) << script.substr(0, 40);
     EXPECT_EQ(script.find("ooo"), std::string::npos);
 
-    // A new long output name is still refused, and nothing is created.
-    expect_error(run(answers("palettes\\sunset-v2.pal", "2", "new_fade_script.txt")), 64);
+    // A new long output name is created as typed; one with a forbidden
+    // character is still refused, and nothing is created for it.
+    outcome = run(answers("palettes\\sunset-v2.pal", "2", "palettes/new.fade-script.txt"));
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(file_text(work / "palettes" / "new.fade-script.txt").starts_with("set color 0 "));
+    expect_error(run(answers("palettes\\sunset-v2.pal", "2", "new|fade_script.txt")), 64);
     EXPECT_EQ(entries(work),
               (std::vector<std::string>{"SRC.PAL", "my_fade_script.txt", "palettes"}));
 }
@@ -357,23 +363,31 @@ TEST_F(FileErrors, EveryModeGivesTheSameLineAndStatusForTheSameFile) {
     put_file(work / "secret.pal", std::string(48, '\x20'));
     fs::permissions(work / "secret.pal", fs::perms::none);
     make_directory(work / "sub");
+    make_directory(work / "my-long-directory-name");
     std::string longest;
     for (int step = 0; step < 32768; ++step) longest += script_block();
     put_file(work / "long.txt", longest + script_block().substr(0, 16 * 21));
+    put_file(work / "FADE.TXT",
+             script_block() + script_block().substr(0, script_block().find("wait")));
     const fs::path feed = work / "feed";
 
     struct Case {
         const char* name;
         std::string file;
-        bool typed;                      // a name the dialogue's keyboard can type too
-        std::optional<std::string> fed;  // "-": standard input, from the FIFO
-        Answer palette;                  // as every mode that reads a palette gives it
-        Answer script;                   // as every mode that reads a script gives it
+        bool typed;                       // a name the dialogue's keyboard can type too
+        std::optional<std::string> fed;   // "-": standard input, from the FIFO
+        Answer palette;                   // as every mode that reads a palette gives it
+        Answer script;                    // as every mode that reads a script gives it
+        std::optional<Answer> written{};  // as every mode that writes it gives it
     };
     const Answer empty_script{65, "tarnvel: -: the file is empty"};
     constexpr std::string_view k_not_a_palette =
         "not a palette file tarnvel reads (tarnvel --help lists the formats)";
     const Answer longer{65, "tarnvel: -: longer than any fade script"};
+    const std::string past_linux = std::string(296, 'a') + ".pal";
+    const std::string long_part = "sub/" + std::string(252, 'b') + ".pal";
+    const std::string k_linux_limits =
+        ": Bad file name (Linux takes a name of up to 4095 bytes, each part of it up to 255)";
     const std::vector<Case> cases{
         {"missing", "missing.pal", true, {}, {53, "tarnvel: missing.pal: File not found"}, {}},
         {"an empty name", "", true, {}, {52, "tarnvel: '': Bad file name or number"}, {}},
@@ -390,6 +404,36 @@ TEST_F(FileErrors, EveryModeGivesTheSameLineAndStatusForTheSameFile) {
          {},
          {68, "tarnvel: D:x.pal: Device unavailable"},
          {}},
+        // A Linux path's directories are what they are on disk; the
+        // dialogue keeps its short-name rules.
+        {"a missing file in an existing long-named directory",
+         "my-long-directory-name/none.pal",
+         false,
+         {},
+         {53, "tarnvel: my-long-directory-name/none.pal: File not found"},
+         {},
+         Answer{0, ""}},
+        {"a missing directory",
+         "nodir/none.pal",
+         true,
+         {},
+         {76, "tarnvel: nodir/none.pal: Path not found"},
+         {},
+         Answer{76, "tarnvel: nodir/none.pal: Path not found"}},
+        {"a name of 300 characters",
+         past_linux,
+         false,
+         {},
+         {64, "tarnvel: " + past_linux + k_linux_limits},
+         {},
+         Answer{64, "tarnvel: " + past_linux + k_linux_limits}},
+        {"a part of 256 characters",
+         long_part,
+         false,
+         {},
+         {64, "tarnvel: " + long_part + k_linux_limits},
+         {},
+         Answer{64, "tarnvel: " + long_part + k_linux_limits}},
         {"a control byte in a missing name",
          "no\x1bpe.pal",
          false,
@@ -465,6 +509,112 @@ TEST_F(FileErrors, EveryModeGivesTheSameLineAndStatusForTheSameFile) {
         fs::remove(feed);
         for (const char* written : {"OUT.TXT", "out.txt", "out.pal", "out.gif"})
             fs::remove(work / written);
+
+        if (!c.written) continue;
+        const std::vector<std::vector<std::string>> writers{
+            {"--from", "SRC.PAL", "--white", "--steps", "3", "--wait", "1", "--out", c.file},
+            {"--palette", "SRC.PAL", "--out", c.file},
+            {"--export", "FADE.TXT", "--out", c.file, "--as", "sh"},
+        };
+        for (const std::vector<std::string>& writer : writers) {
+            EXPECT_EQ(outcome("", writer), *c.written) << writer.front() << " --out";
+            std::error_code no_such_name;  // too long for the host, or never made
+            fs::remove(work / c.file, no_such_name);
+        }
+    }
+
+    // An output onto the file behind standard input would lose what is being
+    // read, in every mode with an output and by any name; and standard input
+    // gives one palette, not a source and a target.
+    const std::string palette(48, '\x11');
+    const std::string script = file_text(work / "FADE.TXT");
+    put_file(work / "STDIN.PAL", palette);
+    put_file(work / "SELF.TXT", script);
+    struct Onto {
+        std::vector<std::string> arguments;
+        const char* input;
+        std::string line;
+    };
+    const Onto ontos[] = {
+        {{"--from", "-", "--white", "--steps", "2", "--wait", "1", "--out", "STDIN.PAL"},
+         "STDIN.PAL",
+         "tarnvel: --out: the same file as --from"},
+        {{"--from", "SRC.PAL", "--to", "-", "--steps", "2", "--wait", "1", "--out", "./stdin.pal"},
+         "STDIN.PAL",
+         "tarnvel: --out: the same file as --to"},
+        {{"--palette", "-", "--out", "STDIN.PAL"},
+         "STDIN.PAL",
+         "tarnvel: --out: the same file as --palette"},
+        {{"--export", "-", "--out", "SELF.TXT", "--as", "sh"},
+         "SELF.TXT",
+         "tarnvel: --out: the same file as --export"},
+        {{"--from", "-", "--to", "-", "--steps", "2", "--wait", "1", "--out", "OUT.TXT"},
+         "STDIN.PAL",
+         "tarnvel: --to: standard input is already --from"},
+    };
+    for (const Onto& onto : ontos) {
+        SCOPED_TRACE(onto.arguments.front() + " " + onto.arguments[1]);
+        testing_support::ProcessSetup setup = program("");
+        setup.arguments = onto.arguments;
+        const int input = ::open((work / onto.input).c_str(), O_RDONLY | O_CLOEXEC);
+        setup.input = testing_support::Stream::of_descriptor(input);
+        const testing_support::ProcessResult result = testing_support::run_process(setup);
+        ::close(input);
+        EXPECT_EQ((Answer{result.status, result.err}), (Answer{2, onto.line + "\n"}));
+        EXPECT_EQ(file_text(work / "STDIN.PAL"), palette);
+        EXPECT_EQ(file_text(work / "SELF.TXT"), script);
+        EXPECT_FALSE(fs::exists(work / "OUT.TXT"));
+    }
+}
+
+// Ctrl+Z and fg while a run waits on a FIFO only pause it: the open or read
+// the stop broke off is taken up again, and the run writes its script. The
+// run is a foreground job on a terminal of its own, as a shell starts it.
+TEST_F(FileErrors, CtrlZAndFgWhileWaitingOnAFifoEndNoRun) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string colours = script_block().substr(0, script_block().find("wait"));
+    struct Run {
+        std::vector<std::string> arguments;
+        std::string fed;
+    };
+    const Run runs[] = {
+        {{"--from", "hold.pal", "--white", "--steps", "2", "--wait", "1", "--out", "OUT.TXT"},
+         std::string(48, '\x20')},
+        {{"--export", "hold.pal", "--out", "OUT.TXT", "--as", "sh"}, script_block() + colours},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.arguments.front());
+        ASSERT_EQ(::mkfifo((work / "hold.pal").c_str(), 0644), 0);
+        testing_support::PtyOptions options;
+        options.working_directory = work.string();
+        options.unprivileged = true;
+        std::vector<std::string> job{binary.string()};
+        job.insert(job.end(), r.arguments.begin(), r.arguments.end());
+        testing_support::PtySession session(TARNVEL_TEST_PROGRAMS "/foreground_job", job, options);
+        pid_t run = -1;
+        ASSERT_TRUE(testing_support::comes_to(
+            [&] {
+                std::istringstream children(testing_support::proc_file(
+                    session.pid(), "task/" + std::to_string(session.pid()) + "/children"));
+                return static_cast<bool>(children >> run);
+            },
+            "the run's start"));
+        // Waiting for a writer in the FIFO's open.
+        ASSERT_TRUE(testing_support::blocks_in(run, {SYS_openat, SYS_open}));
+        session.send("\x1a");
+        ASSERT_TRUE(testing_support::comes_to(
+            [&] { return testing_support::process_state(run) == 'T'; }, "a stop"));
+        ::kill(session.pid(), SIGUSR1);  // fg
+        ASSERT_TRUE(testing_support::blocks_in(run, {SYS_openat, SYS_open}));
+        {
+            std::ofstream writer(work / "hold.pal", std::ios::binary);
+            writer << r.fed;
+        }
+        const testing_support::ExitStatus ended = session.wait_exit();
+        EXPECT_EQ(ended.code, 0) << session.output();
+        EXPECT_FALSE(file_text(work / "OUT.TXT").empty());
+        fs::remove(work / "OUT.TXT");
+        fs::remove(work / "hold.pal");
     }
 }
 

@@ -40,6 +40,19 @@ Ran run(const std::vector<std::string>& arguments) {
     return {result.status, std::move(result.out), std::move(result.err)};
 }
 
+// Standard error without the line that names the colours a short palette
+// lacks, which fixtures of a few colours give.
+std::string without_missing_line(const std::string& err) {
+    std::string kept;
+    for (std::size_t at = 0; at < err.size();) {
+        const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+        const std::string line = err.substr(at, end - at);
+        if (!line.ends_with(" not in it; read as black\n")) kept += line;
+        at = end;
+    }
+    return kept;
+}
+
 namespace pf = palette_fixtures;
 using pf::k_pc_colours;
 using pf::palette_file_of;
@@ -102,7 +115,7 @@ TEST_F(PaletteFormatsRun, PaletteOutWritesTheFortyEightBytesOfEachFormat) {
         const Ran converted = run({"--palette", f.name, "--out", "out.pal"});
         EXPECT_EQ(converted.status, 0);
         EXPECT_EQ(converted.out, "");
-        EXPECT_EQ(converted.err, "");
+        EXPECT_EQ(without_missing_line(converted.err), "");
         // A new name is made exactly as given.
         EXPECT_EQ(ff::read_file("out.pal"), expected);
         const Ran printed = run({"--palette", f.name, "--out", "-"});
@@ -127,7 +140,7 @@ TEST_F(PaletteFormatsRun, AFadeFromAFormatIsTheFadeFromThePaletteFileItConvertsT
     const Ran from_formats = fade("dusk.gpl", "night.act");
     const Ran from_files = fade("DUSK.PAL", "night.pal");
     EXPECT_EQ(from_formats.status, 0);
-    EXPECT_EQ(from_formats.err, "");
+    EXPECT_EQ(without_missing_line(from_formats.err), "");
     EXPECT_EQ(from_files.status, 0);
     EXPECT_TRUE(from_formats.out.starts_with("set color 0 ")) << from_formats.out;
     EXPECT_EQ(from_formats.out, from_files.out);
@@ -143,7 +156,7 @@ TEST_F(PaletteFormatsRun, StandardInputIsReadWholeHoweverLong) {
     const testing_support::ProcessResult result = testing_support::run_process(setup);
     EXPECT_GT(gimp.size(), std::size_t{150000});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "tarnvel: -: colours 1 to 15 are not in it; read as black\n");
     EXPECT_EQ(result.out, palette_file_of("0000aa"));
 }
 
@@ -290,10 +303,11 @@ TEST_F(PaletteFormatsRun, AFileNoFormatClaimsIsRefusedBehindArgumentsAndReadAsBe
         }
         EXPECT_EQ(ff::entries(dir.path()), (std::vector<std::string>{"FIRST.PAL", c.name}))
             << "nothing written";
-        // The dialogue reads it as it always did: its first 48 bytes.
+        // The dialogue reads it as it always did, its first 48 bytes, and says so.
         const Ran from_file = dialogue(c.name);
         EXPECT_EQ(from_file.status, 0);
-        EXPECT_EQ(from_file.err, "");
+        EXPECT_EQ(from_file.err, "tarnvel: " + std::string(c.name) +
+                                     ": not a palette file tarnvel reads; read as 48 bytes\n");
         EXPECT_EQ(from_file.out, dialogue("FIRST.PAL").out);
         EXPECT_TRUE(from_file.out.starts_with("set color 0 ")) << from_file.out;
         fs::remove(c.name);
@@ -340,7 +354,7 @@ TEST_F(PaletteFormatsRun, EveryThemeReadsInEveryModeTheDialogueIncluded) {
 TEST_F(PaletteFormatsRun, ABrokenThemeEndsTheDialogueWithItsLine) {
     ff::write_file("pc.conf", "color0 #000000\ncolor1 #aa00\n");
     const Ran typed = dialogue("pc.conf");
-    EXPECT_EQ(typed.status, 65);
+    EXPECT_EQ(typed.status, 54);
     EXPECT_EQ(typed.err, "tarnvel: pc.conf:2: \"#aa00\" is not a colour: give #rrggbb\n");
     EXPECT_EQ(ff::entries(dir.path()), std::vector<std::string>{"pc.conf"});
 }
@@ -361,7 +375,11 @@ TEST_F(PaletteFormatsRun, SchemeNamesTheSchemeOfASettingsFileForEveryReader) {
         EXPECT_EQ(ran.err, names);
     }
     EXPECT_EQ(fade_from("settings.json").err, names);
-    EXPECT_EQ(dialogue("settings.json").err, names);
+    EXPECT_EQ(
+        dialogue("settings.json").err,
+        "tarnvel: settings.json: 2 colour schemes, \"Campbell\", \"PC\": the dialogue reads a "
+        "file of one scheme (tarnvel --palette settings.json --scheme NAME --out NEW.pal "
+        "writes one)\n");
     const Ran chosen = run({"--palette", "settings.json", "--scheme", "PC", "--out", "-"});
     EXPECT_EQ(chosen.status, 0);
     EXPECT_EQ(chosen.out, palette_file_of(k_pc_colours));
@@ -424,12 +442,31 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
          76,
          "tarnvel: none/new.pal: Path not found\n"},
         {{"--palette", "gone.gpl", "--out", "new.pal"}, 53, "tarnvel: gone.gpl: File not found\n"},
-        {{"--palette", "dusk.gpl", "--out", "sub"}, 75, "tarnvel: sub: Path/File access error\n"},
+        {{"--palette", "dusk.gpl", "--out", "sub", "--as", "gimp"},
+         75,
+         "tarnvel: sub: Path/File access error\n"},
+        // A name that tells no form is never a 48-byte file under a theme's name.
+        {{"--palette", "dusk.gpl", "--out", "alacritty.yml"},
+         2,
+         "tarnvel: --out: \"alacritty.yml\" ends in no extension of one form; --as FORM names "
+         "it: pal, jasc, riff, gimp, act, aco, hex, paint.net, xresources, base16, setvtrgb, "
+         "kitty, alacritty, wezterm, windows-terminal, iterm2, ghostty, foot, konsole, "
+         "xfce4-terminal, gogh, pywal (usage: tarnvel --palette FILE [--scheme NAME | --schemes] "
+         "[--out NAME [--as FORM]])\n"},
+        {{"--palette", "dusk.gpl", "--as", "kitty"},
+         2,
+         "tarnvel: --as: names the form of --out (usage: tarnvel --palette FILE [--scheme NAME | "
+         "--schemes] [--out NAME [--as FORM]])\n"},
+        {{"--palette", "dusk.gpl", "--out", "t.yaml", "--as", "base16"},
+         65,
+         "tarnvel: t.yaml: terminal colour 10 (#000000) is not colour 2 (#00aa00), and a base16 "
+         "scheme gives both one colour\n"},
         {{"--out", "new.pal"},
          2,
          "tarnvel: --from or --palette or --export is missing (usage: tarnvel --from SOURCE (--to "
          "TARGET | --white) --steps N --wait TEXT --out FILE [--scheme NAME] or tarnvel --palette "
-         "FILE [--scheme NAME] [--out NAME] or tarnvel --export SCRIPT --out NAME [--as "
+         "FILE [--scheme NAME | --schemes] [--out NAME [--as FORM]] or tarnvel --export SCRIPT "
+         "--out NAME [--as "
          "gif|png|sh] [--wait-unit U])\n"},
     };
     for (const Refusal& c : cases) {
@@ -437,7 +474,7 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
         const Ran ran = run(c.arguments);
         EXPECT_EQ(ran.status, c.status);
         EXPECT_EQ(ran.out, "");
-        EXPECT_EQ(ran.err, c.line);
+        EXPECT_EQ(without_missing_line(ran.err), c.line);
         EXPECT_EQ(ff::read_file("DUSK.GPL"), gimp);
         EXPECT_EQ(ff::entries(dir.path()), entries);
     }
@@ -456,8 +493,8 @@ std::string repeated(std::string_view piece, std::size_t times, std::string_view
 // Files made to break a parser: numbers too large to hold, keys and nesting
 // deep enough to overflow its stack, letters it cannot classify, a header
 // its assertion refuses, an alias bomb. Each ends of itself (the runner's
-// limit is generous) with 65 and its line, for every reader, the dialogue
-// included, and no file is written.
+// limit is generous) with its line and 65 behind arguments, the dialogue's
+// 54 there, and no file is written.
 TEST_F(PaletteFormatsRun, AHostileThemeIsStatusSixtyFiveWithItsLineForEveryReader) {
     const std::string toml_head = "[colors.normal]\nblack = \"#000000\"\n";
     const std::string not_classified =
@@ -537,10 +574,245 @@ TEST_F(PaletteFormatsRun, AHostileThemeIsStatusSixtyFiveWithItsLineForEveryReade
             EXPECT_EQ(ran.err, c.line);
         }
         const Ran typed = dialogue(c.name);
-        EXPECT_EQ(typed.status, 65);
+        EXPECT_EQ(typed.status, 54) << "the dialogue's Bad file mode";
         EXPECT_EQ(typed.err, c.line);
         fs::remove(c.name);
         EXPECT_EQ(ff::entries(dir.path()), std::vector<std::string>{}) << "nothing written";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// "Ansi 0 Color" black and "Ansi 1 Color" of reals 170/255, 0, 0, as a
+// binary property list.
+const std::string k_binary_plist(
+    "\x62\x70\x6c\x69\x73\x74\x30\x30\xd2\x01\x02\x03\x08\x5c\x41\x6e\x73\x69\x20\x30\x20\x43"
+    "\x6f\x6c\x6f\x72\x5c\x41\x6e\x73\x69\x20\x31\x20\x43\x6f\x6c\x6f\x72\xd3\x04\x05\x06\x07"
+    "\x07\x07\x5e\x42\x6c\x75\x65\x20\x43\x6f\x6d\x70\x6f\x6e\x65\x6e\x74\x5f\x10\x0f\x47\x72"
+    "\x65\x65\x6e\x20\x43\x6f\x6d\x70\x6f\x6e\x65\x6e\x74\x5d\x52\x65\x64\x20\x43\x6f\x6d\x70"
+    "\x6f\x6e\x65\x6e\x74\x23\x00\x00\x00\x00\x00\x00\x00\x00\xd3\x04\x05\x06\x07\x07\x09\x23"
+    "\x3f\xe5\x55\x55\x55\x55\x55\x55\x08\x0d\x1a\x27\x2e\x3d\x4f\x5d\x66\x6d\x00\x00\x00\x00"
+    "\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x0a\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x76",
+    160);
+
+std::string windows_terminal_schemes(int count) {
+    std::string json = "{\"schemes\": [";
+    for (int n = 0; n < count; ++n)
+        json += std::string(n ? ", " : "") + "{\"name\": \"S" + std::to_string(n) +
+                "\", \"black\": \"#000000\", \"red\": \"#aa0000\"}";
+    return json + "]}\n";
+}
+
+std::string gogh_list(const std::string& separator) {
+    std::string json = "[";
+    for (const char* name : {"Dusk", "Night"})
+        json += std::string(json.size() > 1 ? "," : "") + separator + "{\"name\": \"" + name +
+                "\"," + separator + theme_fixtures::each("\"color_{N1}\": \"#{HEX}\",") +
+                "\"background\": \"#101010\", \"foreground\": \"#eeeeee\"}";
+    return json + separator + "]";
+}
+
+const std::string k_all_sixteen = theme_fixtures::each("color{N} #{HEX}\n");
+
+struct ReaderCase {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> arguments;  // "FILE" stands for the name; none: the dialogue
+    int status;
+    std::string out;  // the 48-byte file --out - prints, the names --schemes lists
+    std::string err;
+};
+
+// The readers and the refusals, through the real program. With no arguments
+// the row runs the dialogue, whose script is then the one from the palette
+// file `out` holds.
+const std::vector<ReaderCase> k_reader_cases{
+    {"foot's light theme, chosen by --scheme",
+     "foot.ini",
+     "[colors]\n" + theme_fixtures::each("regular{N}=000000\n", 0, 8) +
+         theme_fixtures::each("bright{N8}=000000\n", 8, 16) + "[colors-light]\n" +
+         theme_fixtures::each("regular{N}={HEX}\n", 0, 8) +
+         theme_fixtures::each("bright{N8}={HEX}\n", 8, 16),
+     {"--palette", "FILE", "--scheme", "light", "--out", "-"},
+     0,
+     palette_file_of(pf::k_pc_colours),
+     ""},
+    {"foot's dark theme when none is named",
+     "foot.ini",
+     "[colors-dark]\nregular4=0000aa\n[colors-light]\nregular4=ffffff\n",
+     {"--palette", "FILE", "--out", "-"},
+     0,
+     palette_file_of("000000 0000aa"),
+     "tarnvel: foot.ini: colours 0 to 3 and 5 to 15 are not in it; read as black\n"},
+    {"foot's schemes listed",
+     "foot.ini",
+     "[colors]\nregular0=000000\n[colors-light]\nregular0=ffffff\n",
+     {"--palette", "FILE", "--schemes"},
+     0,
+     "dark\nlight\n",
+     ""},
+    {"a binary .itermcolors",
+     "two.itermcolors",
+     k_binary_plist,
+     {"--palette", "FILE", "--out", "-"},
+     0,
+     palette_file_of("000000 000000 000000 000000 aa0000"),
+     "tarnvel: two.itermcolors: colours 2 to 15 are not in it; read as black\n"},
+    {"pywal's colors.json, its special colours and wallpaper beside the colours",
+     "colors.json",
+     "{\"wallpaper\": \"/home/u/sea.png\", \"alpha\": \"100\",\n \"special\": {\"background\": "
+     "\"#101010\", \"foreground\": \"#eeeeee\", \"cursor\": \"#ffffff\"},\n \"colors\": {" +
+         theme_fixtures::each("\"color{N}\": \"#{HEX}\", ", 0, 15) + "\"color15\": \"#ffffff\"}}\n",
+     {"--palette", "FILE", "--out", "-"},
+     0,
+     palette_file_of(pf::k_pc_colours),
+     ""},
+    {"Gogh's themes.json, a theme by name",
+     "themes.json",
+     gogh_list("\n  "),
+     {"--palette", "FILE", "--scheme", "Night", "--out", "-"},
+     0,
+     palette_file_of(pf::k_pc_colours),
+     ""},
+    {"Gogh's minified themes.json lists its themes",
+     "themes.min.json",
+     gogh_list(""),
+     {"--palette", "FILE", "--schemes"},
+     0,
+     "Dusk\nNight\n",
+     ""},
+    {"Gogh's themes.json without a name",
+     "themes.json",
+     gogh_list(""),
+     {"--palette", "FILE"},
+     65,
+     "",
+     "tarnvel: themes.json: 2 colour schemes, \"Dusk\", \"Night\": --scheme NAME takes one\n"},
+    {"a TOML theme broken before its colours gets the parser's position",
+     "broken.toml",
+     "[colors.primary]\nbackground = \"#101010\nforeground = \"#eeeeee\"\n",
+     {"--palette", "FILE"},
+     65,
+     "",
+     "tarnvel: broken.toml:2: Error while parsing string: unescaped control characters other "
+     "than TAB (U+0009) are explicitly prohibited (column 22)\n"},
+    {"a short broken JSON gets the parser's position",
+     "short.json",
+     "{\"name\": \"Dusk\",\n \"black\": \"#000000\", \"red\": \"#aa0000\",\n \"gr",
+     {"--palette", "FILE"},
+     65,
+     "",
+     "tarnvel: short.json:3: syntax error while parsing object key - invalid string: missing "
+     "closing quote; last read: '\"gr'; expected string literal\n"},
+    {"a lone comma is the 48-byte palette in the dialogue",
+     "COMMA.PAL",
+     ",",
+     {},
+     0,
+     std::string(",") + std::string(47, '\0'),
+     ""},
+    {"an Adobe colour table whose first colour begins as swatches cut short",
+     "dark.act",
+     pf::act("0002af 0000aa", 2),
+     {"--palette", "FILE", "--out", "-"},
+     0,
+     palette_file_of("0002af 0000aa"),
+     "tarnvel: dark.act: colours 2 to 15 are not in it; read as black\n"},
+    {"Paint.NET with a comment after each colour",
+     "paint.txt",
+     "; paint.net palette\nFF000000 ; black\nFF0000AA;blue\n",
+     {"--palette", "FILE", "--out", "-"},
+     0,
+     palette_file_of("000000 0000aa"),
+     "tarnvel: paint.txt: colours 2 to 15 are not in it; read as black\n"},
+    {"kitty with color0-7 and a misspelt key",
+     "eight.conf",
+     theme_fixtures::each("color{N} #{HEX}\n", 0, 8) + "colour12 #5555ff\n",
+     {"--palette", "FILE"},
+     0,
+     "",
+     "tarnvel: eight.conf: colours 8 to 15 are not in it; read as black\n"},
+    {"the counts line in a scripted run too",
+     "eight.conf",
+     theme_fixtures::each("color{N} #{HEX}\n", 0, 11) +
+         theme_fixtures::each("color{N} #{HEX}\n", 12, 14) + "color15 #ffffff\n",
+     {"--from", "FILE", "--white", "--steps", "2", "--wait", "1", "--out", "OUT.TXT"},
+     0,
+     "",
+     "tarnvel: eight.conf: colours 11 and 14 are not in it; read as black\n"},
+    {"--scheme on a file of one palette",
+     "one.conf",
+     k_all_sixteen,
+     {"--palette", "FILE", "--scheme", "Dusk"},
+     2,
+     "",
+     "tarnvel: --scheme: one.conf holds one palette\n"},
+    {"--scheme on the 48-byte palette file",
+     "DUSK.PAL",
+     std::string(48, '\x15'),
+     {"--from", "FILE", "--scheme", "Dusk", "--white", "--steps", "2", "--wait", "1", "--out",
+      "OUT.TXT"},
+     2,
+     "",
+     "tarnvel: --scheme: DUSK.PAL holds one palette\n"},
+    {"--schemes on a file of one palette",
+     "one.conf",
+     k_all_sixteen,
+     {"--palette", "FILE", "--schemes"},
+     2,
+     "",
+     "tarnvel: --schemes: one.conf holds one palette\n"},
+    {"a scheme name not in the file",
+     "settings.json",
+     windows_terminal_schemes(2),
+     {"--palette", "FILE", "--scheme", "Nord"},
+     65,
+     "",
+     "tarnvel: settings.json: no scheme named \"Nord\"; the file has \"S0\", \"S1\"\n"},
+    {"more than ten schemes: ten names and how many more",
+     "settings.json",
+     windows_terminal_schemes(14),
+     {"--palette", "FILE"},
+     65,
+     "",
+     "tarnvel: settings.json: 14 colour schemes, \"S0\", \"S1\", \"S2\", \"S3\", \"S4\", \"S5\", "
+     "\"S6\", \"S7\", \"S8\", \"S9\" and 4 more: --scheme NAME takes one (--schemes lists them "
+     "all)\n"},
+    {"--schemes lists every name",
+     "settings.json",
+     windows_terminal_schemes(12),
+     {"--palette", "FILE", "--schemes"},
+     0,
+     "S0\nS1\nS2\nS3\nS4\nS5\nS6\nS7\nS8\nS9\nS10\nS11\n",
+     ""},
+};
+
+TEST_F(PaletteFormatsRun, TheReadersAndTheirRefusalsAsTheUserMeetsThem) {
+    for (const ReaderCase& c : k_reader_cases) {
+        SCOPED_TRACE(c.what);
+        ff::write_file(c.name, c.bytes);
+        if (c.arguments.empty()) {
+            const Ran typed = dialogue(c.name);
+            ff::write_file("SAME.PAL", c.out);
+            EXPECT_EQ(typed.status, c.status);
+            EXPECT_EQ(typed.err, c.err);
+            EXPECT_EQ(typed.out, dialogue("SAME.PAL").out);
+            continue;
+        }
+        std::vector<std::string> arguments = c.arguments;
+        std::ranges::replace(arguments, std::string("FILE"), std::string(c.name));
+        const Ran ran = run(arguments);
+        EXPECT_EQ(ran.status, c.status);
+        EXPECT_EQ(ran.err, c.err);
+        // A palette shown as a table is not checked here, only its words.
+        if (arguments[0] == "--palette" && !(c.out.empty() && c.status == 0)) {
+            EXPECT_EQ(ran.out, c.out);
+        }
+        fs::remove(c.name);
     }
 }
 

@@ -30,7 +30,9 @@ using testing_support::PtySession;
 
 // `lagging` answers its first 4 questions at once and holds the rest back
 // until it is asked again after the time ran out, and then a moment more.
-enum class Answers { four_digits, two_digits, silent, lagging };
+// `theme` answers with 8-bit colours in 4 digits (entry 1 rgb:cccc/2424/1d1d)
+// and its default colours too.
+enum class Answers { four_digits, two_digits, silent, lagging, theme };
 
 std::string hex(unsigned value, int digits) {
     char text[8];
@@ -41,6 +43,10 @@ std::string hex(unsigned value, int digits) {
 // Entry n of the test terminal's theme: red n/15 of full, green the rest,
 // blue a half just above the middle, in the answer's own digits.
 std::string theme_colour(Answers kind, unsigned n) {
+    if (kind == Answers::theme) {
+        const std::string byte = hex(n == 1 ? 0xcc : 0x10 + 7 * n, 2);
+        return n == 1 ? "cccc/2424/1d1d" : byte + byte + "/2424/" + byte + byte;
+    }
     if (kind == Answers::four_digits || kind == Answers::lagging)
         return hex(n * 0x1111, 4) + "/" + hex(0xffff - n * 0x1111, 4) + "/8080";
     return hex(n * 0x11, 2) + "/" + hex(0xff - n * 0x11, 2) + "/80";
@@ -84,8 +90,12 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
                 state->at = question + 3;
                 continue;
             }
-            // The default colours are asked too; this terminal keeps them to itself.
+            // The default colours are asked too; only `theme` tells them.
             if (rest.starts_with("\x1b]10;?\x1b\\") || rest.starts_with("\x1b]11;?\x1b\\")) {
+                if (kind == Answers::theme)
+                    answer += std::string(rest.substr(0, 5)) +
+                              (rest[3] == '0' ? "rgb:ebeb/dbdb/b2b2" : "rgb:2828/2828/2828") +
+                              "\x1b\\";
                 state->at = question + 8;
                 continue;
             }
@@ -168,6 +178,16 @@ TEST_F(TerminalPalette, TheColoursTheTerminalReportsAreThePaletteInPcOrder) {
         std::filesystem::remove(dir_.path() / "theme.pal");
         std::filesystem::remove(dir_.path() / "fade.txt");
     }
+}
+
+// A theme's 8-bit colours, reported in 4 digits, are written as they were
+// set, the default colours beside them.
+TEST_F(TerminalPalette, AThemeWrittenFromTheTerminalKeepsItsEightBitColoursAndDefaults) {
+    EXPECT_EQ(run({"--palette", "terminal", "--out", "mine.conf"}, Answers::theme).code, 0);
+    const std::string theme = ff::read_file(dir_.path() / "mine.conf");
+    EXPECT_NE(theme.find("\ncolor1 #cc241d\n"), std::string::npos) << theme;
+    EXPECT_NE(theme.find("\ncolor2 #1e241e\n"), std::string::npos) << theme;
+    EXPECT_NE(theme.find("\nforeground #ebdbb2\nbackground #282828\n"), std::string::npos) << theme;
 }
 
 // Its late answers are awaited and taken, so none reaches the shell; the

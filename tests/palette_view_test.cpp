@@ -89,6 +89,29 @@ TEST(Palette, OnATerminalSwatchesStandUnderTheirNumbersWithTheValuesBelow) {
     EXPECT_EQ(lines[19], "    15    45  46  47   182 186 190");
 }
 
+// A theme's 8-bit values are its own, and its default colours follow the
+// 16, piped and on a terminal.
+TEST(Palette, AThemesOwnEightBitValuesAndItsDefaultColoursAreShown) {
+    std::string kitty = "foreground #ebdbb2\ncursor #fe8019\n";
+    for (int c = 0; c < 16; ++c) kitty += "color" + std::to_string(c) + " #cc241d\n";
+    FakeIo piped(kitty);
+    ASSERT_EQ(testing_support::run_palette({"T.CONF"}, piped), 0);
+    std::vector<std::string> lines = lines_of(piped.output);
+    ASSERT_EQ(lines.size(), 19u);
+    EXPECT_EQ(lines[1], "0\t\t50,9,7\t204,36,29");
+    EXPECT_EQ(lines[17], "foreground\t\t58,54,44\t235,219,178");
+    EXPECT_EQ(lines[18], "cursor\t\t63,32,6\t254,128,25");
+
+    FakeIo shown(kitty);
+    shown.facts = {true, 80, 40, true};
+    ASSERT_EQ(testing_support::run_palette({"T.CONF"}, shown), 0);
+    lines = lines_of(shown.output);
+    ASSERT_EQ(lines.size(), 22u);
+    EXPECT_EQ(lines[4], "     0    50   9   7   204  36  29");
+    EXPECT_EQ(lines[20], "    fg    58  54  44   235 219 178");
+    EXPECT_EQ(lines[21], "cursor    63  32   6   254 128  25");
+}
+
 TEST(Palette, TheHeaderSaysHowMuchOfTheFileThereWasAndOutOfRangeIsMarked) {
     struct Case {
         const char* name;
@@ -139,8 +162,10 @@ TEST(Palette, AFormatIsNamedInTheHeaderAndItsFaultIsMalformed) {
     io.facts = {true, 80, 24, false};
     ASSERT_EQ(testing_support::run_palette({"SUNSET.GPL"}, io), 0);
     std::vector<std::string> lines = lines_of(visible(io.output));
-    EXPECT_EQ(lines[0], "SUNSET.GPL: GIMP palette, 16 colours, shown as 256-colour swatches");
-    EXPECT_EQ(lines[5], "     1    63  32   0   255 130   0");
+    EXPECT_EQ(lines[0],
+              "SUNSET.GPL: GIMP palette, 2 colours, the rest 0, shown as 256-colour swatches");
+    // The 8-bit values are the file's own, not the 0-63 values scaled back.
+    EXPECT_EQ(lines[5], "     1    63  32   0   255 128   0");
 
     FakeIo broken("JASC-PAL\r\n0100\r\n2\r\n0 0 0\r\n");
     broken.facts = io.facts;
@@ -170,20 +195,23 @@ TEST(Palette, FaultsAreReportedWithTheirStatus) {
         {"no file",
          {},
          2,
-         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--scheme NAME] "
-         "[--out NAME])\n",
+         "tarnvel: --palette needs a file name (usage: tarnvel --palette FILE [--scheme NAME | "
+         "--schemes] "
+         "[--out NAME [--as FORM]])\n",
          [](FakeIo&) {}},
         {"two files",
          {"a", "b"},
          2,
-         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--scheme NAME] [--out "
-         "NAME])\n",
+         "tarnvel: unknown argument \"b\" (usage: tarnvel --palette FILE [--scheme NAME | "
+         "--schemes] [--out "
+         "NAME [--as FORM]])\n",
          [](FakeIo&) {}},
         {"an option",
          {"a", "--all"},
          2,
-         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--scheme NAME] [--out "
-         "NAME])\n",
+         "tarnvel: unknown option \"--all\" (usage: tarnvel --palette FILE [--scheme NAME | "
+         "--schemes] [--out "
+         "NAME [--as FORM]])\n",
          [](FakeIo&) {}},
         {"missing",
          {"N\x1b.PAL"},

@@ -586,7 +586,7 @@ TEST_F(PlayerOnTerminal, ResetAfterAKilledPlayGivesTheExactColoursBack) {
 }
 
 // With no note, --reset sends each entry's own reset, then the default
-// colours'; the Linux console has its own; with no terminal it is status 2.
+// colours'; the Linux console has its own; with no terminal it is status 66.
 TEST_F(PlayerOnTerminal, ResetWithoutANoteResetsEachEntry) {
     PtySession plain(TARNVEL_BINARY, {"--reset"}, options(Answers::xterm));
     EXPECT_EQ(plain.wait_exit().code, 0);
@@ -602,9 +602,8 @@ TEST_F(PlayerOnTerminal, ResetWithoutANoteResetsEachEntry) {
     setup.arguments = {"--reset"};
     setup.new_session = true;
     const testing_support::ProcessResult none = testing_support::run_process(setup);
-    EXPECT_EQ(none.status, 2);
-    EXPECT_EQ(none.err,
-              "tarnvel: --reset: no terminal to reset (standard output and /dev/tty are none)\n");
+    EXPECT_EQ(none.status, 66);
+    EXPECT_EQ(none.err, "tarnvel: no terminal (standard output and /dev/tty are none)\n");
 }
 
 TEST_F(PlayerOnTerminal, TheLinuxConsoleGetsItsOwnSequencesAndNoQuestion) {
@@ -688,15 +687,22 @@ const FaultCase k_faults[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, PlayerFaults, testing::ValuesIn(k_faults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PlayerWithoutTerminal, SaysSoOnOneLine) {
-    testing_support::ProcessSetup setup;
-    setup.arguments = {"--play", "FADE.TXT"};
-    setup.new_session = true;
-    const testing_support::ProcessResult result = testing_support::run_process(setup);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "tarnvel: --play: no terminal to play on (standard output and /dev/tty are none)\n");
+// Every mode that needs a terminal gives the same status and line without
+// one: the player, the switch, the reset and the terminal's colours as a
+// palette.
+TEST(ModesWithoutTerminal, SayItWithOneStatusAndOneLine) {
+    const std::vector<std::vector<std::string>> modes{
+        {"--play", "FADE.TXT"}, {"--switch", "THEME.PAL"}, {"--reset"}, {"--palette", "terminal"}};
+    for (const std::vector<std::string>& mode : modes) {
+        SCOPED_TRACE(mode.front());
+        testing_support::ProcessSetup setup;
+        setup.arguments = mode;
+        setup.new_session = true;
+        const testing_support::ProcessResult result = testing_support::run_process(setup);
+        EXPECT_EQ(result.status, 66);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "tarnvel: no terminal (standard output and /dev/tty are none)\n");
+    }
 }
 
 }  // namespace

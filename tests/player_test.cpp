@@ -218,11 +218,11 @@ TEST(PlayerShows, ColoursAreScaledAsThePreviewsScaleThemAndClamped) {
     io.arrivals = {at(1, key(PlayerKey::other))};
     EXPECT_EQ(play(io), ExitStatus::script_written);
     ASSERT_EQ(io.shown.size(), 1u);
-    const services::Rgb colour = io.shown[0].colours[1];
+    const services::Rgb colour = io.shown[0].colours.pc[1];
     EXPECT_EQ(colour.red, 255);
     EXPECT_EQ(colour.green, 0);
     EXPECT_EQ(colour.blue, 85);
-    EXPECT_EQ(io.shown[0].colours[15].blue, 194);  // 48 of 63
+    EXPECT_EQ(io.shown[0].colours.pc[15].blue, 194);  // 48 of 63
 }
 
 TEST(PlayerShows, TheStatusLineSaysTheStepWithABarAndTheFinalBlock) {
@@ -284,8 +284,8 @@ TEST(PlayerFaults, AScriptThatCannotPlayChangesNothingAndSaysWhy) {
          true, ExitStatus::malformed, "tarnvel: FADE.TXT: longer than any fade script\n"},
         {"missing", good, false, true, services::error_status(services::Error::file_not_found),
          "tarnvel: FADE.TXT: File not found\n"},
-        {"no terminal", good, true, false, ExitStatus::usage,
-         "tarnvel: --play: no terminal to play on (standard output and /dev/tty are none)\n"},
+        {"no terminal", good, true, false, ExitStatus::colours_unreported,
+         "tarnvel: no terminal (standard output and /dev/tty are none)\n"},
     };
     for (const FaultCase& c : cases) {
         FakePlayerIo io(c.text);

@@ -571,4 +571,38 @@ TEST(ShownStandardInput, RewindsToWhereItStoodAtTheStart) {
     EXPECT_EQ(again, "first");
 }
 
+// A pipe cannot seek: what the first pass read, by bytes or by lines, is
+// kept, so the second pass gets every byte back.
+TEST(ShownStandardInput, APipeReadByBytesRewindsToEveryByte) {
+    const std::string text = "set color 0 1 2 3\nwait 1\nthe rest\n";
+    struct Pass {
+        const char* name;
+        std::size_t bytes_first;  // read by bytes, then a line
+    };
+    for (const Pass pass : {Pass{"bytes only", 40}, Pass{"bytes then a line", 4}}) {
+        SCOPED_TRACE(pass.name);
+        int pipe_ends[2];
+        ASSERT_EQ(::pipe(pipe_ends), 0);
+        ASSERT_EQ(::write(pipe_ends[1], text.data(), text.size()),
+                  static_cast<ssize_t>(text.size()));
+        ::close(pipe_ends[1]);
+        const int saved = ::dup(STDIN_FILENO);
+        ::dup2(pipe_ends[0], STDIN_FILENO);
+        std::string first, line, again;
+        {
+            platform::LineFile file;
+            ASSERT_TRUE(file.open_standard_input());
+            EXPECT_TRUE(file.read_bytes(first, pass.bytes_first));
+            file.next_line(line, 100);
+            EXPECT_TRUE(file.rewind());
+            EXPECT_TRUE(file.read_bytes(again, 1000));
+        }
+        ::dup2(saved, STDIN_FILENO);
+        ::close(saved);
+        ::close(pipe_ends[0]);
+        EXPECT_EQ(first, text.substr(0, std::min(pass.bytes_first, text.size())));
+        EXPECT_EQ(again, text);
+    }
+}
+
 }  // namespace

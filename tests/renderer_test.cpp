@@ -41,13 +41,22 @@ struct WindowPlace {
 // Where the window of a terminal of this size stands once the grid's cursor
 // has moved, from where it stood: a terminal with fewer rows than the text
 // area, or fewer columns than the grid, shows the window that follows the
-// cursor, moving only as the cursor needs.
-WindowPlace follow_cursor(WindowPlace from, const Grid& grid, int term_rows, int term_cols) {
+// cursor through every place it took, moving only as the cursor needs.
+WindowPlace follow_cursor(WindowPlace from, const Grid& grid,
+                          const std::vector<platform::GridPlace>& passed, int term_rows,
+                          int term_cols) {
     using testing_support::window_follows;
-    WindowPlace to;
+    WindowPlace to = from;
+    for (platform::GridPlace place : passed) {
+        if (term_rows < grid.height - 1)
+            to.top = window_follows(to.top, place.row, term_rows, grid.height);
+        to.left = window_follows(to.left, place.col, term_cols, grid.width);
+    }
     if (term_rows < grid.height - 1)
-        to.top = window_follows(from.top, grid.cursor_row, term_rows, grid.height);
-    to.left = window_follows(from.left, grid.cursor_col, term_cols, grid.width);
+        to.top = window_follows(to.top, grid.cursor_row, term_rows, grid.height);
+    else
+        to.top = 0;
+    to.left = window_follows(to.left, grid.cursor_col, term_cols, grid.width);
     return to;
 }
 
@@ -107,8 +116,9 @@ struct Screen {
     // Renders a frame and feeds it to the terminal; the bytes it took.
     std::string frame() {
         std::string out;
+        const std::vector<platform::GridPlace> passed = grid.passed;  // the render forgets them
         platform::render(state, grid, out);
-        window_moved();
+        window_moved(passed);
         if (!cr_before_lf) {
             term.feed(out);
             return out;
@@ -122,7 +132,9 @@ struct Screen {
             platform::cell_at(grid, row, col++) = {static_cast<std::uint8_t>(c), attr};
     }
     // Where the window stands after a frame, for a frame rendered here.
-    void window_moved() { window = follow_cursor(window, grid, term.rows(), term.cols()); }
+    void window_moved(const std::vector<platform::GridPlace>& passed) {
+        window = follow_cursor(window, grid, passed, term.rows(), term.cols());
+    }
     testing::AssertionResult shows() const { return shows_grid(term, grid, window); }
 
     Grid grid;
@@ -418,9 +430,10 @@ TEST(Renderer, FrameLikeTheOneBeforeAllocatesNothing) {
         for (int frame = 0; frame < 32; ++frame) {
             c.change(screen, frame);
             out.clear();
+            const std::vector<platform::GridPlace> passed = screen.grid.passed;
             std::size_t before = support::allocation_count();
             platform::render(screen.state, screen.grid, out);
-            screen.window_moved();
+            screen.window_moved(passed);
             if (frame >= 30) {
                 EXPECT_EQ(support::allocation_count(), before) << c.name << ", frame " << frame;
             }
@@ -703,3 +716,31 @@ TEST(Renderer, WindowFollowsAWanderingCursor) {
         }
     }
 }
+
+namespace {
+
+// A narrow window to the right of the grid's first column, and a write that
+// goes on from the first column of the next rows: the window follows the
+// cursor through that column, so the whole write is in view where it ends.
+TEST(Renderer, WindowFollowsTheCursorThroughTheFirstColumnOfAWrite) {
+    for (int cols : {60, 41}) {
+        Screen screen(80, 25, 25, cols);
+        screen.write(4, 0, "Enter the name of the .PAL file to fade FROM: ", 0x0F);
+        screen.write(4, 46, "a-very-long-palette-name-one.pal", 0x0F);
+        platform::place_cursor(screen.grid, 4, 78);
+        screen.frame();
+        ASSERT_EQ(screen.window.left, 79 - cols) << cols;
+        screen.write(5, 0, "*Break*", 0x0F);
+        platform::place_cursor(screen.grid, 5, 0);
+        platform::place_cursor(screen.grid, 5, 7);
+        screen.write(6, 0, "Hit any key to return to system", 0x0F);
+        platform::place_cursor(screen.grid, 6, 0);
+        platform::place_cursor(screen.grid, 6, 31);
+        screen.frame();
+        EXPECT_EQ(screen.window.left, 0) << cols;
+        EXPECT_TRUE(screen.shows()) << cols;
+        EXPECT_EQ(screen.term.row_text(5).substr(0, 7), "*Break*") << cols;
+    }
+}
+
+}  // namespace

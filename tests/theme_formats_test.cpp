@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,7 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
         {"Ghostty: no index", "palette = 0=#000000\npalette = 9x=#000000\n", PaletteFormat::ghostty,
          "pal:2: \"9x=#000000\" is not N=#rrggbb, N of 0 to 255"},
         {"foot: a letter past f", "[colors]\nregular0=000000\nregular1=aa000g\n",
-         PaletteFormat::foot, "pal:3: \"aa000g\" is not a colour: give #rrggbb"},
+         PaletteFormat::foot, "pal:3: \"aa000g\" is not a colour: give rrggbb"},
         {"Konsole: two components", "[Color0]\nColor=0,0,0\n[Color1]\nColor=170,0\n",
          PaletteFormat::konsole, "pal:4: \"170,0\" is not r,g,b in decimal"},
         {"xfce4-terminal: a colour name", "[Scheme]\nColorPalette=#000000;#aa0000;red\n",
@@ -104,14 +105,20 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
         {"iTerm2: a component above 1",
          "<plist><dict>\n<key>Ansi 3 Color</key>\n<dict><key>Red Component</key>\n"
          "<real>1.5</real></dict>\n</dict></plist>\n",
-         PaletteFormat::iterm2,
-         "pal:4: Ansi 3 Color, Red Component: \"1.5\" is not a real from 0 to 1"},
+         PaletteFormat::iterm2, "pal: Ansi 3 Color, Red Component: not a real from 0 to 1"},
         {"Gogh YAML: a letter past f", "color_01: '#000000'\ncolor_02: '#GG0000'\n",
          PaletteFormat::gogh, "pal:2: color_02: \"#GG0000\" is not a colour: give #rrggbb"},
         {"Gogh JSON: cut short",
          "{\n  \"color_01\": \"#000000\",\n  \"color_02\": ", PaletteFormat::gogh,
          "pal:3: syntax error while parsing value - unexpected end of input; expected '[', "
          "'{', or a literal"},
+        {"iTerm2: a real that is no number",
+         "<plist><dict>\n<key>Ansi 3 Color</key>\n<dict><key>Red Component</key>\n"
+         "<real>abc</real></dict>\n</dict></plist>\n",
+         PaletteFormat::iterm2, "pal:4: \"abc\" is not a number"},
+        {"Windows Terminal: a number past what a double holds",
+         "{\"schemes\": [{\"name\": 1e999, \"black\": \"#000000\"}]}",
+         PaletteFormat::windows_terminal, "pal:1: name: \"1e999\" is not a colour: give #rrggbb"},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,6 +198,56 @@ TEST(ThemeFormats, AFileOfSeveralSchemesNeedsTheSchemeAndNamesThemWithout) {
     EXPECT_EQ(missing.message, "pal: no scheme named \"pc\"; the file has \"Campbell\", \"PC\"");
 }
 
+// The new readers keep the 8-bit values the fade's 0-63 scale cannot hold,
+// and the default colours of the scheme they read.
+TEST(ThemeFormats, TheNewReadersKeepTheFilesValuesAndTheChosenSchemesDefaults) {
+    const base::Rgb red{0xcc, 0x24, 0x1d};
+    const base::Rgb dark{0x10, 0x10, 0x10};
+    const base::Rgb light{0xee, 0xee, 0xee};
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string_view> scheme;
+        PaletteFormat format;
+        std::optional<base::Rgb> foreground;
+        std::optional<base::Rgb> background;
+        std::optional<base::Rgb> cursor;
+    } cases[] = {
+        {"pywal: special, wallpaper and alpha beside",
+         "{\"wallpaper\": \"/w.png\", \"alpha\": \"90\", \"special\": {\"background\": "
+         "\"#101010\", \"foreground\": \"#eeeeee\", \"cursor\": \"#cc241d\"}, "
+         "\"colors\": {\"color1\": \"#cc241d\"}}",
+         {},
+         PaletteFormat::pywal,
+         light,
+         dark,
+         red},
+        {"foot: the light scheme's own defaults",
+         "[colors]\nforeground=eeeeee\nbackground=101010\nregular1=000000\n"
+         "[colors-light]\nforeground=101010\nbackground=eeeeee\nregular1=cc241d\n",
+         "light", PaletteFormat::foot, dark, light, std::nullopt},
+        {"Gogh list: the named theme's defaults",
+         "[{\"name\": \"A\", \"color_01\": \"#000000\", \"foreground\": \"#101010\"},\n"
+         " {\"name\": \"B\", \"color_02\": \"#cc241d\", \"foreground\": \"#eeeeee\", "
+         "\"background\": \"#101010\"}]",
+         "B", PaletteFormat::gogh, light, dark, std::nullopt},
+    };
+    const auto eight_bit = [](const std::optional<base::Colour>& colour) {
+        return colour ? std::optional<base::Rgb>(colour->eight_bit()) : std::nullopt;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fade::PaletteReading reading =
+            fade::read_palette(c.bytes, {.name = "pal", .scheme = c.scheme});
+        ASSERT_FALSE(reading.fault) << reading.message;
+        EXPECT_EQ(reading.format, c.format);
+        EXPECT_EQ(reading.source.colours[4].eight_bit(), red) << "ANSI red is the PC's colour 4";
+        EXPECT_EQ(eight_bit(reading.source.foreground), c.foreground);
+        EXPECT_EQ(eight_bit(reading.source.background), c.background);
+        EXPECT_EQ(eight_bit(reading.source.cursor), c.cursor);
+    }
+}
+
 TEST(ThemeFormats, AFileNoFormatClaimsIsThePaletteFileOnlyWhereItIsOne) {
     std::string binary;
     for (int n = 0; n < 700; ++n) binary += static_cast<char>(n * 37 % 256);
@@ -252,11 +309,11 @@ TEST(PaletteWriters, EveryWrittenFileReadsBackAsTheSamePalette) {
          "black = \"#000000\"\n"},
         {"dusk.json", PaletteFormat::windows_terminal, "{\n    \"name\": \"dusk\",\n"},
         {"dusk.itermcolors", PaletteFormat::iterm2, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"},
-        {"dusk.bin", PaletteFormat::none, ""},
     };
     for (const auto& w : writers) {
         SCOPED_TRACE(w.name);
-        const fade::WrittenPalette written = fade::written_palette(w.name, palette);
+        const fade::WrittenPalette written = fade::written_palette(
+            *fade::written_form(w.name, {}).form, w.name, fade::six_bit_source(palette));
         EXPECT_EQ(written.refusal, "");
         EXPECT_EQ(written.format, w.format);
         EXPECT_TRUE(written.bytes.starts_with(w.begins)) << written.bytes;
@@ -270,8 +327,12 @@ TEST(PaletteWriters, EveryWrittenFileReadsBackAsTheSamePalette) {
 TEST(PaletteWriters, AValueAboveSixtyThreeIsKeptByThePaletteFileAndRefusedByTheOthers) {
     fade::Palette palette;
     palette.components[10] = 200;
-    EXPECT_EQ(fade::written_palette("x.pal", palette).bytes, fade::palette_file_bytes(palette));
-    const fade::WrittenPalette kitty = fade::written_palette("x.conf", palette);
+    EXPECT_EQ(fade::written_palette(fade::WrittenForm::palette_file, "x.pal",
+                                    fade::six_bit_source(palette))
+                  .bytes,
+              fade::palette_file_bytes(palette));
+    const fade::WrittenPalette kitty =
+        fade::written_palette(fade::WrittenForm::kitty, "x.conf", fade::six_bit_source(palette));
     EXPECT_EQ(kitty.bytes, "");
     EXPECT_EQ(kitty.refusal, "colour 3 holds 200, above 63, which a kitty theme cannot hold");
 }

@@ -269,8 +269,18 @@ class KeyByKey {
             place.top = window_follows(place.top, whole.cursor_row(), shown.rows(), k_screen_rows);
         else
             place.top = 0;
+        // A key whose echo passed the first column of a row (a wrap, a line
+        // cleared across one) brings the window there on the way.
+        WindowPlace passing_first_column = place;
+        passing_first_column.left =
+            window_follows(window_follows(place.left, 0, shown.cols(), whole.cols()),
+                           whole.cursor_col(), shown.cols(), whole.cols());
         place.left = window_follows(place.left, whole.cursor_col(), shown.cols(), whole.cols());
         if (shows_window_at(shown, whole, place)) return testing::AssertionSuccess();
+        if (shows_window_at(shown, whole, passing_first_column)) {
+            place = passing_first_column;
+            return testing::AssertionSuccess();
+        }
         return testing::AssertionFailure()
                << "after " << what << " the window from row " << place.top << ", column "
                << place.left << " is not shown; the whole screen:\n"
@@ -371,6 +381,41 @@ TEST(ShortTerminal, AnAnswerThatFitsStaysInViewWhileTheCursorMovesOverIt) {
     ASSERT_TRUE(runs.press("\x1b"));
     ASSERT_TRUE(runs.type("2\r10\rOUT.TXT"));
     ASSERT_TRUE(runs.last_key("\r"));
+}
+
+// The dialogue started on a full terminal and narrowed, an answer typed
+// past the terminal's width that wraps onto the next row: Ctrl+C writes
+// "*Break*" after it and the key prompt from the first column of the row
+// below. The window follows the cursor through the first columns it took,
+// so both are in view, not only where the prompt ended.
+TEST(NarrowedTerminal, CtrlCAfterALongAnswerShowsBreakAndTheKeyPrompt) {
+    const std::string answer = long_answer(54);
+    ASSERT_EQ(ff::k_from.size() + answer.size(), 80u + 20u) << "20 characters on the next row";
+    for (int cols : {60, 41}) {
+        SCOPED_TRACE(std::to_string(cols) + " columns");
+        ff::ScratchDirectory dir;
+        PtyOptions options;
+        options.working_directory = dir.path().string();
+        PtySession session(TARNVEL_BINARY, {}, options);
+        ASSERT_TRUE(session.wait_for_text("fade FROM:"));
+        session.resize(k_screen_rows, cols);
+        ASSERT_TRUE(session.wait_for([&](const VtermScreen& s) { return s.cols() == cols; }));
+        // The first row filled, so the window stands at its right end, then
+        // the rest, which wraps.
+        ASSERT_TRUE(session.type_while_reading(answer.substr(0, 34)));
+        ASSERT_TRUE(session.wait_for_text(answer.substr(24, 10)));
+        ASSERT_TRUE(session.type_while_reading(answer.substr(34)));
+        ASSERT_TRUE(blocks_in(session.pid(), {k_poll, SYS_ppoll}));
+        session.send("\x03");
+        ASSERT_TRUE(session.wait_for_text("Hit any key to return to system"))
+            << session.screen().text();
+        EXPECT_TRUE(session.screen().contains(answer.substr(34) + "*Break*"))
+            << session.screen().text();
+        // The prompt drops what comes in its first moment: the key waits for it.
+        ASSERT_TRUE(blocks_in(session.pid(), {k_poll, SYS_ppoll}));
+        session.send(" ");
+        EXPECT_EQ(session.wait_exit().code, 130);
+    }
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include "fade/main_sequence.h"
 #include "fade/palette.h"
 #include "fade/palette_view.h"
+#include "fade/palette_writers.h"
 #include "fade/player.h"
 #include "fade/preview.h"
 #include "fade/script_reader.h"
 #include "fade/scripted_run.h"
 #include "fade/shown_file.h"
 #include "fade/terminal_reset.h"
+#include "fade/theme_switch.h"
 #include "services/messages.h"
 
 namespace fade {
@@ -93,12 +95,20 @@ constexpr std::array k_palette_options{
                .shape = ValueShape::file,
                .value_name = "NAME",
                .help = "with --palette: write it in the form NAME's extension names\n"
-                       "(-: the 48-byte palette file to standard output)",
+                       "(-: standard output, the 48-byte palette file unless --as)",
                .writes_named_file = true},
+    ModeOption{.name = "--as",
+               .shape = ValueShape::choice,
+               .value_name = "FORM",
+               .help = "with --out: the form to write, where the extension names\n"
+                       "none or several (kitty, alacritty, gogh, pywal, base16...)",
+               .words = k_palette_forms},
     ModeOption{.name = "--scheme",
                .shape = ValueShape::text,
                .value_name = "NAME",
                .help = "the scheme to read of a palette file that holds several"},
+    ModeOption{.name = "--schemes",
+               .help = "with --palette: list the file's scheme names, one a line"},
 };
 
 constexpr std::array k_play_options{
@@ -124,6 +134,27 @@ constexpr std::array k_play_options{
     ModeOption{.name = "--palette-only",
                .help = "with --play: the default background and text colours stay\n"
                        "as they are"},
+};
+
+constexpr std::array k_switch_options{
+    ModeOption{.name = "--switch",
+               .shape = ValueShape::file,
+               .value_name = "THEME",
+               .help = "fade this terminal's colours to a theme's, which then stay;\n"
+                       "tarnvel --reset gives back those from before",
+               .required = true},
+    ModeOption{.name = "--steps",
+               .shape = ValueShape::number,
+               .value_name = "N",
+               .help = "with --switch: the number of steps (default 32)"},
+    ModeOption{.name = "--wait",
+               .shape = ValueShape::number,
+               .value_name = "MS",
+               .help = "with --switch: the milliseconds of each step (default 20)"},
+    ModeOption{.name = "--scheme",
+               .shape = ValueShape::text,
+               .value_name = "NAME",
+               .help = "the scheme to read of a palette file that holds several"},
 };
 
 constexpr std::array k_reset_options{
@@ -192,6 +223,14 @@ constexpr std::string_view k_play_help =
     "take each step's colours in turn, paced by the wait texts, and what changed\n"
     "comes back as it was at every end. SCRIPT - is standard input.\n";
 
+constexpr std::string_view k_switch_help =
+    "With --switch, fades this terminal from the colours it reports (its 16 and\n"
+    "its default background and text colours) to the theme THEME's, read as\n"
+    "--palette reads it, each step at 8 bits, and keeps them: the last step is\n"
+    "the theme exactly, with its own default colours where it has them, else\n"
+    "PC colours 0 and 7. q, Esc or Ctrl+C gives the colours back as --play does;\n"
+    "after a whole switch, --reset does.\n";
+
 constexpr std::string_view k_reset_help =
     "With --reset, gives this terminal back the colours a play noted before it\n"
     "changed them, when it was killed or cut off before it could; with no note,\n"
@@ -210,13 +249,21 @@ constexpr std::string_view k_palette_help =
     "is the terminal's own 16 colours. The dialogue, --from, --to and --palette\n"
     "read, told by what the file holds: the 48-byte palette file; GIMP .gpl,\n"
     "JASC-PAL, RIFF, Adobe .act, Photoshop .aco, .hex and Paint.NET palettes;\n"
-    "Xresources, base16, the console's setvtrgb file, and the themes of kitty,\n"
-    "Alacritty (TOML or YAML), WezTerm, Windows Terminal (--scheme NAME picks\n"
-    "one of several), iTerm2 .itermcolors, Ghostty, foot, Konsole,\n"
-    "xfce4-terminal, Gogh and GNOME Terminal's palette line. --palette FILE\n"
-    "--out NAME writes .gpl, .hex, .Xresources, kitty .conf, Alacritty .toml,\n"
-    "Windows Terminal .json and .itermcolors in their own form, any other name\n"
-    "as the 48-byte palette file.\n";
+    "Xresources, base16, the console's setvtrgb file, pywal's colors.json, and\n"
+    "the themes of kitty, Alacritty (TOML or YAML), WezTerm, Windows Terminal,\n"
+    "iTerm2 .itermcolors (XML or binary), Ghostty, foot (dark or light),\n"
+    "Konsole, xfce4-terminal, Gogh (a theme or a list) and GNOME Terminal's\n"
+    "palette line. --scheme NAME picks one of a file's several schemes;\n"
+    "--schemes lists their names. Colours a file lacks read as black, and\n"
+    "standard error names them. The view shows the 0-63 values, the file's own\n"
+    "8-bit values and the theme's default colours. --palette FILE --out NAME\n"
+    "writes every form read but GNOME Terminal's, with the default colours and\n"
+    "each colour at the form's own precision, told by NAME's extension (.pal\n"
+    ".gpl .act .aco .hex .Xresources .conf .toml .json .itermcolors .ini\n"
+    ".colorscheme .theme) or by --as FORM where it tells none or is shared:\n"
+    "--as jasc or riff for .pal, wezterm for .toml, gogh or pywal for .json,\n"
+    "alacritty, gogh or base16 for .yml; ghostty, setvtrgb, paint.net. A name\n"
+    "of no form is refused, and nothing is written.\n";
 
 // The dialogue first: it is what no argument asks for.
 constexpr std::array k_modes{
@@ -229,9 +276,12 @@ constexpr std::array k_modes{
          run_scripted_mode},
     Mode{"--preview", k_preview_options, "--preview FILE [--all]", k_preview_help, Seam::streams,
          run_preview_mode},
-    Mode{"--palette", k_palette_options, "--palette FILE [--scheme NAME] [--out NAME]",
-         k_palette_help, Seam::streams, run_palette_mode},
+    Mode{"--palette", k_palette_options,
+         "--palette FILE [--scheme NAME | --schemes] [--out NAME [--as FORM]]", k_palette_help,
+         Seam::streams, run_palette_mode},
     Mode{"--play", k_play_options, k_play_usage, k_play_help, Seam::terminal, run_play_mode},
+    Mode{"--switch", k_switch_options, k_switch_usage, k_switch_help, Seam::terminal,
+         run_switch_mode},
     Mode{"--reset", k_reset_options, "--reset", k_reset_help, Seam::streams, run_reset_mode},
     Mode{"--export", k_export_options, k_export_usage, k_export_help, Seam::quiet_host,
          run_export_mode},
@@ -243,19 +293,25 @@ constexpr std::array k_modes{
 constexpr std::string_view k_exit_help =
     "Exit status:\n"
     "  0        the script was written, or the mode did what it was asked\n"
-    "  1        no script, at your word (Esc at the choice, 0 steps); --play stopped\n"
-    "  2        a bad command line (the line quotes the mode's usage); --play or\n"
-    "           --reset with no terminal\n"
+    "  1        no script, at your word (Esc at the choice, 0 steps); --play or\n"
+    "           --switch stopped\n"
+    "  2        a bad command line (the line quotes the mode's usage), an output\n"
+    "           that is a file the run reads (standard input's too), or - for\n"
+    "           both --from and --to\n"
     "  1-255    a file that cannot be found, opened, read or written, in every mode\n"
     "           alike: the dialogue's error number (53 File not found, 75 Path/File\n"
     "           access error, ...), which standard error names\n"
     "  65       what a file holds cannot be read: a malformed script or palette, a\n"
     "           script longer than any fade script\n"
-    "  66       terminal: the terminal did not report its colours, or is Konsole\n"
-    "           or GNU screen; --play inside GNU screen\n"
-    "  74       standard output refused what a mode printed\n"
-    "  130      Ctrl+C at a question or in the player\n"
-    "  128 + n  the dialogue or the player ended by signal n\n"
+    "  66       no terminal at all for terminal, --play, --switch or --reset;\n"
+    "           terminal: the terminal did not report its colours, or is Konsole or\n"
+    "           GNU screen; --play inside GNU screen; --switch where the terminal\n"
+    "           reports none of its colours, on the Linux console, in Konsole or\n"
+    "           GNU screen\n"
+    "  74       standard output refused what a mode printed; with --out - the\n"
+    "           script's bytes take the file errors instead (61 Disk full, ...)\n"
+    "  130      Ctrl+C at a question, in the player or the switch\n"
+    "  128 + n  the dialogue, the player or the switch ended by signal n\n"
     "  signal   a scripted run, --preview, --palette, a conversion and --export\n"
     "           die of SIGINT, SIGTERM or SIGHUP, as the tools a shell runs do\n"
     "  141      standard output's reader has gone\n";

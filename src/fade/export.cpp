@@ -443,7 +443,7 @@ services::ExitStatus run_export_mode(const ModeArguments& arguments, ModeContext
     const FormChoice choice = choose_form(*arguments.mode, out, arguments.value("--as"));
     if (!choice.refusal.empty()) return refuse_value(streams, choice.refusal);
     // The user would lose the script being exported.
-    if (out != "-" && script != "-" && services::same_file(out, script))
+    if (out != "-" && services::same_file(out, script))
         return refuse_value(streams, "--out: the same file as --export");
     // The unit as --play reads it; the still picture needs no waits.
     const PlayRequestParse unit = parse_play_request(script, arguments.value("--wait-unit"), {});

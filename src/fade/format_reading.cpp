@@ -105,10 +105,19 @@ Fault decimal_component(const Line& line, std::string_view field, std::uint32_t&
     return std::nullopt;
 }
 
-void set_colour(Palette& palette, std::size_t index, const Rgb8& rgb) {
-    if (index >= k_colours) return;
-    for (std::size_t k = 0; k < 3; ++k)
-        palette.colour(static_cast<int>(index))[k] = six_bit(rgb[k]);
+base::Colour colour_of(const Rgb8& rgb) {
+    const auto byte = [](std::uint32_t value) {
+        return static_cast<std::uint8_t>(std::min<std::uint32_t>(value, 255));
+    };
+    return base::eight_bit_colour({byte(rgb[0]), byte(rgb[1]), byte(rgb[2])});
+}
+
+void set_colour(SourcePalette& palette, std::size_t index, const Rgb8& rgb) {
+    set_colour(palette, index, colour_of(rgb));
+}
+
+void set_colour(SourcePalette& palette, std::size_t index, const base::Colour& colour) {
+    if (index < k_colours) palette.colours[index] = colour;
 }
 
 Rgb8 unpacked(std::uint32_t rrggbb) {
@@ -133,30 +142,53 @@ const Line* first_content_line(const Source& source, std::string_view comment_ma
     return line == source.lines.end() ? nullptr : &*line;
 }
 
-std::optional<Rgb8> hash_colour(std::string_view digits) {
+std::optional<base::Colour> hash_colour(std::string_view digits) {
     if (digits.empty() || digits.size() % 3 != 0 || digits.size() > 12 || !all_hex(digits))
         return std::nullopt;
     const std::size_t width = digits.size() / 3;
-    Rgb8 rgb{};
-    for (std::size_t k = 0; k < 3; ++k) {
-        const std::uint32_t value = hex_value(digits.substr(k * width, width));
-        rgb[k] = width == 1 ? value << 4 : value >> (4 * width - 8);
-    }
-    return rgb;
+    base::Colour colour;
+    for (std::size_t k = 0; k < 3; ++k)
+        colour.components[k] = base::top_bits_component(hex_value(digits.substr(k * width, width)),
+                                                        static_cast<int>(width));
+    return colour;
 }
 
-std::optional<Rgb8> theme_colour(std::string_view value, BareHex bare) {
+std::optional<base::Colour> theme_colour(std::string_view value, BareHex bare) {
     if (value.starts_with('#')) return hash_colour(value.substr(1));
     if (value.starts_with("0x") || value.starts_with("0X"))
         value.remove_prefix(2);
     else if (bare == BareHex::refused)
         return std::nullopt;
     if (value.size() != 6 || !all_hex(value)) return std::nullopt;
-    return unpacked(hex_value(value));
+    return colour_of(unpacked(hex_value(value)));
 }
 
-std::string not_a_colour(std::string_view value) {
-    return quoted(shortened(value, 32)) + " is not a colour: give #rrggbb";
+std::optional<base::Colour>& default_colour(SourcePalette& palette, DefaultColour which) {
+    switch (which) {
+        case DefaultColour::foreground:
+            return palette.foreground;
+        case DefaultColour::background:
+            return palette.background;
+        case DefaultColour::cursor:
+            break;
+    }
+    return palette.cursor;
+}
+
+void take_default(SourcePalette& palette, DefaultColour which, std::string_view value,
+                  BareHex bare) {
+    if (const std::optional<base::Colour> colour = theme_colour(without_spacing(value), bare))
+        default_colour(palette, which) = *colour;
+}
+
+void take_named_default(std::span<const DefaultKey> keys, std::string_view key,
+                        std::string_view value, SourcePalette& palette, BareHex bare) {
+    const auto named = std::ranges::find(keys, key, &DefaultKey::key);
+    if (named != keys.end()) take_default(palette, named->colour, value, bare);
+}
+
+std::string not_a_colour(std::string_view value, std::string_view shape) {
+    return quoted(shortened(value, 32)) + " is not a colour: give " + std::string(shape);
 }
 
 std::string shortened(std::string_view text, std::size_t most) {
@@ -168,6 +200,44 @@ std::string shortened(std::string_view text, std::size_t most) {
 std::int64_t line_of_offset(std::string_view bytes, std::size_t offset) {
     const std::string_view before = bytes.substr(0, std::min(offset, bytes.size()));
     return static_cast<std::int64_t>(std::ranges::count(before, '\n')) + 1;
+}
+
+std::optional<std::size_t> plain_number(std::string_view digits, std::size_t most) {
+    if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits.front() == '0'))
+        return std::nullopt;
+    const std::optional<std::uint32_t> value = decimal(digits);
+    if (!value || *value > most) return std::nullopt;
+    return *value;
+}
+
+std::string listed_names(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t n = 0; n < std::min(names.size(), k_most_names_listed); ++n)
+        out += (n == 0 ? "" : ", ") + quoted(names[n]);
+    if (names.size() > k_most_names_listed)
+        out += " and " + number_text(names.size() - k_most_names_listed) + " more";
+    return out;
+}
+
+Fault choose_scheme(const Source& source, std::vector<std::string> names, std::size_t& chosen,
+                    std::optional<std::size_t> fallback) {
+    source.schemes_found = names;
+    if (source.scheme) {
+        if (names.size() == 1 && names.front().empty())
+            return PaletteFault{0, "holds one palette", FaultKind::one_palette};
+        const auto named = std::ranges::find(names, *source.scheme);
+        if (named == names.end())
+            return whole_file("no scheme named " + quoted(*source.scheme) + "; the file has " +
+                              listed_names(names));
+        chosen = static_cast<std::size_t>(named - names.begin());
+        return std::nullopt;
+    }
+    if (names.size() > 1 && !fallback)
+        return PaletteFault{0,
+                            number_text(names.size()) + " colour schemes, " + listed_names(names),
+                            FaultKind::several_schemes};
+    chosen = names.size() > 1 ? *fallback : 0;
+    return std::nullopt;
 }
 
 }  // namespace fade::format_reading

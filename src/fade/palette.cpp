@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "fade/palette_formats.h"
-#include "fade/palette_writers.h"
 #include "fade/shown_file.h"
 #include "services/error_subject.h"
 #include "services/file_access.h"
@@ -23,11 +22,19 @@ Palette palette_from_bytes(std::string_view bytes) {
 
 namespace {
 
-// The one reading of a palette's bytes; a fault ends the run with 65.
-Palette palette_of_bytes(std::string_view bytes, const PaletteRequest& request) {
-    const PaletteReading reading = read_palette(bytes, request);
-    if (reading.fault) services::end_with_line(services::ExitStatus::malformed, reading.message);
-    return reading.palette;
+// The one reading of a palette's bytes behind arguments: a fault ends the
+// run with 65, a scheme named for a file of one palette with 2; the colours
+// the file lacks are named on standard error.
+PaletteReading palette_of_bytes(std::string_view bytes, const PaletteRequest& request) {
+    PaletteReading reading = read_palette(bytes, request);
+    if (reading.fault)
+        services::end_with_line(reading.fault->kind == FaultKind::one_palette
+                                    ? services::ExitStatus::usage
+                                    : services::ExitStatus::malformed,
+                                reading.message);
+    if (!reading.missing.empty())
+        services::note_error_line(std::string(request.name) + ": " + reading.missing);
+    return reading;
 }
 
 }  // namespace
@@ -37,15 +44,36 @@ Palette load_palette_file(std::string_view name) {
     // be; a device, which never ends, gives the 48 bytes its records would.
     const std::string bytes =
         services::read_whole_file(name, 1, k_longest_palette_file + 1, Palette{}.components.size());
-    return palette_of_bytes(bytes, {services::shown_typed_name(name), UnclaimedFile::palette_file});
+    const std::string shown = services::shown_typed_name(name);
+    const PaletteReading reading = read_palette(bytes, {shown, UnclaimedFile::palette_file});
+    // A theme the dialogue cannot use ends it as its other errors end: the
+    // report, the key wait, and the reason on standard error.
+    if (reading.fault)
+        services::raise_error_with_line(services::Error::bad_file_mode, reading.message,
+                                        {__builtin_FILE(), __builtin_LINE()});
+    if (reading.unclaimed)
+        services::note_error_line(shown + ": not a palette file tarnvel reads; read as 48 bytes");
+    if (!reading.missing.empty()) services::note_error_line(shown + ": " + reading.missing);
+    return reading.palette;
 }
 
-Palette palette_of_terminal(const services::TerminalColours& colours) {
-    Palette ansi;
-    for (std::size_t entry = 0; entry < colours.size(); ++entry)
-        for (std::size_t k = 0; k < 3; ++k)
-            ansi.colour(static_cast<int>(entry))[k] =
-                six_bit(colours[entry].value[k], colours[entry].most);
+namespace {
+
+base::Colour reported_colour(const services::ReportedRgb& rgb) {
+    base::Colour colour;
+    for (std::size_t k = 0; k < 3; ++k)
+        colour.components[k] = base::fraction_component(rgb.value[k], rgb.most);
+    return colour;
+}
+
+}  // namespace
+
+SourcePalette palette_of_terminal(const services::TerminalAnswer& answer) {
+    SourcePalette ansi;
+    for (std::size_t entry = 0; entry < answer.colours->size(); ++entry)
+        ansi.colours[entry] = reported_colour((*answer.colours)[entry]);
+    if (answer.foreground) ansi.foreground = reported_colour(*answer.foreground);
+    if (answer.background) ansi.background = reported_colour(*answer.background);
     return pc_order(ansi);
 }
 
@@ -54,6 +82,7 @@ std::string terminal_refusal(const services::TerminalAnswer& answer) {
         return "terminal: Konsole answers the colour question from a built-in table, not "
                "with the colours it shows";
     if (answer.screen) return "terminal: GNU screen answers no colour question";
+    if (answer.no_terminal) return std::string(k_no_terminal);
     if (answer.reported == 0) return "terminal: the terminal did not report its colours";
     return "terminal: the terminal reported " + std::to_string(answer.reported) + " of its " +
            std::to_string(k_colour_count) + " colours";
@@ -61,6 +90,11 @@ std::string terminal_refusal(const services::TerminalAnswer& answer) {
 
 Palette load_any_palette(services::FileRoad& files, std::string_view name,
                          std::optional<std::string_view> scheme) {
+    return fade_palette(load_source_palette(files, name, scheme));
+}
+
+SourcePalette load_source_palette(services::FileRoad& files, std::string_view name,
+                                  std::optional<std::string_view> scheme) {
     if (name == k_terminal_palette) {
         const services::TerminalAnswer answer = services::terminal_colours();
         // A signal that cut the question short ends the run as it asked.
@@ -70,7 +104,7 @@ Palette load_any_palette(services::FileRoad& files, std::string_view name,
         if (!answer.colours)
             services::end_with_line(services::ExitStatus::colours_unreported,
                                     terminal_refusal(answer));
-        return palette_of_terminal(*answer.colours);
+        return palette_of_terminal(answer);
     }
     // One byte more than any format takes, so a longer file is seen to be.
     const NamedBytes read = read_named_bytes(files, name, k_longest_palette_file + 1);
@@ -79,18 +113,9 @@ Palette load_any_palette(services::FileRoad& files, std::string_view name,
         services::end_on_termination_signal();
         services::end_with_line(read.outcome.status, read.outcome.line);
     }
-    return palette_of_bytes(
-        read.bytes, {services::shown_name(name), UnclaimedFile::palette_file_if_it_is_one, scheme});
-}
-
-void write_palette_file(std::string_view name, const Palette& palette) {
-    const WrittenPalette written = written_palette(name, palette);
-    if (!written.refusal.empty())
-        services::end_with_line(services::ExitStatus::malformed,
-                                services::shown_name(name) + ": " + written.refusal);
-    services::open_text_output(name, 1, services::NameRules::command_line);
-    services::write_file_bytes(1, written.bytes);
-    services::close_file(1);
+    return palette_of_bytes(read.bytes, {services::shown_name(name),
+                                         UnclaimedFile::palette_file_if_it_is_one, scheme})
+        .source;
 }
 
 std::array<services::Rgb, k_colour_count> shown_colours(const Palette& palette) {
@@ -107,15 +132,31 @@ bool in_range(std::int16_t component) {
 }
 
 std::uint8_t eight_bit(std::int16_t component) {
-    int value = std::clamp<int>(component, 0, 63);
-    // 63 is odd, so no value lies halfway and adding half the divisor rounds.
-    return static_cast<std::uint8_t>((value * 255 + 31) / 63);
+    return base::eight_bit_of_six_bit(component);
 }
 
 std::int16_t six_bit(std::uint32_t value, std::uint32_t most) {
-    // Every width's largest value is odd, so no value lies halfway.
-    const std::uint64_t wide = std::min(value, most);
-    return static_cast<std::int16_t>((wide * 126 + most) / (2 * std::uint64_t{most}));
+    return base::six_bit_of(value, most);
+}
+
+Palette fade_palette(const SourcePalette& source) {
+    Palette palette;
+    for (std::size_t c = 0; c < source.colours.size(); ++c)
+        std::ranges::copy(source.colours[c].six_bit(), palette.colour(static_cast<int>(c)).begin());
+    return palette;
+}
+
+SourcePalette six_bit_source(const Palette& palette) {
+    SourcePalette source;
+    for (std::size_t c = 0; c < source.colours.size(); ++c) {
+        const auto colour = palette.colour(static_cast<int>(c));
+        source.colours[c] = base::six_bit_colour(colour[0], colour[1], colour[2]);
+    }
+    return source;
+}
+
+SourcePalette source_of_bytes(std::string_view bytes) {
+    return six_bit_source(palette_from_bytes(bytes));
 }
 
 Palette white_palette() {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/colour.h"
 #include "services/file_road.h"
 #include "services/streams.h"
 #include "services/terminal_colours.h"
@@ -30,6 +31,24 @@ struct Palette {
         return std::span<std::int16_t, 3>(components.data() + 3 * static_cast<std::size_t>(c), 3);
     }
 };
+
+// A palette as its source gives it (a file, or the terminal's answers): each
+// colour at the source's own precision, and the default colours where the
+// source has them. The fade takes its 0-63 values from it (fade_palette);
+// a writer rounds each colour once, to its own form's precision.
+struct SourcePalette {
+    std::array<base::Colour, k_colour_count> colours{};
+    std::optional<base::Colour> foreground;
+    std::optional<base::Colour> background;
+    std::optional<base::Colour> cursor;
+};
+
+// The 0-63 values a fade computes with.
+Palette fade_palette(const SourcePalette& source);
+// A palette of 0-63 values as a source: the 48-byte file's, or a fade's.
+SourcePalette six_bit_source(const Palette& palette);
+// The 48-byte palette file's bytes as a source, as palette_from_bytes reads them.
+SourcePalette source_of_bytes(std::string_view bytes);
 
 // A component as the 8-bit value it shows as: scaled by 255/63 and rounded,
 // clamped to 0-63 first.
@@ -63,13 +82,12 @@ std::string terminal_refusal(const services::TerminalAnswer& answer);
 // the terminal's colours; none ends the run with 66.
 Palette load_any_palette(services::FileRoad& files, std::string_view name,
                          std::optional<std::string_view> scheme = {});
-// The terminal's colours on the 0-63 scale, in the PC's order.
-Palette palette_of_terminal(const services::TerminalColours& colours);
-// Writes the palette in the form the name's extension names (the 48-byte
-// palette file for .pal and any name without a writer of its own) through
-// file number 1, the name found or made as a script's name is, and closes
-// it. A palette that form cannot hold ends the run with 65.
-void write_palette_file(std::string_view name, const Palette& palette);
+// The same palette as its source gives it.
+SourcePalette load_source_palette(services::FileRoad& files, std::string_view name,
+                                  std::optional<std::string_view> scheme = {});
+// The terminal's colours as it reported them, in the PC's order, with the
+// default colours it reported; `answer` holds every colour.
+SourcePalette palette_of_terminal(const services::TerminalAnswer& answer);
 // 63 in every component.
 Palette white_palette();
 

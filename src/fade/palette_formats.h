@@ -7,9 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fade/format_reading.h"
 #include "fade/palette.h"
+#include "fade/shown_file.h"
+#include "services/file_road.h"
 
 namespace fade {
 
@@ -37,15 +40,28 @@ enum class PaletteFormat : std::uint8_t {
     xfce4_terminal,
     gogh,
     gnome_terminal,
+    pywal,
 };
 
 struct PaletteReading {
     PaletteFormat format = PaletteFormat::none;
-    // PC order; the 48-byte reading's components as its bytes are, a
-    // format's on the 0-63 scale; all 0 on a fault.
+    // PC order: the colours as the file gives them, and the 0-63 values a
+    // fade computes with (the 48-byte reading's as its bytes are); all 0 on
+    // a fault.
+    SourcePalette source;
     Palette palette;
     std::optional<PaletteFault> fault;
     std::string message;  // on a fault: "NAME:LINE: what", or "NAME: what" for line 0
+    // The colours the file gave; those it lacks read as 0, and `missing`
+    // names them for standard error ("colours 11 and 14 are not in it; read
+    // as black"), or is empty.
+    int given = k_colour_count;
+    std::string missing;
+    // The names of the schemes the file holds, where it holds named ones.
+    std::vector<std::string> schemes;
+    // No format claims the file and it is not a palette file by the rule
+    // (at most 48 bytes, or no byte above 63); the dialogue reads it anyway.
+    bool unclaimed = false;
 };
 
 // More than any palette in these formats needs. The caller reads up to one
@@ -55,6 +71,8 @@ inline constexpr std::size_t k_longest_palette_file = std::size_t{1} << 20;
 // What becomes of a file that no format claims: the dialogue reads every
 // such file as the 48 bytes it always read; the modes behind arguments only
 // a file that is a palette file (at most 48 bytes, or no byte above 63).
+// The first is the dialogue's reading; a refusal of several schemes advises
+// each as it can follow.
 enum class UnclaimedFile : std::uint8_t { palette_file, palette_file_if_it_is_one };
 
 struct PaletteRequest {
@@ -71,13 +89,28 @@ struct PaletteRequest {
 // a file lacks are 0.
 PaletteReading read_palette(std::string_view bytes, const PaletteRequest& request);
 
+// A palette named on the command line: read whole by the road and read as
+// above, a file no format claims only when it is a palette file. A fault of
+// the file or of its format is the outcome, with its status and line (2 for
+// a scheme named for a file of one palette); the colours the file lacks are
+// the reading's `missing`, for the caller to say.
+struct NamedPalette {
+    PaletteReading reading;
+    Outcome outcome;
+};
+NamedPalette read_named_palette(services::FileRoad& files, std::string_view name,
+                                std::optional<std::string_view> scheme);
+
 // A terminal theme's colours, listed in the terminal's (ANSI) order, in the
 // PC's order.
-Palette pc_order(const Palette& ansi);
+SourcePalette pc_order(const SourcePalette& ansi);
 
 // How messages and headers name a format: "GIMP palette", "base16 scheme",
 // "48-byte palette file"...
 std::string_view format_name(PaletteFormat format);
+// The name as a sentence names one: "an Alacritty TOML theme", "a kitty
+// theme", "Xresources colours", "a 48-byte palette file".
+std::string named_format(PaletteFormat format);
 
 // The 48 bytes of the palette file that holds `palette`, which
 // palette_from_bytes reads back as it is; each component clamped to 0-255.

@@ -9,6 +9,7 @@
 
 #include "fade/palette.h"
 #include "fade/palette_formats.h"
+#include "fade/palette_writers.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
 #include "fade/view_text.h"
@@ -34,18 +35,41 @@ struct Colour {
     bool clamped = false;
 };
 
-std::array<Colour, k_colours> colours_of(const Palette& palette) {
+Colour colour_of(const base::Colour& given) {
+    Colour colour;
+    colour.values = given.six_bit();
+    colour.clamped = !std::ranges::all_of(colour.values, in_range);
+    colour.shown = given.eight_bit();
+    return colour;
+}
+
+// A default colour the palette carries, with the table's name for it and
+// the view's, which takes a colour number's place.
+struct DefaultColour {
+    std::string_view name;
+    std::string_view label;
+    Colour colour;
+};
+
+struct ShownColours {
     std::array<Colour, k_colours> colours;
-    for (std::size_t c = 0; c < k_colours; ++c) {
-        const auto colour = palette.colour(static_cast<int>(c));
-        for (std::size_t k = 0; k < 3; ++k) {
-            colours[c].values[k] = colour[k];
-            colours[c].clamped = colours[c].clamped || !in_range(colours[c].values[k]);
-        }
-        colours[c].shown = {eight_bit(colours[c].values[0]), eight_bit(colours[c].values[1]),
-                            eight_bit(colours[c].values[2])};
-    }
-    return colours;
+    std::vector<DefaultColour> defaults;
+};
+
+ShownColours colours_of(const SourcePalette& palette) {
+    ShownColours shown;
+    for (std::size_t c = 0; c < k_colours; ++c) shown.colours[c] = colour_of(palette.colours[c]);
+    const struct {
+        const std::optional<base::Colour>& colour;
+        std::string_view name;
+        std::string_view label;
+    } defaults[] = {{palette.foreground, "foreground", "fg"},
+                    {palette.background, "background", "bg"},
+                    {palette.cursor, "cursor", "cursor"}};
+    for (const auto& given : defaults)
+        if (given.colour)
+            shown.defaults.push_back({given.name, given.label, colour_of(*given.colour)});
+    return shown;
 }
 
 std::string triple(const std::array<int, 3>& values, std::string_view separator, int width) {
@@ -65,20 +89,27 @@ std::array<int, 3> shown_of(const Colour& colour) {
     return {colour.shown.red, colour.shown.green, colour.shown.blue};
 }
 
-// The table: one row per colour, its values as in the file and as 8-bit.
-std::string table(const std::array<Colour, k_colours>& colours) {
+// The table: one row per colour, its 0-63 values and its 8-bit ones, then
+// a row per default colour, named.
+std::string table(const ShownColours& shown) {
     std::string out = "colour\tmark\tvalue\t8-bit\n";
-    for (std::size_t c = 0; c < k_colours; ++c) {
-        out += number_text(static_cast<int>(c)) + (colours[c].clamped ? "\tclamped\t" : "\t\t");
-        out += triple(values_of(colours[c]), ",", 0) + "\t" + triple(shown_of(colours[c]), ",", 0);
-        out += "\n";
-    }
+    const auto row = [&](std::string_view name, const Colour& colour) {
+        out += std::string(name) + (colour.clamped ? "\tclamped\t" : "\t\t");
+        out += triple(values_of(colour), ",", 0) + "\t" + triple(shown_of(colour), ",", 0) + "\n";
+    };
+    for (std::size_t c = 0; c < k_colours; ++c)
+        row(number_text(static_cast<int>(c)), shown.colours[c]);
+    for (const DefaultColour& given : shown.defaults) row(given.name, given.colour);
     return out;
 }
 
-// What the header says of the palette, after its name.
-std::string description(PaletteFormat format, std::size_t length) {
+// What the header says of the palette, after its name: the colours the
+// file gave.
+std::string description(PaletteFormat format, std::size_t length, int given) {
     const std::string name(format_name(format));
+    if (format != PaletteFormat::none && given < k_colour_count)
+        return name + ", " + number_text(given) + (given == 1 ? " colour" : " colours") +
+               ", the rest 0";
     if (format != PaletteFormat::none || length == k_file_bytes) return name + ", 16 colours";
     if (length == 0) return name + ", empty: all 0";
     if (length < k_file_bytes)
@@ -132,10 +163,10 @@ ViewLine swatch_of(const Colour& colour, int width, bool direct_colour) {
             static_cast<std::size_t>(width)};
 }
 
-ViewLine colour_line(ColourLine kind, std::size_t c, const Colour& colour, bool direct_colour,
-                     int file_width) {
+// `n` is the colour's number, or a default colour's label.
+ViewLine colour_line(ColourLine kind, const std::string& n, const Colour& colour,
+                     bool direct_colour, int file_width) {
     std::string mark = colour.clamped ? " !" : "";
-    std::string n = number_text(static_cast<int>(c));
     if (kind == ColourLine::values)
         return plain(padded_left(n, 6) + "   " + triple(values_of(colour), " ", 3) + "   " +
                      triple(shown_of(colour), " ", 3) + mark);
@@ -168,8 +199,9 @@ ViewLine heading_of(ColourLine kind) {
 // The lines of one layout: the header wrapped to the width, the strips, the
 // heading and the colour lines in columns, and the note on clamped values.
 std::vector<ViewLine> laid_out(const PaletteLayout& layout, const std::string& header_text,
-                               const std::array<Colour, k_colours>& colours,
+                               const ShownColours& shown_colours,
                                const services::OutputFacts& facts) {
+    const std::array<Colour, k_colours>& colours = shown_colours.colours;
     std::size_t width = static_cast<std::size_t>(std::max(facts.columns, 1));
     std::vector<ViewLine> lines;
     for (std::string& line : wrapped(header_text, width)) lines.push_back(plain(std::move(line)));
@@ -197,7 +229,8 @@ std::vector<ViewLine> laid_out(const PaletteLayout& layout, const std::string& h
     std::array<ViewLine, k_colours> entries;
     std::size_t entry_cells = 0;
     for (std::size_t c = 0; c < k_colours; ++c) {
-        entries[c] = colour_line(layout.line, c, colours[c], facts.direct_colour, file_width);
+        entries[c] = colour_line(layout.line, number_text(static_cast<int>(c)), colours[c],
+                                 facts.direct_colour, file_width);
         entry_cells = std::max(entry_cells, entries[c].cells);
     }
     // Side by side, the colours run down the first column, then the next.
@@ -221,6 +254,10 @@ std::vector<ViewLine> laid_out(const PaletteLayout& layout, const std::string& h
     lines.push_back(side_by_side(0, [&](std::size_t) { return heading; }));
     for (std::size_t row = 0; row < rows; ++row)
         lines.push_back(side_by_side(row, [&](std::size_t c) { return entries[c]; }));
+    // The default colours under the 16, a line each, as a colour's line.
+    for (const DefaultColour& given : shown_colours.defaults)
+        lines.push_back(colour_line(layout.line, std::string(given.label), given.colour,
+                                    facts.direct_colour, file_width));
     if (std::any_of(colours.begin(), colours.end(),
                     [](const Colour& colour) { return colour.clamped; }))
         for (std::string& line : wrapped("! value outside 0-63 (clamped)", width))
@@ -238,8 +275,7 @@ std::size_t widest(const std::vector<ViewLine>& lines) {
 // prompt after it; on a terminal too small for all, the shortest of those
 // that fit its width, else the narrowest.
 std::string terminal_view(std::string_view shown, std::string_view what,
-                          const std::array<Colour, k_colours>& colours,
-                          const services::OutputFacts& facts) {
+                          const ShownColours& colours, const services::OutputFacts& facts) {
     std::string header_text = header(shown, what, facts.direct_colour);
     std::size_t width = static_cast<std::size_t>(std::max(facts.columns, 1));
     std::size_t height = static_cast<std::size_t>(std::max(facts.rows - 1, 1));
@@ -267,8 +303,9 @@ std::string terminal_view(std::string_view shown, std::string_view what,
 // the run reads and writes as a scripted run does, on the quiet host;
 // standard input is read as --palette reads it.
 [[noreturn]] void convert_palette(services::FileRoad& files, std::string_view file,
-                                  std::string_view out, std::optional<std::string_view> scheme) {
-    write_palette_file(out, load_any_palette(files, file, scheme));
+                                  std::string_view out, WrittenForm form,
+                                  std::optional<std::string_view> scheme) {
+    write_palette_file(out, form, load_source_palette(files, file, scheme));
     services::end_program();
 }
 
@@ -276,14 +313,15 @@ std::string terminal_view(std::string_view shown, std::string_view what,
 struct ShownPalette {
     std::string shown;
     std::string what;
-    Palette palette;
+    SourcePalette palette;
+    std::vector<std::string> schemes = {};  // the names of the file's schemes
 };
 
 // The palette of a file, or the status of what stopped its reading. On the
 // quiet host a signal that broke the read off ends the run as it asked.
 std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
     std::string_view name, std::optional<std::string_view> scheme, ModeContext& context,
-    bool quiet_host) {
+    bool quiet_host, bool listing) {
     if (name == k_terminal_palette) {
         const services::TerminalAnswer answer = context.streams.terminal_colours();
         if (answer.end == services::QuestionEnd::interrupted) return services::ExitStatus::broken;
@@ -293,7 +331,7 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
             return services::ExitStatus::colours_unreported;
         }
         return ShownPalette{std::string(name), "the terminal's own 16 colours",
-                            palette_of_terminal(*answer.colours)};
+                            palette_of_terminal(answer)};
     }
     // One byte more than any format takes, so a longer file is seen to be.
     const NamedBytes read = read_named_bytes(context.files, name, k_longest_palette_file + 1);
@@ -304,11 +342,29 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
     const std::string shown = services::shown_name(name);
     const PaletteReading reading =
         read_palette(read.bytes, {shown, UnclaimedFile::palette_file_if_it_is_one, scheme});
+    // A file of several schemes is listed, though it cannot be shown.
+    if (listing && reading.fault && reading.fault->kind == FaultKind::several_schemes)
+        return ShownPalette{shown, {}, {}, reading.schemes};
     if (reading.fault) {
         report(context.streams, reading.message);
-        return services::ExitStatus::malformed;
+        return reading.fault->kind == FaultKind::one_palette ? services::ExitStatus::usage
+                                                             : services::ExitStatus::malformed;
     }
-    return ShownPalette{shown, description(reading.format, read.bytes.size()), reading.palette};
+    if (!reading.missing.empty() && !listing)
+        report(context.streams, shown + ": " + reading.missing);
+    return ShownPalette{shown, description(reading.format, read.bytes.size(), reading.given),
+                        reading.source, reading.schemes};
+}
+
+// --schemes: every name of the file's schemes, one a line.
+services::ExitStatus list_schemes(const ShownPalette& shown, services::Streams& streams) {
+    if (shown.schemes.empty() || (shown.schemes.size() == 1 && shown.schemes.front().empty())) {
+        report(streams, "--schemes: " + shown.shown + " holds one palette");
+        return services::ExitStatus::usage;
+    }
+    std::string names;
+    for (const std::string& name : shown.schemes) names += name + "\n";
+    return print_text(streams, names);
 }
 
 }  // namespace
@@ -319,20 +375,36 @@ services::ExitStatus run_palette_mode(const ModeArguments& arguments, ModeContex
     const std::optional<std::string_view> out = arguments.value("--out");
     const std::optional<std::string_view> scheme = arguments.value("--scheme");
     const bool named_out = out && *out != "-";
+    const bool schemes = arguments.has("--schemes");
+    if (schemes && (out || arguments.has("--scheme")))
+        return refuse_value(streams, "--schemes: lists the names, so takes no --scheme or --out");
+    if (arguments.has("--as") && !out)
+        return refuse_value(streams, usage_error(*arguments.mode, "--as: names the form of --out"));
+    // Told before anything is read, so a name of no form writes nothing.
+    const WriterChoice form = written_form(out.value_or("-"), arguments.value("--as"));
+    if (!form.form) return refuse_value(streams, usage_error(*arguments.mode, form.refusal));
     // The user would lose the palette being converted.
-    if (named_out && name != "-" && name != k_terminal_palette && services::same_file(*out, name)) {
+    if (named_out && name != k_terminal_palette && services::same_file(*out, name)) {
         return refuse_value(streams, "--out: the same file as --palette");
     }
-    if (named_out && name != "-") convert_palette(context.files, name, *out, scheme);
-    const auto read = read_shown_palette(name, scheme, context, named_out);
+    if (named_out && name != "-") convert_palette(context.files, name, *out, *form.form, scheme);
+    const auto read = read_shown_palette(name, scheme, context, named_out, schemes);
     if (const auto* status = std::get_if<services::ExitStatus>(&read)) return *status;
     const ShownPalette& shown = std::get<ShownPalette>(read);
+    if (schemes) return list_schemes(shown, streams);
     if (named_out) {
-        write_palette_file(*out, shown.palette);
+        write_palette_file(*out, *form.form, shown.palette);
         services::end_program();
     }
-    if (out) return print_text(streams, palette_file_bytes(shown.palette));
-    std::array<Colour, k_colours> colours = colours_of(shown.palette);
+    if (out) {
+        const WrittenPalette written = written_palette(*form.form, "tarnvel", shown.palette);
+        if (!written.refusal.empty()) {
+            report(streams, "-: " + written.refusal);
+            return services::ExitStatus::malformed;
+        }
+        return print_text(streams, written.bytes);
+    }
+    const ShownColours colours = colours_of(shown.palette);
     services::OutputFacts facts = streams.output_facts();
     return print_text(streams, facts.terminal
                                    ? terminal_view(shown.shown, shown.what, colours, facts)

@@ -2,6 +2,7 @@
 // language's parser, so every valid file reads (comments in JSON, inline
 // tables in TOML, any quoting in YAML); a file the parser refuses is a
 // fault at the parser's own line.
+#include <plist/plist.h>
 #include <toml++/toml.h>
 #include <yaml-cpp/yaml.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <pugixml.hpp>
@@ -53,8 +55,8 @@ bool has_assignment(const Source& source, std::initializer_list<std::string_view
 
 // A colour from a value the parser gave as text, or the fault at `line`.
 Fault text_colour(std::int64_t line, std::string_view where, const std::optional<std::string>& text,
-                  std::size_t index, Palette& palette) {
-    const std::optional<Rgb8> rgb = text ? theme_colour(*text) : std::nullopt;
+                  std::size_t index, SourcePalette& palette) {
+    const std::optional<base::Colour> rgb = text ? theme_colour(*text) : std::nullopt;
     if (!rgb)
         return fault_at_line(line,
                              std::string(where) + ": " +
@@ -84,7 +86,7 @@ std::optional<std::string> toml_text(const toml::node& node) {
 }
 
 Fault alacritty_group(const toml::node* group, std::string_view name, std::size_t first,
-                      Palette& palette) {
+                      SourcePalette& palette) {
     if (group == nullptr) return std::nullopt;
     const toml::table* table = group->as_table();
     if (table == nullptr)
@@ -100,6 +102,13 @@ Fault alacritty_group(const toml::node* group, std::string_view name, std::size_
     return std::nullopt;
 }
 
+// A default colour at `path` in the document, where it is a colour.
+void toml_default(const toml::table& document, std::string_view path, DefaultColour which,
+                  SourcePalette& palette) {
+    if (const std::optional<std::string> text = document.at_path(path).value<std::string>())
+        take_default(palette, which, *text);
+}
+
 }  // namespace
 
 bool claims_alacritty_toml(const Source& source) {
@@ -109,7 +118,7 @@ bool claims_alacritty_toml(const Source& source) {
            (has_line_starting(source, "[colors]") && has_assignment(source, {"normal", "bright"}));
 }
 
-Fault read_alacritty_toml(const Source& source, Palette& palette) {
+Fault read_alacritty_toml(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<toml::table> document = toml_of(source, fault);
     if (!document) return fault;
@@ -118,13 +127,16 @@ Fault read_alacritty_toml(const Source& source, Palette& palette) {
         return whole_file("no colors.normal or colors.bright table");
     if (Fault normal = alacritty_group(colours["normal"].node(), "colors.normal", 0, palette))
         return normal;
+    toml_default(*document, "colors.primary.foreground", DefaultColour::foreground, palette);
+    toml_default(*document, "colors.primary.background", DefaultColour::background, palette);
+    toml_default(*document, "colors.cursor.cursor", DefaultColour::cursor, palette);
     return alacritty_group(colours["bright"].node(), "colors.bright", 8, palette);
 }
 
 namespace {
 
 Fault wezterm_list(const toml::node* list, std::string_view name, std::size_t first,
-                   Palette& palette) {
+                   SourcePalette& palette) {
     if (list == nullptr) return std::nullopt;
     const toml::array* entries = list->as_array();
     if (entries == nullptr)
@@ -148,7 +160,7 @@ bool claims_wezterm(const Source& source) {
            has_assignment(source, {"colors.ansi", "colors.brights"});
 }
 
-Fault read_wezterm(const Source& source, Palette& palette) {
+Fault read_wezterm(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<toml::table> document = toml_of(source, fault);
     if (!document) return fault;
@@ -156,6 +168,9 @@ Fault read_wezterm(const Source& source, Palette& palette) {
     if (!colours["ansi"] && !colours["brights"])
         return whole_file("no colors.ansi or colors.brights list");
     if (Fault ansi = wezterm_list(colours["ansi"].node(), "colors.ansi", 0, palette)) return ansi;
+    toml_default(*document, "colors.foreground", DefaultColour::foreground, palette);
+    toml_default(*document, "colors.background", DefaultColour::background, palette);
+    toml_default(*document, "colors.cursor_bg", DefaultColour::cursor, palette);
     return wezterm_list(colours["brights"].node(), "colors.brights", 8, palette);
 }
 
@@ -193,6 +208,30 @@ std::optional<Json> json_of(const Source& source, Fault& fault) {
 std::optional<std::string> json_text(const Json& value) {
     if (!value.is_string()) return std::nullopt;
     return value.get<std::string>();
+}
+
+// The "name" of a scheme or theme object, or "".
+std::string scheme_name(const Json& scheme) {
+    const auto name = scheme.find("name");
+    return name != scheme.end() && name->is_string() ? name->get<std::string>() : std::string();
+}
+
+std::vector<std::string> names_of(const std::vector<const Json*>& schemes) {
+    std::vector<std::string> names;
+    for (const Json* scheme : schemes) names.push_back(scheme_name(*scheme));
+    return names;
+}
+
+// The default colours of a JSON object's "foreground", "background" and
+// "cursor", where it has them; one spelt otherwise is left unset.
+constexpr std::array k_json_defaults{DefaultKey{"foreground", DefaultColour::foreground},
+                                     DefaultKey{"background", DefaultColour::background},
+                                     DefaultKey{"cursor", DefaultColour::cursor}};
+
+void json_defaults(const Json& object, SourcePalette& palette) {
+    for (const auto& [key, value] : object.items())
+        if (const std::optional<std::string> text = json_text(value))
+            take_named_default(k_json_defaults, key, *text, palette);
 }
 
 // A mapping of keys to colours in YAML or JSON: its keys, each with its
@@ -264,9 +303,6 @@ bool any_line_sets(const Source& source, std::string_view key) {
 // under palette:. The 16 terminal colours take these keys, in ANSI order.
 namespace {
 
-constexpr std::array<std::size_t, k_colours> k_base16_terminal{
-    0x0, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x5, 0x3, 0x8, 0xB, 0xA, 0xD, 0xE, 0xC, 0x7};
-
 std::optional<std::size_t> base16_key(std::string_view key) {
     if (key.size() != 6 || !key.starts_with("base0") || hex_digit(key[5]) < 0) return std::nullopt;
     return static_cast<std::size_t>(hex_digit(key[5]));
@@ -291,11 +327,11 @@ bool claims_base16(const Source& source) {
             source.bytes.find("\"base0") != std::string_view::npos);
 }
 
-Fault read_base16(const Source& source, Palette& palette) {
+Fault read_base16(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<std::vector<Entry>> entries = mapping_of(source, "palette", fault);
     if (!entries) return fault;
-    std::array<Rgb8, k_colours> keys{};
+    std::array<std::optional<Rgb8>, k_colours> keys{};
     for (const Entry& entry : *entries) {
         const std::optional<std::size_t> key = base16_key(entry.key);
         if (!key) continue;
@@ -310,12 +346,20 @@ Fault read_base16(const Source& source, Palette& palette) {
                                                  " is not a colour of 6 hex digits");
         keys[*key] = unpacked(hex_value(colour));
     }
-    for (std::size_t c = 0; c < k_colours; ++c) set_colour(palette, c, keys[k_base16_terminal[c]]);
+    // A key the file lacks leaves its terminal colours unread, so they are
+    // counted as missing.
+    for (std::size_t c = 0; c < k_colours; ++c)
+        if (keys[k_base16_terminal[c]]) set_colour(palette, c, *keys[k_base16_terminal[c]]);
     return std::nullopt;
 }
 
-// Gogh: color_01..color_16, ANSI order from 1, in YAML or JSON.
+// Gogh: color_01..color_16, ANSI order from 1, in YAML or JSON; foreground,
+// background and cursor are its default colours.
 namespace {
+
+constexpr std::array k_named_defaults{DefaultKey{"foreground", DefaultColour::foreground},
+                                      DefaultKey{"background", DefaultColour::background},
+                                      DefaultKey{"cursor", DefaultColour::cursor}};
 
 std::optional<std::size_t> gogh_key(std::string_view key) {
     if (key.size() != 8 || !key.starts_with("color_") || !is_digit(key[6]) || !is_digit(key[7]))
@@ -325,22 +369,52 @@ std::optional<std::size_t> gogh_key(std::string_view key) {
     return number - 1;
 }
 
+// Gogh's list of themes (themes.json): a JSON list of theme objects, each
+// a scheme known by its "name".
+Fault read_gogh_list(const Source& source, SourcePalette& palette) {
+    Fault fault;
+    const std::optional<Json> document = json_of(source, fault);
+    if (!document) return fault;
+    std::vector<const Json*> themes;
+    for (const Json& entry : *document)
+        if (entry.is_object() && std::ranges::any_of(entry.items(), [](const auto& item) {
+                return gogh_key(item.key()).has_value();
+            }))
+            themes.push_back(&entry);
+    if (themes.empty()) return whole_file("no theme of color_01 to color_16 in the list");
+    std::size_t index = 0;
+    if (Fault refused = choose_scheme(source, names_of(themes), index)) return refused;
+    const std::string where = "theme " + fade::quoted(scheme_name(*themes[index])) + ", ";
+    for (const auto& [key, value] : themes[index]->items())
+        if (const std::optional<std::size_t> colour = gogh_key(key))
+            if (Fault wrong = text_colour(0, where + key, json_text(value), *colour, palette))
+                return wrong;
+    json_defaults(*themes[index], palette);
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool claims_gogh(const Source& source) {
+    const char first = first_character(source.bytes);
     return any_line_sets(source, "color_01") ||
-           (first_character(source.bytes) == '{' &&
+           ((first == '{' || first == '[') &&
             source.bytes.find("\"color_01\"") != std::string_view::npos);
 }
 
-Fault read_gogh(const Source& source, Palette& palette) {
+Fault read_gogh(const Source& source, SourcePalette& palette) {
+    if (first_character(source.bytes) == '[') return read_gogh_list(source, palette);
     Fault fault;
     const std::optional<std::vector<Entry>> entries = mapping_of(source, {}, fault);
     if (!entries) return fault;
-    for (const Entry& entry : *entries)
-        if (const std::optional<std::size_t> index = gogh_key(entry.key))
+    for (const Entry& entry : *entries) {
+        if (const std::optional<std::size_t> index = gogh_key(entry.key)) {
             if (Fault wrong = text_colour(entry.line, entry.key, entry.text, *index, palette))
                 return wrong;
+        } else if (entry.text) {
+            take_named_default(k_named_defaults, entry.key, *entry.text, palette);
+        }
+    }
     return std::nullopt;
 }
 
@@ -348,7 +422,7 @@ Fault read_gogh(const Source& source, Palette& palette) {
 namespace {
 
 Fault alacritty_yaml_group(const YAML::Node& colours, std::string_view name, std::size_t first,
-                           Palette& palette) {
+                           SourcePalette& palette) {
     const YAML::Node group = colours[std::string(name)];
     if (!group) return std::nullopt;
     const std::string where = "colors." + std::string(name);
@@ -371,7 +445,7 @@ bool claims_alacritty_yaml(const Source& source) {
     return colours && (any_line_sets(source, "normal") || any_line_sets(source, "bright"));
 }
 
-Fault read_alacritty_yaml(const Source& source, Palette& palette) {
+Fault read_alacritty_yaml(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<YAML::Node> document = yaml_of(source, fault);
     if (!document) return fault;
@@ -381,6 +455,17 @@ Fault read_alacritty_yaml(const Source& source, Palette& palette) {
     if (!colours["normal"] && !colours["bright"])
         return whole_file("no colors.normal or colors.bright");
     if (Fault normal = alacritty_yaml_group(colours, "normal", 0, palette)) return normal;
+    const auto yaml_default = [&](const char* group, const char* key, DefaultColour which) {
+        const YAML::Node holder = colours[group];
+        if (!holder || !holder.IsMap()) return;
+        const YAML::Node value = holder[key];
+        if (!value) return;
+        if (const std::optional<std::string> text = yaml_text(value))
+            take_default(palette, which, *text);
+    };
+    yaml_default("primary", "foreground", DefaultColour::foreground);
+    yaml_default("primary", "background", DefaultColour::background);
+    yaml_default("cursor", "cursor", DefaultColour::cursor);
     return alacritty_yaml_group(colours, "bright", 8, palette);
 }
 
@@ -394,10 +479,10 @@ bool is_scheme(const Json& value) {
                                [&](std::string_view key) { return value.contains(key); });
 }
 
-std::string scheme_name(const Json& scheme) {
-    const auto name = scheme.find("name");
-    return name != scheme.end() && name->is_string() ? name->get<std::string>() : std::string();
-}
+constexpr std::array k_windows_terminal_defaults{
+    DefaultKey{"foreground", DefaultColour::foreground},
+    DefaultKey{"background", DefaultColour::background},
+    DefaultKey{"cursorColor", DefaultColour::cursor}};
 
 std::vector<const Json*> schemes_of(const Json& document) {
     std::vector<const Json*> schemes;
@@ -410,13 +495,6 @@ std::vector<const Json*> schemes_of(const Json& document) {
     return schemes;
 }
 
-std::string names_of(const std::vector<const Json*>& schemes) {
-    std::string names;
-    for (const Json* scheme : schemes)
-        names += (names.empty() ? "" : ", ") + fade::quoted(scheme_name(*scheme));
-    return names;
-}
-
 }  // namespace
 
 bool claims_windows_terminal(const Source& source) {
@@ -427,24 +505,15 @@ bool claims_windows_terminal(const Source& source) {
         [&](std::string_view key) { return source.bytes.find(key) != std::string_view::npos; });
 }
 
-Fault read_windows_terminal(const Source& source, Palette& palette) {
+Fault read_windows_terminal(const Source& source, SourcePalette& palette) {
     Fault fault;
     const std::optional<Json> document = json_of(source, fault);
     if (!document) return fault;
     const std::vector<const Json*> schemes = schemes_of(*document);
     if (schemes.empty()) return whole_file("no colour scheme in the file");
-    const Json* chosen = schemes.front();
-    if (source.scheme) {
-        const auto named = std::ranges::find_if(
-            schemes, [&](const Json* scheme) { return scheme_name(*scheme) == *source.scheme; });
-        if (named == schemes.end())
-            return whole_file("no scheme named " + fade::quoted(*source.scheme) +
-                              "; the file has " + names_of(schemes));
-        chosen = *named;
-    } else if (schemes.size() > 1) {
-        return whole_file(number_text(schemes.size()) + " colour schemes, " + names_of(schemes) +
-                          ": --scheme NAME takes one");
-    }
+    std::size_t index = 0;
+    if (Fault refused = choose_scheme(source, names_of(schemes), index)) return refused;
+    const Json* chosen = schemes[index];
     const std::string name = scheme_name(*chosen);
     for (std::size_t c = 0; c < k_colours; ++c) {
         const auto value = chosen->find(k_windows_terminal_keys[c]);
@@ -454,83 +523,225 @@ Fault read_windows_terminal(const Source& source, Palette& palette) {
             std::string(k_windows_terminal_keys[c]);
         if (Fault wrong = text_colour(0, where, json_text(*value), c, palette)) return wrong;
     }
+    for (const DefaultKey& key : k_windows_terminal_defaults)
+        if (const auto value = chosen->find(key.key); value != chosen->end())
+            if (const std::optional<std::string> text = json_text(*value))
+                take_default(palette, key.colour, *text);
     return std::nullopt;
 }
 
-// iTerm2: an XML property list whose dict holds "Ansi 0 Color".."Ansi 15
-// Color", each a dict of "Red Component", "Green Component" and "Blue
-// Component", reals from 0 to 1 (beside them "Alpha Component" and "Color
-// Space", which a palette has no use for).
+// iTerm2: a property list, XML or binary, whose dict holds "Ansi 0
+// Color".."Ansi 15 Color", each a dict of "Red Component", "Green
+// Component" and "Blue Component", reals from 0 to 1 (beside them "Alpha
+// Component" and "Color Space", which a palette has no use for). libplist
+// reads both forms into one tree; it tells no position in a broken XML
+// file, so pugixml, which does, checks the XML first.
 namespace {
 
-std::int64_t line_of(const Source& source, const pugi::xml_node& node) {
-    const std::ptrdiff_t offset = node.offset_debug();
-    return offset < 0 ? 0 : line_of_offset(text_of(source.bytes), static_cast<std::size_t>(offset));
-}
+constexpr std::string_view k_binary_plist = "bplist00";
+
+// A plist tree, freed with it.
+struct PlistTree {
+    plist_t root = nullptr;
+    PlistTree() = default;
+    PlistTree(const PlistTree&) = delete;
+    PlistTree& operator=(const PlistTree&) = delete;
+    ~PlistTree() { plist_free(root); }
+};
+
+constexpr std::array k_iterm2_defaults{DefaultKey{"Foreground Color", DefaultColour::foreground},
+                                       DefaultKey{"Background Color", DefaultColour::background},
+                                       DefaultKey{"Cursor Color", DefaultColour::cursor}};
 
 // The entry of "Ansi N Color", N of 0 to 15.
 std::optional<std::size_t> iterm2_entry(std::string_view key) {
     if (!key.starts_with("Ansi ") || !key.ends_with(" Color")) return std::nullopt;
-    const std::string_view digits = key.substr(5, key.size() - 11);
-    if (digits.empty() || digits.size() > 2 || !std::ranges::all_of(digits, is_digit) ||
-        (digits.size() == 2 && digits.front() == '0'))
-        return std::nullopt;
-    const std::size_t entry = *decimal(digits);
-    if (entry >= k_colours) return std::nullopt;
-    return entry;
+    return plain_number(key.substr(5, key.size() - 11), k_colours - 1);
 }
 
-Fault iterm2_colour(const Source& source, const pugi::xml_node& key, std::size_t entry,
-                    Palette& palette) {
-    const pugi::xml_node dict = key.next_sibling();
-    const std::string where = key.child_value();
-    if (std::string_view(dict.name()) != "dict")
-        return fault_at_line(line_of(source, key), where + " is not followed by a dict");
-    for (std::size_t k = 0; k < 3; ++k) {
-        pugi::xml_node component;
-        for (pugi::xml_node inner = dict.child("key"); inner; inner = inner.next_sibling("key"))
-            if (inner.child_value() == k_iterm2_components[k]) component = inner.next_sibling();
-        if (!component) continue;
-        const std::string_view text = without_spacing(component.child_value());
-        double value = -1;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        const std::string_view kind = component.name();
-        if ((kind != "real" && kind != "integer") || error != std::errc() ||
-            end != text.data() + text.size() || !(value >= 0 && value <= 1))
-            return fault_at_line(line_of(source, component),
-                                 where + ", " + std::string(k_iterm2_components[k]) + ": " +
-                                     fade::quoted(text) + " is not a real from 0 to 1");
-        palette.colour(static_cast<int>(entry))[k] =
-            static_cast<std::int16_t>(std::lround(value * 63));
+std::optional<double> plist_number(plist_t node) {
+    if (plist_get_node_type(node) == PLIST_REAL) {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return value;
+    }
+    if (plist_get_node_type(node) == PLIST_UINT) {
+        std::uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return static_cast<double>(value);
     }
     return std::nullopt;
+}
+
+Fault iterm2_colour(const std::string& key, plist_t dict, base::Colour& colour) {
+    if (plist_get_node_type(dict) != PLIST_DICT) return whole_file(key + " is not a dict");
+    for (std::size_t k = 0; k < 3; ++k) {
+        const plist_t component =
+            plist_dict_get_item(dict, std::string(k_iterm2_components[k]).c_str());
+        if (component == nullptr) continue;
+        const std::optional<double> value = plist_number(component);
+        if (!value || !(*value >= 0 && *value <= 1))
+            return whole_file(key + ", " + std::string(k_iterm2_components[k]) +
+                              ": not a real from 0 to 1");
+        colour.components[k] = base::real_component(*value);
+    }
+    return std::nullopt;
+}
+
+// The dict's keys and values, in the file's order.
+std::vector<std::pair<std::string, plist_t>> dict_items(plist_t dict) {
+    std::vector<std::pair<std::string, plist_t>> items;
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(dict, &iterator);
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(dict, iterator, &key, &value);
+        if (key == nullptr) break;
+        items.emplace_back(key, value);
+        std::free(key);
+    }
+    std::free(iterator);
+    return items;
+}
+
+// libplist reads a <real> or <integer> that is no number as 0; pugixml,
+// which keeps where each element is, finds the first such one.
+Fault xml_number_fault(std::string_view text, const pugi::xml_document& document) {
+    const pugi::xml_node wrong = document.find_node([](const pugi::xml_node& node) {
+        const std::string_view kind = node.name();
+        if (kind != "real" && kind != "integer") return false;
+        const std::string_view value = without_spacing(node.child_value());
+        double number = 0;
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), number);
+        return error != std::errc() || end != value.data() + value.size();
+    });
+    if (!wrong) return std::nullopt;
+    const std::ptrdiff_t offset = wrong.offset_debug();
+    return fault_at_line(offset < 0 ? 0 : line_of_offset(text, static_cast<std::size_t>(offset)),
+                         fade::quoted(without_spacing(wrong.child_value())) + " is not a number");
 }
 
 }  // namespace
 
 bool claims_iterm2(const Source& source) {
-    return first_character(source.bytes) == '<' &&
-           source.bytes.find("<plist") != std::string_view::npos;
+    return source.bytes.starts_with(k_binary_plist) ||
+           (first_character(source.bytes) == '<' &&
+            source.bytes.find("<plist") != std::string_view::npos);
 }
 
-Fault read_iterm2(const Source& source, Palette& palette) {
-    const std::string_view text = text_of(source.bytes);
-    pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
-    if (!parsed)
-        return fault_at_line(line_of_offset(text, static_cast<std::size_t>(parsed.offset)),
-                             parsed.description());
-    const pugi::xml_node top = document.child("plist").child("dict");
-    if (!top) return whole_file("no dict in the plist");
+Fault read_iterm2(const Source& source, SourcePalette& palette) {
+    const std::string_view text =
+        source.bytes.starts_with(k_binary_plist) ? source.bytes : text_of(source.bytes);
+    if (!text.starts_with(k_binary_plist)) {
+        pugi::xml_document document;
+        const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
+        if (!parsed)
+            return fault_at_line(line_of_offset(text, static_cast<std::size_t>(parsed.offset)),
+                                 parsed.description());
+        if (Fault fault = xml_number_fault(text, document)) return fault;
+    }
+    PlistTree tree;
+    plist_from_memory(text.data(), static_cast<std::uint32_t>(text.size()), &tree.root);
+    if (tree.root == nullptr) return whole_file("not a property list libplist reads");
+    if (plist_get_node_type(tree.root) != PLIST_DICT) return whole_file("no dict in the plist");
     bool found = false;
-    for (pugi::xml_node key = top.child("key"); key; key = key.next_sibling("key")) {
-        const std::optional<std::size_t> entry = iterm2_entry(key.child_value());
-        if (!entry) continue;
+    for (const auto& [key, value] : dict_items(tree.root)) {
+        const std::optional<std::size_t> entry = iterm2_entry(key);
+        if (!entry) {
+            // A default colour that breaks the rule is left unset, not refused.
+            const auto named = std::ranges::find(k_iterm2_defaults, key, &DefaultKey::key);
+            base::Colour colour;
+            if (named != k_iterm2_defaults.end() && !iterm2_colour(key, value, colour))
+                default_colour(palette, named->colour) = colour;
+            continue;
+        }
         found = true;
-        if (Fault fault = iterm2_colour(source, key, *entry, palette)) return fault;
+        if (Fault fault = iterm2_colour(key, value, palette.colours[*entry])) return fault;
     }
     if (!found) return whole_file("no \"Ansi 0 Color\" to \"Ansi 15 Color\" in the plist");
     return std::nullopt;
+}
+
+// pywal's colors.json: "colors" of "color0".."color15" in ANSI order, and
+// "special" with the default colours; "wallpaper" and "alpha" are no colours.
+namespace {
+
+std::optional<std::size_t> pywal_key(std::string_view key) {
+    if (!key.starts_with("color")) return std::nullopt;
+    return plain_number(key.substr(5), k_colours - 1);
+}
+
+}  // namespace
+
+bool claims_pywal(const Source& source) {
+    return first_character(source.bytes) == '{' &&
+           source.bytes.find("\"special\"") != std::string_view::npos &&
+           source.bytes.find("\"colors\"") != std::string_view::npos;
+}
+
+Fault read_pywal(const Source& source, SourcePalette& palette) {
+    Fault fault;
+    const std::optional<Json> document = json_of(source, fault);
+    if (!document) return fault;
+    if (!document->is_object() || !document->contains("colors") ||
+        !(*document)["colors"].is_object())
+        return whole_file("no \"colors\" object");
+    for (const auto& [key, value] : (*document)["colors"].items())
+        if (const std::optional<std::size_t> entry = pywal_key(key))
+            if (Fault wrong = text_colour(0, "colors." + key, json_text(value), *entry, palette))
+                return wrong;
+    if (const auto special = document->find("special");
+        special != document->end() && special->is_object())
+        json_defaults(*special, palette);
+    return std::nullopt;
+}
+
+// A file that begins in JSON, XML, YAML or TOML though no format claims it:
+// the fault of its parser, if it breaks the language.
+namespace {
+
+bool begins_as_json(std::string_view text) {
+    const std::size_t at = text.find_first_not_of(" \t\r\n");
+    if (at == std::string_view::npos) return false;
+    if (text[at] == '{') return true;
+    // "[colors]" begins an ini or TOML group, "[{", "[\"" or "[1" a JSON list.
+    if (text[at] != '[') return false;
+    const std::size_t next = text.find_first_not_of(" \t\r\n", at + 1);
+    return next == std::string_view::npos ||
+           std::string_view("{[\"]-0123456789").find(text[next]) != std::string_view::npos;
+}
+
+// A dotted table ("[colors.normal]") or an array of tables ("[[x]]") as
+// the first line that says something: TOML's own, which no ini file has.
+bool begins_as_toml(const Source& source) {
+    const Line* line = first_content_line(source, "#");
+    if (line == nullptr || !line->text.starts_with('[')) return false;
+    const std::string_view header = line->text.substr(0, line->text.find(']'));
+    return line->text.starts_with("[[") || header.find('.') != std::string_view::npos;
+}
+
+}  // namespace
+
+Fault syntax_fault(const Source& source) {
+    const std::string_view text = text_of(source.bytes);
+    Fault fault;
+    if (begins_as_json(text)) {
+        json_of(source, fault);
+    } else if (first_character(text) == '<') {
+        pugi::xml_document document;
+        const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
+        if (!parsed)
+            fault = fault_at_line(line_of_offset(text, static_cast<std::size_t>(parsed.offset)),
+                                  parsed.description());
+    } else if (!source.lines.empty() && (source.lines.front().text == "---" ||
+                                         source.lines.front().text.starts_with("%YAML"))) {
+        yaml_of(source, fault);
+    } else if (begins_as_toml(source)) {
+        toml_of(source, fault);
+    }
+    return fault;
 }
 
 }  // namespace fade

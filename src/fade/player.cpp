@@ -34,20 +34,13 @@ constexpr int k_trail_room = 1 + 12;
 std::string_view k_paused = "paused";
 std::string_view k_any_key = "any key ends";
 
-// One block as it plays: its colours and the wait after it (none after the
-// final block).
-struct PlayedBlock {
-    services::StepColours colours{};
-    Clock::duration wait{};
-};
-
 void report_line(services::PlayerIo& io, std::string_view text) {
     io.write_error(std::string(services::k_program_prefix) + std::string(text) + "\n");
 }
 
 // The whole script, checked, or the fault that stopped its reading.
 struct LoadedScript {
-    std::vector<PlayedBlock> blocks;  // the step blocks, then the final block
+    std::vector<PlayedStep> blocks;  // the step blocks, then the final block
     Outcome outcome;
 };
 
@@ -56,7 +49,9 @@ LoadedScript load_script(const PlayRequest& request, services::FileRoad& files) 
     loaded.outcome = open_named_file(files, request.script);
     if (loaded.outcome.failed()) return loaded;
     ScriptReader reader([&](const ScriptBlock& block) {
-        PlayedBlock played{shown_colours(block.palette), {}};
+        // On a PC the screen's background is colour 0 and its text colour 7.
+        const services::StepColours pc = shown_colours(block.palette);
+        PlayedStep played{{pc, pc[7], pc[0]}, {}};
         if (block.step != 0) {
             const auto wait = wait_time(block.wait_text, request.unit);
             if (!wait) return wait_text_fault(block.wait_text, request.unit);
@@ -77,15 +72,10 @@ Clock::time_point after(Clock::time_point from, Clock::duration wait) {
 // Where the play stands, and what its status line says.
 class Play {
   public:
-    Play(const PlayRequest& request, services::PlayerIo& io, std::vector<PlayedBlock> blocks,
-         bool console)
-        : request_(request), io_(io), blocks_(std::move(blocks)), console_(console) {
-        steps_ = static_cast<std::int64_t>(blocks_.size()) - 1;
-        label_width_ = std::max<std::size_t>(5, label(steps_).size());
-        fit();
-    }
+    Play(const PlayOptions& request, services::PlayerIo& io, bool console)
+        : request_(request), io_(io), console_(console) {}
 
-    ExitStatus run();
+    ExitStatus run(const StepPlan& plan);
 
   private:
     bool at_final() const { return index_ == steps_; }
@@ -114,14 +104,20 @@ class Play {
         io_.give_back(request_.keep && status == services::k_success && at_final());
         return status;
     }
+    void take_steps(std::vector<PlayedStep> blocks) {
+        blocks_ = std::move(blocks);
+        steps_ = static_cast<std::int64_t>(blocks_.size()) - 1;
+        label_width_ = std::max<std::size_t>(5, label(steps_).size());
+        fit();
+    }
     // Before the first change: says which colours the end can only reset,
     // and which it leaves alone.
     void note_unreported(const services::ColourReport& report);
     void note_refused_place(const services::ColourReport& report);
 
-    const PlayRequest& request_;
+    const PlayOptions& request_;
     services::PlayerIo& io_;
-    std::vector<PlayedBlock> blocks_;
+    std::vector<PlayedStep> blocks_;
     bool console_ = false;  // the Linux console: no question to answer
     std::int64_t steps_ = 0;
     // The block on show: 0 to steps_, the final block last; -1 before the first.
@@ -214,7 +210,8 @@ void Play::note_unreported(const services::ColourReport& report) {
         what = "the terminal did not report its colours " + entries + " and its " + defaults +
                "; the colours will be reset to the terminal's defaults at the end, and the " +
                defaults + " left alone";
-    io_.write_note(std::string(services::k_program_prefix) + "--play: " + what);
+    io_.write_note(std::string(services::k_program_prefix) + std::string(request_.mode) + ": " +
+                   what);
 }
 
 // With no safe place for the note, a play that is cut off cannot be undone
@@ -227,12 +224,13 @@ void Play::note_refused_place(const services::ColourReport& report) {
             : services::shown_name(report.note_refused) +
                   " is no safe place for the colour note (it must be the user's own and "
                   "writable by nobody else)";
-    io_.write_note(std::string(services::k_program_prefix) + "--play: " + where +
+    io_.write_note(std::string(services::k_program_prefix) + std::string(request_.mode) + ": " +
+                   where +
                    "; after a play that is cut off, tarnvel --reset can only reset the colours "
                    "to the terminal's defaults");
 }
 
-ExitStatus Play::run() {
+ExitStatus Play::run(const StepPlan& plan) {
     const services::ColourReport report = io_.take_terminal(!request_.palette_only, request_.keep);
     // Ctrl+C, Esc or a signal during the question: nothing has changed.
     switch (report.end) {
@@ -245,6 +243,13 @@ ExitStatus Play::run() {
         case services::QuestionEnd::answered:
             break;
     }
+    PlannedSteps planned = plan(report);
+    if (!planned.refusal.empty()) {
+        const ExitStatus status = end(ExitStatus::colours_unreported);
+        report_line(io_, std::string(request_.mode) + ": " + planned.refusal);
+        return status;
+    }
+    take_steps(std::move(planned.steps));
     note_refused_place(report);
     if (!console_) note_unreported(report);
     // The first block is due at once; a key or a signal that came while the
@@ -330,14 +335,24 @@ PlayRequestParse parse_play_request(std::string_view script,
     for (const WaitUnitRow& row : k_wait_units)
         if (wait_unit == row.name) parsed.request.unit = row.unit;
     if (hold) {
-        auto time = wait_time(*hold, WaitUnit::milliseconds);
-        if (!time || hold->empty() || is_blank(hold->front()) || is_blank(hold->back())) {
+        parsed.request.hold = milliseconds_value(*hold);
+        if (!parsed.request.hold)
             parsed.error = "--hold: " + quoted(*hold) + " is not a whole number of milliseconds";
-            return parsed;
-        }
-        parsed.request.hold = std::chrono::duration_cast<std::chrono::milliseconds>(*time);
     }
     return parsed;
+}
+
+std::optional<std::chrono::milliseconds> milliseconds_value(std::string_view text) {
+    auto time = wait_time(text, WaitUnit::milliseconds);
+    if (!time || text.empty() || is_blank(text.front()) || is_blank(text.back()))
+        return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(*time);
+}
+
+services::ExitStatus play_steps(const PlayOptions& options, services::PlayerIo& io, bool console,
+                                const StepPlan& plan) {
+    Play play(options, io, console);
+    return play.run(plan);
 }
 
 services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& files,
@@ -345,8 +360,8 @@ services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& fi
     using Kind = services::PlayerTerminalKind;
     const Kind kind = io.find_terminal();
     if (kind == Kind::none) {
-        report_line(io, "--play: no terminal to play on (standard output and /dev/tty are none)");
-        return ExitStatus::usage;
+        report_line(io, std::string(k_no_terminal));
+        return ExitStatus::colours_unreported;
     }
     LoadedScript script = load_script(request, files);
     if (script.outcome.failed()) {
@@ -363,8 +378,10 @@ services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& fi
         report_line(io,
                     "--play: Konsole takes colour changes but never shows them: the fade will "
                     "not show");
-    Play play(request, io, std::move(script.blocks), kind == Kind::linux_console);
-    return play.run();
+    const PlayOptions options{"--play", request.hold, request.keep, request.palette_only};
+    return play_steps(options, io, kind == Kind::linux_console, [&](const services::ColourReport&) {
+        return PlannedSteps{std::move(script.blocks), {}};
+    });
 }
 
 services::ExitStatus run_play_mode(const ModeArguments& arguments, ModeContext& context) {

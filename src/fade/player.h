@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +50,37 @@ inline constexpr auto k_wait_unit_names = [] {
     return names;
 }();
 
+// One step as the player shows it, and the wait after it (none after the last).
+struct PlayedStep {
+    services::PlayerColours colours{};
+    services::PlayerIo::Clock::duration wait{};
+};
+
+// How the player plays a fade.
+struct PlayOptions {
+    std::string_view mode = "--play";               // the option its lines name
+    std::optional<std::chrono::milliseconds> hold;  // none: the final colours wait for a key
+    bool keep = false;                              // after a whole play the final colours stay
+    bool palette_only = false;                      // the default colours are left alone
+};
+
+// The steps to play, made from what the terminal reported when asked; or
+// why nothing can play from that (status 66).
+struct PlannedSteps {
+    std::vector<PlayedStep> steps;
+    std::string refusal;  // after the program's prefix
+};
+using StepPlan = std::function<PlannedSteps(const services::ColourReport&)>;
+
+// The one play of a fade on a terminal found to take colours: the colour
+// question, the steps `plan` makes of its answers, the keys, and every end.
+// `console`: the Linux console, which is not asked.
+services::ExitStatus play_steps(const PlayOptions& options, services::PlayerIo& io, bool console,
+                                const StepPlan& plan);
+
+// A whole number of milliseconds as an option gives it, no blanks around.
+std::optional<std::chrono::milliseconds> milliseconds_value(std::string_view text);
+
 struct PlayRequest {
     std::string script;  // "-" for standard input
     WaitUnit unit = WaitUnit::milliseconds;
@@ -83,9 +115,9 @@ std::string wait_text_fault(std::string_view text, WaitUnit unit);
 inline constexpr services::ExitStatus k_stopped_by_key = services::ExitStatus::no_script;
 
 // 0 after a whole play; 1 stopped by q, Esc or Ctrl+\; 130 by Ctrl+C or
-// SIGINT; 128 + n at SIGTERM or SIGHUP; 2 with no terminal; 65 a malformed
-// script; the error number of one that cannot be read; 66 inside a terminal
-// that passes no colour on. The script comes by the road.
+// SIGINT; 128 + n at SIGTERM or SIGHUP; 65 a malformed script; the error
+// number of one that cannot be read; 66 with no terminal, or inside one that
+// passes no colour on. The script comes by the road.
 services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& files,
                               services::PlayerIo& io);
 

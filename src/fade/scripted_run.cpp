@@ -38,6 +38,9 @@ std::optional<Rejection> rejected(const ScriptedRun& run, const ModeArguments& a
     // A script is made of lines: no player could read such a wait line back.
     if (settings.wait_text.find_first_of("\r\n") != std::string::npos)
         return Rejection{"--wait", "a wait text cannot hold a line end"};
+    // Standard input gives one palette: a second read of it finds nothing.
+    if (settings.source_name == "-" && !settings.target_is_white && settings.target_name == "-")
+        return Rejection{"--to", "standard input is already --from"};
     if (run.to_standard_output) return std::nullopt;
     // The user would lose the palette the fade is made from.
     for (std::string_view palette : {"--from", "--to"}) {

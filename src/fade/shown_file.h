@@ -12,6 +12,11 @@
 
 namespace fade {
 
+// The one line of every mode that needs a terminal and finds none (status
+// colours_unreported, as for a terminal that cannot give what it needs).
+inline constexpr std::string_view k_no_terminal =
+    "no terminal (standard output and /dev/tty are none)";
+
 // How a mode's work ended: its status, and the line standard error gets
 // for it, after the program's prefix ("NAME: TEXT"; none for a success).
 struct Outcome {

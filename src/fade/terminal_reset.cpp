@@ -8,9 +8,8 @@ namespace fade {
 
 services::ExitStatus run_reset_mode(const ModeArguments&, ModeContext& context) {
     if (!services::reset_terminal_colours()) {
-        report(context.streams,
-               "--reset: no terminal to reset (standard output and /dev/tty are none)");
-        return services::ExitStatus::usage;
+        report(context.streams, k_no_terminal);
+        return services::ExitStatus::colours_unreported;
     }
     return services::k_success;
 }

@@ -8,7 +8,7 @@ namespace fade {
 
 struct ModeArguments;
 struct ModeContext;
-// 0, or 2 with no terminal.
+// 0, or 66 with no terminal.
 services::ExitStatus run_reset_mode(const ModeArguments& arguments, ModeContext& context);
 
 }  // namespace fade

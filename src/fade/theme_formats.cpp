@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,35 +40,32 @@ std::optional<std::string_view> group(const Line& line) {
     return without_spacing(line.text.substr(1, line.text.size() - 2));
 }
 
-// A number of 0 to `most` in plain decimal: "0", "7", "15", never "07".
-std::optional<std::size_t> index_of(std::string_view digits, std::size_t most) {
-    if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits.front() == '0'))
-        return std::nullopt;
-    const std::optional<std::uint32_t> value = decimal(digits);
-    if (!value || *value > most) return std::nullopt;
-    return *value;
-}
-
 // A key of a prefix and a colour number: "color4" of "color" and 0-255.
 std::optional<std::size_t> numbered_key(std::string_view key, std::string_view prefix,
                                         std::size_t most) {
     if (!key.starts_with(prefix)) return std::nullopt;
-    return index_of(key.substr(prefix.size()), most);
+    return plain_number(key.substr(prefix.size()), most);
 }
 
-Fault take_colour(const Line& line, std::string_view value, std::size_t index, Palette& palette,
-                  BareHex bare = BareHex::refused) {
-    const std::optional<Rgb8> rgb = theme_colour(value, bare);
-    if (!rgb) return fault_at(line, not_a_colour(value));
+Fault take_colour(const Line& line, std::string_view value, std::size_t index,
+                  SourcePalette& palette, BareHex bare = BareHex::refused,
+                  std::string_view shape = "#rrggbb") {
+    const std::optional<base::Colour> rgb = theme_colour(value, bare);
+    if (!rgb) return fault_at(line, not_a_colour(value, shape));
     set_colour(palette, index, *rgb);
     return std::nullopt;
 }
 
 }  // namespace
 
-// kitty: "color4 #0000aa", "#" comments; its other settings (foreground,
-// include...) are left alone.
+// kitty: "color4 #0000aa", "#" comments; foreground, background and cursor
+// are its default colours; its other settings (include...) are left alone.
 namespace {
+
+constexpr std::array<DefaultKey, 3> k_kitty_defaults{
+    DefaultKey{"foreground", DefaultColour::foreground},
+    DefaultKey{"background", DefaultColour::background},
+    DefaultKey{"cursor", DefaultColour::cursor}};
 
 std::optional<std::size_t> kitty_colour(const Line& line) {
     if (!is_content(line, "#")) return std::nullopt;
@@ -83,10 +81,15 @@ bool claims_kitty(const Source& source) {
     });
 }
 
-Fault read_kitty(const Source& source, Palette& palette) {
+Fault read_kitty(const Source& source, SourcePalette& palette) {
     for (const Line& line : source.lines) {
         const std::optional<std::size_t> index = kitty_colour(line);
-        if (!index) continue;
+        if (!index) {
+            const std::vector<std::string_view> fields = words(line.text);
+            if (is_content(line, "#") && fields.size() >= 2)
+                take_named_default(k_kitty_defaults, fields[0], fields[1], palette);
+            continue;
+        }
         const std::vector<std::string_view> fields = words(line.text);
         if (fields.size() < 2) return fault_at(line, quoted(fields.front()) + " has no colour");
         if (Fault fault = take_colour(line, fields[1], *index, palette)) return fault;
@@ -94,8 +97,14 @@ Fault read_kitty(const Source& source, Palette& palette) {
     return std::nullopt;
 }
 
-// Ghostty: "palette = 4=#0000aa" (or a bare "0000aa"), "#" comments.
+// Ghostty: "palette = 4=#0000aa" (or a bare "0000aa"), "#" comments;
+// foreground, background and cursor-color are its default colours.
 namespace {
+
+constexpr std::array<DefaultKey, 3> k_ghostty_defaults{
+    DefaultKey{"foreground", DefaultColour::foreground},
+    DefaultKey{"background", DefaultColour::background},
+    DefaultKey{"cursor-color", DefaultColour::cursor}};
 
 std::optional<Setting> ghostty_entry(const Line& line) {
     const std::optional<Setting> found = setting(line, "#");
@@ -112,15 +121,20 @@ bool claims_ghostty(const Source& source) {
                                [](const Line& line) { return ghostty_entry(line).has_value(); });
 }
 
-Fault read_ghostty(const Source& source, Palette& palette) {
+Fault read_ghostty(const Source& source, SourcePalette& palette) {
     for (const Line& line : source.lines) {
         const std::optional<Setting> entry = ghostty_entry(line);
-        if (!entry) continue;
+        if (!entry) {
+            if (const std::optional<Setting> other = setting(line, "#"))
+                take_named_default(k_ghostty_defaults, other->key, other->value, palette,
+                                   BareHex::taken);
+            continue;
+        }
         const std::size_t equals = entry->value.find('=');
         const std::optional<std::size_t> index =
             equals == std::string_view::npos
                 ? std::nullopt
-                : index_of(without_spacing(entry->value.substr(0, equals)), 255);
+                : plain_number(without_spacing(entry->value.substr(0, equals)), 255);
         if (!index)
             return fault_at(line, quoted(entry->value) + " is not N=#rrggbb, N of 0 to 255");
         if (Fault fault = take_colour(line, without_spacing(entry->value.substr(equals + 1)),
@@ -131,11 +145,21 @@ Fault read_ghostty(const Source& source, Palette& palette) {
 }
 
 // foot: "regular0".."regular7" and "bright0".."bright7" = RRGGBB in
-// [colors] (or [colors-dark]); "#" comments.
+// [colors] (or [colors-dark]) and [colors-light]; "#" comments. A file
+// with both a dark and a light theme starts dark, as foot does.
 namespace {
 
-bool is_foot_group(std::string_view name) {
-    return name == "colors" || name == "colors-dark";
+constexpr std::array<DefaultKey, 2> k_foot_defaults{
+    DefaultKey{"foreground", DefaultColour::foreground},
+    DefaultKey{"background", DefaultColour::background}};
+
+constexpr std::array<std::string_view, 2> k_foot_schemes{"dark", "light"};
+
+// The scheme a group holds: 0 dark, 1 light, none for any other group.
+std::optional<std::size_t> foot_scheme(std::string_view name) {
+    if (name == "colors" || name == "colors-dark") return 0;
+    if (name == "colors-light") return 1;
+    return std::nullopt;
 }
 
 std::optional<std::size_t> foot_colour(std::string_view key) {
@@ -144,28 +168,65 @@ std::optional<std::size_t> foot_colour(std::string_view key) {
     return std::nullopt;
 }
 
+// Calls `each` with every colour setting and the scheme of its group.
+template <typename Each>
+Fault each_foot_colour(const Source& source, Each each) {
+    std::optional<std::size_t> scheme;
+    for (const Line& line : source.lines) {
+        if (std::optional<std::string_view> name = group(line)) scheme = foot_scheme(*name);
+        const std::optional<Setting> found = setting(line, "#");
+        if (!scheme || !found) continue;
+        if (std::optional<std::size_t> index = foot_colour(found->key))
+            if (Fault fault = each(line, *found, *index, *scheme)) return fault;
+    }
+    return std::nullopt;
+}
+
+// The chosen scheme's "foreground" and "background".
+void foot_defaults(const Source& source, std::size_t chosen, SourcePalette& palette) {
+    std::optional<std::size_t> scheme;
+    for (const Line& line : source.lines) {
+        if (std::optional<std::string_view> name = group(line)) scheme = foot_scheme(*name);
+        const std::optional<Setting> found = setting(line, "#");
+        if (scheme == chosen && found)
+            take_named_default(k_foot_defaults, found->key, found->value, palette, BareHex::taken);
+    }
+}
+
 }  // namespace
 
 bool claims_foot(const Source& source) {
-    bool in_colours = false;
-    for (const Line& line : source.lines) {
-        if (std::optional<std::string_view> name = group(line)) in_colours = is_foot_group(*name);
-        const std::optional<Setting> found = setting(line, "#");
-        if (in_colours && found && foot_colour(found->key)) return true;
-    }
-    return false;
+    bool found = false;
+    each_foot_colour(source, [&](const Line&, const Setting&, std::size_t, std::size_t) {
+        found = true;
+        return Fault(PaletteFault{});
+    });
+    return found;
 }
 
-Fault read_foot(const Source& source, Palette& palette) {
-    bool in_colours = false;
-    for (const Line& line : source.lines) {
-        if (std::optional<std::string_view> name = group(line)) in_colours = is_foot_group(*name);
-        const std::optional<Setting> found = setting(line, "#");
-        if (!in_colours || !found) continue;
-        if (std::optional<std::size_t> index = foot_colour(found->key))
-            if (Fault fault = take_colour(line, found->value, *index, palette, BareHex::taken))
-                return fault;
+Fault read_foot(const Source& source, SourcePalette& palette) {
+    std::array<bool, k_foot_schemes.size()> present{};
+    each_foot_colour(source, [&](const Line&, const Setting&, std::size_t, std::size_t scheme) {
+        present[scheme] = true;
+        return Fault();
+    });
+    std::size_t chosen = present[0] ? 0 : 1;
+    if (present[0] && present[1]) {
+        if (Fault refused = choose_scheme(
+                source, {std::string(k_foot_schemes[0]), std::string(k_foot_schemes[1])}, chosen,
+                0))
+            return refused;
+    } else if (Fault refused = choose_scheme(source, {""}, chosen)) {
+        return refused;
     }
+    chosen = present[0] && present[1] ? chosen : (present[0] ? 0 : 1);
+    if (Fault fault = each_foot_colour(source, [&](const Line& line, const Setting& found,
+                                                   std::size_t index, std::size_t scheme) {
+            if (scheme != chosen) return Fault();
+            return take_colour(line, found.value, index, palette, BareHex::taken, "rrggbb");
+        }))
+        return fault;
+    foot_defaults(source, chosen, palette);
     return std::nullopt;
 }
 
@@ -192,15 +253,46 @@ bool claims_konsole(const Source& source) {
     });
 }
 
-Fault read_konsole(const Source& source, Palette& palette) {
+// Konsole's default colours are the groups [Foreground] and [Background].
+constexpr std::size_t k_konsole_foreground = k_colours;
+constexpr std::size_t k_konsole_background = k_colours + 1;
+
+std::optional<std::size_t> konsole_slot(std::string_view name) {
+    if (name == "Foreground") return k_konsole_foreground;
+    if (name == "Background") return k_konsole_background;
+    return konsole_group(name);
+}
+
+// A default colour, "r,g,b" or "#rrggbb"; a value the 16 colours' rule
+// would refuse is left unset, as it always left the file readable.
+void konsole_default(std::string_view value, std::size_t slot, SourcePalette& palette) {
+    std::optional<base::Colour> colour = theme_colour(value);
+    const std::vector<std::string_view> parts = split(value, ",");
+    if (!colour && parts.size() == 3) {
+        Rgb8 rgb{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::optional<std::uint32_t> component = decimal(without_spacing(parts[k]));
+            if (!component || *component > 255) return;
+            rgb[k] = *component;
+        }
+        colour = colour_of(rgb);
+    }
+    if (colour) (slot == k_konsole_foreground ? palette.foreground : palette.background) = *colour;
+}
+
+Fault read_konsole(const Source& source, SourcePalette& palette) {
     std::optional<std::size_t> index;
     for (const Line& line : source.lines) {
         if (std::optional<std::string_view> name = group(line)) {
-            index = konsole_group(*name);
+            index = konsole_slot(*name);
             continue;
         }
         const std::optional<Setting> found = setting(line, "#;");
         if (!index || !found || found->key != "Color") continue;
+        if (*index >= k_colours) {
+            konsole_default(found->value, *index, palette);
+            continue;
+        }
         if (found->value.starts_with('#')) {
             if (Fault fault = take_colour(line, found->value, *index, palette)) return fault;
             continue;
@@ -220,7 +312,8 @@ Fault read_konsole(const Source& source, Palette& palette) {
 // "rgb(r,g,b)" in decimal, or a colour as take_colour reads it.
 namespace {
 
-Fault css_colour(const Line& line, std::string_view entry, std::size_t index, Palette& palette) {
+Fault css_colour(const Line& line, std::string_view entry, std::size_t index,
+                 SourcePalette& palette) {
     if (entry.starts_with("rgb(") && entry.ends_with(')')) {
         const std::vector<std::string_view> parts = split(entry.substr(4, entry.size() - 5), ",");
         if (parts.size() != 3) return fault_at(line, quoted(entry) + " is not rgb(r,g,b)");
@@ -240,6 +333,11 @@ Fault css_colour(const Line& line, std::string_view entry, std::size_t index, Pa
 // rgb(r,g,b) as newer versions write), 16 entries apart by ";".
 namespace {
 
+constexpr std::array<DefaultKey, 3> k_xfce4_defaults{
+    DefaultKey{"ColorForeground", DefaultColour::foreground},
+    DefaultKey{"ColorBackground", DefaultColour::background},
+    DefaultKey{"ColorCursor", DefaultColour::cursor}};
+
 std::optional<Setting> xfce4_palette(const Line& line) {
     std::optional<Setting> found = setting(line, "#;");
     if (!found || found->key != "ColorPalette") return std::nullopt;
@@ -253,10 +351,14 @@ bool claims_xfce4_terminal(const Source& source) {
                                [](const Line& line) { return xfce4_palette(line).has_value(); });
 }
 
-Fault read_xfce4_terminal(const Source& source, Palette& palette) {
+Fault read_xfce4_terminal(const Source& source, SourcePalette& palette) {
     for (const Line& line : source.lines) {
         const std::optional<Setting> found = xfce4_palette(line);
-        if (!found) continue;
+        if (!found) {
+            if (const std::optional<Setting> other = setting(line, "#;"))
+                take_named_default(k_xfce4_defaults, other->key, other->value, palette);
+            continue;
+        }
         std::vector<std::string_view> entries = split(found->value, ";");
         if (!entries.empty() && without_spacing(entries.back()).empty()) entries.pop_back();
         for (std::size_t c = 0; c < entries.size(); ++c)
@@ -283,7 +385,7 @@ bool claims_gnome_terminal(const Source& source) {
                                [](const Line& line) { return gnome_palette(line).has_value(); });
 }
 
-Fault read_gnome_terminal(const Source& source, Palette& palette) {
+Fault read_gnome_terminal(const Source& source, SourcePalette& palette) {
     for (const Line& line : source.lines) {
         const std::optional<Setting> found = gnome_palette(line);
         if (!found) continue;
@@ -368,14 +470,17 @@ bool claims_aco(const Source& source) {
     for (std::uint32_t c = 0; c < big_endian(bytes, 2); ++c) {
         if (bytes.size() - at < k_aco_colour || !colour_space(big_endian(bytes, at))) return false;
         const std::optional<std::size_t> next = next_aco_colour(bytes, at, version);
-        if (!next) return version == 2;
+        // A version 2 file cut short is still swatches, but not one of an
+        // Adobe colour table's sizes: a table whose first colour is 0, 1 or
+        // 2 in red and green begins as such a file does.
+        if (!next) return version == 2 && bytes.size() != 768 && bytes.size() != 772;
         at = *next;
     }
     return at == bytes.size() ||
            (version == 1 && bytes.size() - at >= 2 && big_endian(bytes, at) == 2);
 }
 
-Fault read_aco(const Source& source, Palette& palette) {
+Fault read_aco(const Source& source, SourcePalette& palette) {
     const std::string_view bytes = source.bytes;
     std::size_t at = 0;
     for (bool first = true; at < bytes.size(); first = false) {
@@ -397,8 +502,8 @@ Fault read_aco(const Source& source, Palette& palette) {
             if (first)
                 for (std::size_t k = 0; k < 3; ++k)
                     if (c < k_colours)
-                        palette.colour(static_cast<int>(c))[k] =
-                            six_bit(big_endian(bytes, at + 2 + 2 * k), 65535);
+                        palette.colours[c].components[k] =
+                            base::fraction_component(big_endian(bytes, at + 2 + 2 * k), 65535);
             at = *next;
         }
     }

@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::string_view k_note_heading = "tarnvel colours 1";
 constexpr std::string_view k_console_line = "console";
+constexpr std::string_view k_kept_line = "kept";
 constexpr std::string_view k_reset_line = "reset ";
 // A note is a few hundred bytes; anything longer is none.
 constexpr std::size_t k_longest_note = 4096;
@@ -82,6 +83,8 @@ std::optional<ColourNote> parse_note(std::string_view text) {
         text.remove_prefix(end + 1);
         if (line == k_console_line) {
             note.console = true;
+        } else if (line == k_kept_line) {
+            note.kept = true;
         } else if (line.starts_with(k_reset_line)) {
             const auto slot = number_below(line.substr(k_reset_line.size()), k_colour_slots);
             if (!slot) return std::nullopt;
@@ -176,6 +179,10 @@ bool write_colour_note(const NoteDirectory& directory, const std::string& name,
     text += '\n';
     if (note.console) {
         text += k_console_line;
+        text += '\n';
+    }
+    if (note.kept) {
+        text += k_kept_line;
         text += '\n';
     }
     for (int slot = 0; slot < k_colour_slots; ++slot) {

@@ -14,6 +14,10 @@ struct ColourNote {
     ReportedPalette reported{};
     ChangedSlots changed;  // the slots the note holds
     bool console = false;  // the Linux console: its own reset
+    // Left by a run that kept its colours at the user's word (--keep, a
+    // theme switch): the terminal shows what that run ended on, so a later
+    // run gives back what it finds, and the note stays the way back.
+    bool kept = false;
 };
 
 // The directory the notes live in: $XDG_RUNTIME_DIR/tarnvel/, else

@@ -6,16 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/colour.h"
 #include "platform/escape_sequences.h"
 
 namespace platform {
 
-struct Rgb {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    bool operator==(const Rgb&) const = default;
-};
+using Rgb = base::Rgb;
 
 // The nearest colour of the 256-colour set's cube (16-231) and grey ramp (232-255).
 int nearest_256_colour(Rgb colour);

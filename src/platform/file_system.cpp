@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/signals.h"
@@ -29,8 +30,7 @@ template <typename Call>
 std::int64_t retrying(Call call) {
     for (;;) {
         auto value = static_cast<std::int64_t>(call());
-        if (value >= 0 || errno != EINTR || !may_retry_interrupted_call() || break_signal_pending())
-            return value;
+        if (value >= 0 || errno != EINTR || !take_up_interrupted_call()) return value;
     }
 }
 
@@ -148,6 +148,10 @@ SysResult RealFileSystem::entry_status(const std::string& path, FileInfo& info) 
     return {};
 }
 
+SysResult RealFileSystem::standard_input_status(FileInfo& info) {
+    return status(STDIN_FILENO, info);
+}
+
 SysResult RealFileSystem::close(int fd) {
     {
         BreakableWait breakable;
@@ -169,6 +173,14 @@ SysResult RealFileSystem::current_directory(std::string& path) {
         if (errno != ERANGE) return {0, errno};
         path.resize(path.size() * 2);
     }
+}
+
+SysResult RealFileSystem::home_directory(std::string& path) {
+    const char* home = std::getenv("HOME");
+    // Only a full path is a place to find names below.
+    if (home == nullptr || *home != '/') return {0, ENOENT};
+    path = home;
+    return {};
 }
 
 SysResult RealFileSystem::list_directory(const std::string& path, std::vector<std::string>& names) {

@@ -48,8 +48,13 @@ class FileSystem {
     virtual SysResult status(int fd, FileInfo& info) = 0;
     // What the path names, following a symbolic link; ENOENT when nothing.
     virtual SysResult entry_status(const std::string& path, FileInfo& info) = 0;
+    // What standard input is.
+    virtual SysResult standard_input_status(FileInfo& info) = 0;
     virtual SysResult close(int fd) = 0;
     virtual SysResult current_directory(std::string& path) = 0;
+    // The user's home directory, as $HOME gives it; ENOENT when it gives no
+    // full path.
+    virtual SysResult home_directory(std::string& path) = 0;
     // The names in a directory, "." and ".." left out, in no particular order.
     virtual SysResult list_directory(const std::string& path, std::vector<std::string>& names) = 0;
     // Switches a terminal to raw transfer (no translation of control
@@ -75,8 +80,10 @@ class RealFileSystem : public FileSystem {
     SysResult truncate(int fd, std::int64_t length) override;
     SysResult status(int fd, FileInfo& info) override;
     SysResult entry_status(const std::string& path, FileInfo& info) override;
+    SysResult standard_input_status(FileInfo& info) override;
     SysResult close(int fd) override;
     SysResult current_directory(std::string& path) override;
+    SysResult home_directory(std::string& path) override;
     SysResult list_directory(const std::string& path, std::vector<std::string>& names) override;
     SysResult set_raw_transfer(int fd) override;
     SysResult duplicate_standard_output() override;

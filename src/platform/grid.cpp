@@ -11,6 +11,7 @@ void reset_grid(Grid& grid, int width, int height) {
     grid.cursor_row = 0;
     grid.cursor_col = 0;
     grid.scrolls.clear();
+    grid.passed.clear();
     grid.erase_pending = false;
 }
 
@@ -43,7 +44,29 @@ void erase_screen(Grid& grid, std::uint8_t attr) {
     grid.erase_attr = attr;
 }
 
+namespace {
+
+// A screen no renderer shows notes no more places than this.
+constexpr std::size_t k_most_places = 4096;
+
+// Down the first column, the window passes every row between the first and
+// the last of a run, so the last stands for the rest.
+void note_first_column(Grid& grid, int row) {
+    std::vector<GridPlace>& passed = grid.passed;
+    const std::size_t count = passed.size();
+    if (count >= 2 && passed[count - 2].row <= passed[count - 1].row &&
+        passed[count - 1].row <= row) {
+        passed.back().row = row;
+        return;
+    }
+    if (count == k_most_places) passed.erase(passed.begin(), passed.begin() + count / 2);
+    passed.push_back({row, 0});
+}
+
+}  // namespace
+
 void place_cursor(Grid& grid, int row, int col) {
+    if (col == 0) note_first_column(grid, row);
     grid.cursor_row = row;
     grid.cursor_col = col;
 }

@@ -42,6 +42,12 @@ struct ScrollUp {
     std::uint8_t attr;  // of the blank row brought in
 };
 
+// A place of the cursor, 0-based.
+struct GridPlace {
+    int row;
+    int col;
+};
+
 struct Grid {
     int width = 80;
     int height = 25;
@@ -54,6 +60,11 @@ struct Grid {
     // erased in this attribute's background before the cells are drawn.
     bool erase_pending = false;
     std::uint8_t erase_attr = k_default_attribute;
+    // The places at the first column the cursor has taken since the last
+    // render, oldest first (a line break's, a wrap's), so a window follows it
+    // through a write and not only to where it ended: a message written from
+    // the first column is seen.
+    std::vector<GridPlace> passed;
 };
 
 void reset_grid(Grid& grid, int width, int height);
@@ -62,6 +73,7 @@ const Cell& cell_at(const Grid& grid, int row, int col);
 void blank_rows(Grid& grid, int first_row, int last_row, std::uint8_t attr);
 void scroll_up(Grid& grid, int first_row, int last_row, std::uint8_t attr);
 void erase_screen(Grid& grid, std::uint8_t attr);  // every cell, and the terminal beyond
+// Moves the cursor; a place at the first column is noted among those passed.
 void place_cursor(Grid& grid, int row, int col);
 
 }  // namespace platform

@@ -51,8 +51,9 @@ class Host {
     // Standard output when it is redirected: false when the write is refused.
     virtual bool write_output(std::string_view bytes) = 0;
 
-    // One line for standard error. The real host holds it until the terminal
-    // is given back at the end, so the shell shows it below the program's text.
+    // One line for standard error. The real host holds its lines until the
+    // terminal is given back at the end, so the shell shows them below the
+    // program's text.
     virtual void write_error_line(std::string_view) {}
 
     // SIGTERM or SIGHUP received: its number, else 0.

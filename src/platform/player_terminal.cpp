@@ -88,9 +88,8 @@ void PlayerTerminal::append_colours(const PlayerFrame& frame) {
     for (int c = 0; c < k_palette_entries; ++c)
         colours[static_cast<std::size_t>(k_entry_of_pc_colour[static_cast<std::size_t>(c)])] =
             frame.pc_colours[static_cast<std::size_t>(c)];
-    // On a PC the screen's background is colour 0 and its text colour 7.
-    colours[k_background_slot] = frame.pc_colours[0];
-    colours[k_foreground_slot] = frame.pc_colours[7];
+    colours[k_background_slot] = frame.background;
+    colours[k_foreground_slot] = frame.foreground;
     if (changed_.none()) {
         changed_ = settable_;
         begin_changes();
@@ -115,8 +114,12 @@ void PlayerTerminal::append_colours(const PlayerFrame& frame) {
 void PlayerTerminal::begin_changes() {
     if (note_open_) {
         if (std::optional<ColourNote> before = read_colour_note(notes_, note_name_)) {
-            noted_ = *before;
-            noted_before_ = before->changed;
+            if (before->kept) {
+                kept_note_ = before;
+            } else {
+                noted_ = *before;
+                noted_before_ = before->changed;
+            }
         }
     }
     if (noted_before_.none()) noted_.console = console_;
@@ -135,9 +138,25 @@ void PlayerTerminal::keep_restore() {
     }
     restore_ = colour_restore(noted_.reported, noted_.changed, noted_.console);
     ending_ = pushed_ ? std::string(k_pop_colours) : std::string();
-    if (note_open_) write_colour_note(notes_, note_name_, noted_);
-    set_palette_farewell(question_.fd(), restore_, ending_, note_open_ ? notes_.fd() : -1,
-                         note_open_ ? note_name_ : std::string());
+    if (note_open_) write_colour_note(notes_, note_name_, note_on_file());
+    // A fatal end leaves a kept note where it is, for --reset.
+    const bool removable = note_open_ && !kept_note_;
+    set_palette_farewell(question_.fd(), restore_, ending_, removable ? notes_.fd() : -1,
+                         removable ? note_name_ : std::string());
+}
+
+// While the run goes on, what a kept note holds goes first, so --reset
+// after a kill still reaches the colours from before the run that kept it.
+ColourNote PlayerTerminal::note_on_file() const {
+    if (!kept_note_) return noted_;
+    ColourNote note = *kept_note_;
+    note.kept = false;
+    for (std::size_t slot = 0; slot < noted_.reported.size(); ++slot) {
+        if (!noted_.changed[slot] || note.changed[slot]) continue;
+        note.changed.set(slot);
+        note.reported[slot] = noted_.reported[slot];
+    }
+    return note;
 }
 
 // Colours the terminal reports after the question's time go back exactly too.
@@ -291,9 +310,18 @@ void PlayerTerminal::give_back(bool keep) {
     last += leave_line();
     set_palette_farewell(-1, {});
     question_.finish(ending, last);
-    // The colours are back: nothing to reset. Kept at the user's word, the
-    // note is the way back to those before.
-    if (!keep && note_open_ && changed_.any()) remove_colour_note(notes_, note_name_);
+    // The colours are back: nothing to reset, but for a note an earlier run
+    // kept. Kept at the user's word, the note is the way back to those before.
+    if (!note_open_ || changed_.none()) return;
+    if (keep) {
+        ColourNote note = note_on_file();
+        note.kept = true;
+        write_colour_note(notes_, note_name_, note);
+    } else if (kept_note_) {
+        write_colour_note(notes_, note_name_, *kept_note_);
+    } else {
+        remove_colour_note(notes_, note_name_);
+    }
 }
 
 }  // namespace platform

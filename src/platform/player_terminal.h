@@ -30,11 +30,13 @@ struct PlayerWait {
     int signal = 0;  // for ended
 };
 
-// One step as the terminal shows it: the 16 colours in PC order, and the
-// status line, `lead` at every step, the colour cells and `trail` when
-// `whole`.
+// One step as the terminal shows it: the 16 colours in PC order, the
+// default colours, and the status line, `lead` at every step, the colour
+// cells and `trail` when `whole`.
 struct PlayerFrame {
     std::array<Rgb, k_palette_entries> pc_colours{};
+    Rgb foreground;
+    Rgb background;
     std::string_view lead;
     std::string_view trail;
     int cell_width = 2;  // columns of each of the 16 colour cells; 0: none
@@ -58,7 +60,7 @@ class PlayerTerminal {
     // Installs the signal handlers (SIGINT ends the play as SIGTERM does),
     // opens the note's directory, switches the terminal to raw mode and
     // hides the cursor; then asks for the colours (at most `timeout`; not on
-    // the Linux console). The default colours follow PC colours 0 and 7
+    // the Linux console). The default colours are set with each step
     // when `defaults`, each only where the terminal reported it, so it can
     // be given back. `may_keep`: the run may end keeping its colours, so
     // the colour stack is not pushed. Nothing is changed yet, and nothing
@@ -99,6 +101,7 @@ class PlayerTerminal {
     void hand_on(std::string_view bytes, Clock::time_point when);
     void begin_changes();
     void keep_restore();
+    ColourNote note_on_file() const;
     void take_late_answers();
     void append_colours(const PlayerFrame& frame);
     void append_line(const PlayerFrame& frame);
@@ -125,6 +128,9 @@ class PlayerTerminal {
     // which goes back instead, and the colours this run found.
     ColourNote noted_;
     ChangedSlots noted_before_;
+    // A note a whole run kept: the way back for --reset, put back at this
+    // run's end; this run's own ends give back what it found.
+    std::optional<ColourNote> kept_note_;
     std::string frame_;              // reused
     std::string lead_;               // as the terminal shows it
     std::deque<std::string> typed_;  // keys typed during the question

@@ -96,7 +96,11 @@ void LineFile::fail(int error_number) {
 
 bool LineFile::open(const std::string& path) {
     let_go();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO's open waits for its writer; a stop and continue on the way
+    // is no reason to give up.
+    do {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR && take_up_interrupted_call());
     if (fd_ < 0) {
         fail(errno);
         return false;
@@ -192,6 +196,12 @@ bool LineFile::read_bytes(std::string& bytes, std::size_t most) {
             }
             at_end_ = got == 0;
             bytes.append(buffer_.data(), static_cast<std::size_t>(got));
+            // A second pass reads the copy: what came here belongs in it.
+            if (spooling_ &&
+                !write_all(fileno(spool_), {buffer_.data(), static_cast<std::size_t>(got)})) {
+                fail(errno);
+                return false;
+            }
             continue;
         }
         std::size_t taken = std::min(end_ - begin_, most - bytes.size());

@@ -58,7 +58,10 @@ class RealHost final : public Host {
     void discard_keys() override;
     void pause(std::chrono::milliseconds delay) override;
     bool write_output(std::string_view bytes) override { return write_all(STDOUT_FILENO, bytes); }
-    void write_error_line(std::string_view line) override { error_line_ = line; }
+    void write_error_line(std::string_view line) override {
+        error_lines_ += line;
+        error_lines_ += '\n';
+    }
     int termination_signal() override;
     [[noreturn]] void exit_process(int status) override;
 
@@ -78,7 +81,7 @@ class RealHost final : public Host {
     RenderState render_state_;
     std::string frame_;     // reused, so a frame costs no allocation once grown
     std::string farewell_;  // what leaves the terminal as a shell expects it, after the last frame
-    std::string error_line_;  // for standard error, once the terminal is given back
+    std::string error_lines_;  // for standard error, once the terminal is given back
     TypedAhead typed_ahead_;
     KeyDecoder decoder_;
     std::deque<Key> keys_;
@@ -254,7 +257,7 @@ int RealHost::termination_signal() {
 
 void RealHost::exit_process(int status) {
     leave_terminal();
-    if (!error_line_.empty()) write_all(STDERR_FILENO, error_line_ + '\n');
+    if (!error_lines_.empty()) write_all(STDERR_FILENO, error_lines_);
     // Nothing is buffered in the process: every byte went out with write(2).
     ::_exit(status);
 }

@@ -638,18 +638,26 @@ int follow(int start, int cursor, int shown, int size) {
     return std::clamp(start, 0, size - shown);
 }
 
-// The window a terminal of the state's size shows of `grid`: the one shown
-// last, moved only as far as the grid's cursor needs.
-Window window_of(const RenderState& state, const Grid& grid) {
+// The window moved from `from` only as far as the cursor at `place` needs.
+Window followed(const RenderState& state, const Grid& grid, Window from, GridPlace place) {
     Window window;
     int rows = state.terminal_rows;
     int cols = state.terminal_cols;
     // The text area is every row but the last.
     if (rows > 0 && rows < grid.height - 1)
-        window.top = follow(state.window.top, grid.cursor_row, rows, grid.height);
-    if (cols > 0 && cols < grid.width)
-        window.left = follow(state.window.left, grid.cursor_col, cols, grid.width);
+        window.top = follow(from.top, place.row, rows, grid.height);
+    if (cols > 0 && cols < grid.width) window.left = follow(from.left, place.col, cols, grid.width);
     return window;
+}
+
+// The window a terminal of the state's size shows of `grid`: the one shown
+// last, moved through every first-column place the cursor has taken since,
+// in order, then to where it stands, so a message written from the first
+// column is seen.
+Window window_of(const RenderState& state, const Grid& grid) {
+    Window window = state.window;
+    for (const GridPlace& place : grid.passed) window = followed(state, grid, window, place);
+    return followed(state, grid, window, {grid.cursor_row, grid.cursor_col});
 }
 
 // What the terminal now shows: the window, from its top-left. The copy
@@ -683,6 +691,7 @@ void render(RenderState& state, Grid& grid, std::string& out) {
         paint(state, state.terminal, grid, out, Replay{});
 
     grid.scrolls.clear();
+    grid.passed.clear();
     grid.erase_pending = false;
     keep_as_sent(state, grid);
 }

@@ -257,6 +257,10 @@ bool may_retry_interrupted_call() {
     return termination == 0;
 }
 
+bool take_up_interrupted_call() {
+    return termination == 0 && break_signal == 0;
+}
+
 int signal_wakeup_fd() {
     return wakeup_pipe[0];
 }

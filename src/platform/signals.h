@@ -63,6 +63,10 @@ int termination_signal_number();
 // for. Once one has, every call that waits is woken within a tenth of a
 // second and gives up, so the end never waits on a reader or a device.
 bool may_retry_interrupted_call();
+// A call that failed with EINTR is made again: neither an end nor a break
+// has been asked for, so what broke it off was a stop and continue, a
+// resize or the end's ticker's like, and no reason to give up.
+bool take_up_interrupted_call();
 
 // Readable once a noted signal has come: waiting in poll(2) on it as well
 // leaves no gap in which a signal could come unseen.

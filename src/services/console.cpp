@@ -41,14 +41,19 @@ void show_cursor(platform::Grid& grid) {
                            std::min(state.cursor_column, state.width) - 1);
 }
 
+// The cursor passes the first column of the new line, where a window
+// narrower than the screen must follow it.
 int screen_line_break(platform::Grid* grid) {
     state.cursor_column = 1;
+    int scrolled = 1;
     if (state.cursor_row < last_text_row()) {
         ++state.cursor_row;
-        return 0;
+        scrolled = 0;
+    } else if (grid != nullptr) {
+        platform::scroll_up(*grid, 0, last_text_row() - 1, attribute());
     }
-    if (grid != nullptr) platform::scroll_up(*grid, 0, last_text_row() - 1, attribute());
-    return 1;
+    if (grid != nullptr) show_cursor(*grid);
+    return scrolled;
 }
 
 int screen_characters(platform::Grid* grid, std::string_view text) {

@@ -1,6 +1,7 @@
 #include "services/error_subject.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 
 #include "platform/cp437.h"
@@ -22,7 +23,10 @@ constexpr std::array k_name_hints{
               "none of \" + , : ; < = > [ ] | * ?"},
     FaultHint{NameFault::too_long, "a path is at most 129 characters, C:\\ included"},
     FaultHint{NameFault::above_root, "the name climbs above the root directory"},
+    FaultHint{NameFault::host_limit,
+              "Linux takes a name of up to 4095 bytes, each part of it up to 255"},
 };
+static_assert(PATH_MAX == 4096 && NAME_MAX == 255, "the hint gives the host's limits");
 constexpr std::string_view k_input_hint = "each answer ends with a carriage return";
 constexpr std::string_view k_standard_output = "standard output";
 constexpr std::string_view k_zero_steps = "divide by 0";

@@ -15,10 +15,12 @@ enum class ExitStatus : std::uint8_t {
     // file that cannot be found, opened or read ends with the error's number
     // (error_status), in every mode alike.
     malformed = 65,
-    colours_unreported = 66,  // the terminal did not report its colours
-    output_refused = 74,      // standard output refused what a mode printed
-    broken = 130,             // Ctrl+C, Ctrl+Break, SIGINT
-    reader_gone = 141,        // standard output's reader has gone (EPIPE), as a filter ends
+    // The terminal did not report its colours, cannot do what the mode needs
+    // (GNU screen), or there is none at all.
+    colours_unreported = 66,
+    output_refused = 74,  // standard output refused what a mode printed
+    broken = 130,         // Ctrl+C, Ctrl+Break, SIGINT
+    reader_gone = 141,    // standard output's reader has gone (EPIPE), as a filter ends
 };
 
 // A success under the name a mode that writes no script reads better with.

@@ -71,6 +71,7 @@ enum class Condition : std::uint8_t {
     unreadable_media,
     device_not_ready,
     other_fault,
+    name_too_long,  // past the host's limits for a name or one part of it
     anything_else,
 };
 
@@ -99,6 +100,7 @@ constexpr std::array k_host_conditions{
     HostCondition{EMEDIUMTYPE, Condition::unreadable_media},
     HostCondition{ETIMEDOUT, Condition::device_not_ready},
     HostCondition{EIO, Condition::other_fault},
+    HostCondition{ENAMETOOLONG, Condition::name_too_long},
 };
 
 Condition condition_of(int host_error) {
@@ -136,6 +138,7 @@ constexpr std::array k_meanings{
     Meaning{Condition::unreadable_media,  {disk_media_error,       disk_media_error,       disk_media_error,       disk_media_error,       disk_media_error}},
     Meaning{Condition::device_not_ready,  {device_timeout,         device_timeout,         device_timeout,         device_timeout,         device_timeout}},
     Meaning{Condition::other_fault,       {device_io_error,        device_io_error,        device_io_error,        device_io_error,        device_io_error}},
+    Meaning{Condition::name_too_long,     {bad_file_name,          bad_file_name,          bad_file_name,          bad_file_name,          device_io_error}},
     Meaning{Condition::anything_else,     {path_file_access_error, too_many_files,         too_many_files,         too_many_files,         device_io_error}},
 };
 // clang-format on
@@ -167,12 +170,15 @@ bool access_denied(int host_error) {
         end_on_termination_signal();
         break_program(where);
     }
+    if (condition_of(host_error) == Condition::name_too_long)
+        note_name_fault(NameFault::host_limit);
     raise_error(error_for(host_error, call, character_device), where);
 }
 
 // Where a typed name is found on the host.
 struct Located {
     std::optional<std::string> current;  // the working directory, asked once
+    std::optional<std::string> home;     // the home directory, for a name typed with "~/"
     NameResolution resolution;           // by the short-name rules
     ResolvedName name;                   // what is opened: the short name or the long one
     std::string host_path;               // empty until the name is found on the host
@@ -193,7 +199,7 @@ std::optional<std::string> current_directory() {
 }
 
 bool same_components(const ResolvedName& a, const ResolvedName& b) {
-    if (a.relative != b.relative || a.levels_up != b.levels_up ||
+    if (a.relative != b.relative || a.levels_up != b.levels_up || a.host_base != b.host_base ||
         a.components.size() != b.components.size())
         return false;
     for (std::size_t i = 0; i < a.components.size(); ++i)
@@ -201,11 +207,32 @@ bool same_components(const ResolvedName& a, const ResolvedName& b) {
     return true;
 }
 
+using NameRulesOf = NameResolution (*)(std::string_view, const std::optional<std::string>&);
+
+// "~/" at the start of a typed name is the home directory, as a shell reads
+// it: the rest is resolved below it as a relative name is below the working
+// directory, and the home directory counts as one backslash likewise.
+NameResolution resolved_name(const Located& file, std::string_view typed, NameRulesOf rules) {
+    if (!file.home || !typed.starts_with("~/")) return rules(typed, file.current);
+    NameResolution resolution = rules(typed.substr(2), file.home);
+    ResolvedName& name = resolution.name;
+    if (resolution.error || !name.relative) return resolution;
+    std::string base(1, '/');
+    for (const std::string& part : name.directory) {
+        base += part;
+        base += '/';
+    }
+    name.host_base = std::move(base);
+    name.relative = false;
+    name.levels_up = 0;
+    return resolution;
+}
+
 // A long host name the short-name rules cannot reach: used only when it
-// names an existing file (not a directory), so nothing is ever created by
-// it and no name the rules take to a new file changes its meaning.
+// names an existing file (not a directory), so no name the rules take to a
+// new file changes its meaning.
 bool found_long_name(Located& file, std::string_view typed) {
-    NameResolution resolution = resolve_long_name(typed, file.current);
+    NameResolution resolution = resolved_name(file, typed, resolve_long_name);
     if (resolution.error) return false;
     // Spelled as the short name was, it finds what the short name found.
     if (!file.resolution.error && same_components(resolution.name, file.resolution.name))
@@ -227,15 +254,33 @@ struct Miss {
     NameFault fault = NameFault::none;
 };
 
+// A new output name that the short-name rules refuse only for its length or
+// its dots is created as typed, in its directory found as any other's, so a
+// run never loses its answers at the last one for a name Linux holds.
+std::optional<Miss> new_long_name(Located& file, std::string_view typed) {
+    NameResolution resolution = resolved_name(file, typed, resolve_new_long_name);
+    if (resolution.error) {
+        if (resolution.fault != NameFault::too_long) return std::nullopt;
+        return Miss{resolution.error, resolution.fault};
+    }
+    HostPath found = find_on_host(resolution.name, file.code_page);
+    if (!found.directory_found) return Miss{Error::path_not_found};
+    file.name = std::move(resolution.name);
+    file.host_path = std::move(found.path);
+    return Miss{};
+}
+
 // The one place a typed name is looked for on the host: the short name's
 // file, or, when the rules refuse the name or its file or directory is
 // missing, an existing file that the name as typed names.
 Miss locate(Located& file, std::string_view typed, FileKind kind) {
     if (file.resolution.error) {
         if (found_long_name(file, typed)) return {};
+        if (kind == FileKind::text_output && file.resolution.fault == NameFault::short_form)
+            if (std::optional<Miss> made = new_long_name(file, typed)) return *made;
         // A palette is only ever an existing file: the short-name rules are
-        // no reason for a file that is not there. A new output name must
-        // keep them.
+        // no reason for a file that is not there. A new output name keeps
+        // those the long name keeps too.
         NameFault fault = file.resolution.fault;
         return {file.resolution.error, kind == FileKind::record && fault == NameFault::short_form
                                            ? NameFault::none
@@ -264,8 +309,11 @@ void find_host_path(Located& file, std::string_view typed, FileKind kind, CallSi
 Located located(std::string_view typed, bool code_page) {
     Located file;
     file.current = current_directory();
+    std::string home;
+    if (typed.starts_with("~/") && platform::file_system().home_directory(home).ok())
+        file.home = std::move(home);
     file.code_page = code_page;
-    file.resolution = resolve_name(typed, file.current);
+    file.resolution = resolved_name(file, typed, resolve_name);
     return file;
 }
 
@@ -298,7 +346,7 @@ Located checked_name(std::string_view typed, int number, FileKind kind, CallSite
 
 // The path the text-output check compares: the one the host will be asked for.
 const std::string& resolved_path(const Located& file) {
-    return file.long_name ? file.name.path : file.resolution.name.path;
+    return file.host_path.empty() ? file.resolution.name.path : file.name.path;
 }
 
 bool disk_file_open(const std::string& resolved_path, const platform::FileInfo* identity) {
@@ -486,17 +534,61 @@ void open_named_output(std::string_view name, int number, CallSite where) {
     bind(number, handle, FileKind::text_output, resolved, 0, where);
 }
 
-}  // namespace
-
-FoundFile find_file_to_read(std::string_view name, NameRules rules, bool names_in_code_page) {
-    if (rules == NameRules::command_line && exists_as_given(name))
-        return {std::string(name), std::nullopt};
+// Where the dialogue would look for a name it was given.
+FoundFile found_as_typed(std::string_view name, bool names_in_code_page) {
     Located file = located(name, names_in_code_page);
     if (file.resolution.error && *file.resolution.error != Error::bad_file_name)
         return {{}, file.resolution.error};
     const Miss miss = locate(file, name, FileKind::record);
     if (miss.error) return {{}, miss.error, miss.fault};
     return {std::move(file.host_path), std::nullopt};
+}
+
+// A command-line name that reaches no file by the dialogue's rules either:
+// whether its directory or the file is missing is the host's to say, as a
+// Linux path's directories are what they are on disk. A refusal of the name
+// itself (a drive, a forbidden character) stands, and so does the answer
+// for a name written with the dialogue's backslashes.
+bool answered_by_host(std::string_view name, const FoundFile& found) {
+    if (name.find('\\') != std::string_view::npos) return false;
+    return found.error == Error::path_not_found ||
+           (found.error == Error::bad_file_name && found.name_fault == NameFault::too_long);
+}
+
+FoundFile missing_as_given(std::string_view name, int host_error) {
+    const std::string path(name);
+    // Anything else (a directory that may not be searched) the open reports.
+    if (host_error != ENOENT && host_error != ENOTDIR) return {path, std::nullopt};
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    platform::FileInfo info;
+    const bool directory_there =
+        platform::file_system().entry_status(directory, info).ok() && info.directory;
+    return {{}, directory_there ? Error::file_not_found : Error::path_not_found};
+}
+
+// Which host file a command-line name reaches; "-" is standard input.
+bool identity_of(std::string_view name, platform::FileInfo& info) {
+    platform::FileSystem& fs = platform::file_system();
+    if (name == "-") return fs.standard_input_status(info).ok();
+    const FoundFile found = find_file_to_read(name, NameRules::command_line, false);
+    return !found.error && fs.entry_status(found.host_path, info).ok();
+}
+
+}  // namespace
+
+FoundFile find_file_to_read(std::string_view name, NameRules rules, bool names_in_code_page) {
+    if (rules == NameRules::typed) return found_as_typed(name, names_in_code_page);
+    platform::FileInfo info;
+    const platform::SysResult exact =
+        name.empty() ? platform::SysResult{0, ENOENT}
+                     : platform::file_system().entry_status(std::string(name), info);
+    if (exact.ok()) return {std::string(name), std::nullopt};
+    if (condition_of(exact.error) == Condition::name_too_long)
+        return {{}, Error::bad_file_name, NameFault::host_limit};
+    FoundFile found = found_as_typed(name, names_in_code_page);
+    if (found.error && answered_by_host(name, found)) return missing_as_given(name, exact.error);
+    return found;
 }
 
 Error open_error(int host_error) {
@@ -510,12 +602,9 @@ Error transfer_error(int host_error) {
 bool same_file(std::string_view name, std::string_view other) {
     platform::FileInfo first;
     platform::FileInfo second;
-    platform::FileSystem& fs = platform::file_system();
-    const FoundFile one = find_file_to_read(name, NameRules::command_line, false);
-    const FoundFile two = find_file_to_read(other, NameRules::command_line, false);
-    return !one.error && !two.error && fs.entry_status(one.host_path, first).ok() &&
-           fs.entry_status(two.host_path, second).ok() && first.device == second.device &&
-           first.inode == second.inode;
+    // A device has no contents to lose: /dev/null may be read and written.
+    return identity_of(name, first) && identity_of(other, second) && !first.character_device &&
+           first.device == second.device && first.inode == second.inode;
 }
 
 void open_record_file(std::string_view name, int file_number, int record_length, CallSite where) {
@@ -585,7 +674,8 @@ void open_text_output(std::string_view name, int file_number, NameRules rules, C
     if (disk_file_open(resolved_path(file), nullptr)) raise_error(Error::file_already_open, where);
     if (file.host_path.empty()) find_host_path(file, name, FileKind::text_output, where);
 
-    // A new file takes its short name; a long one is only ever an existing file.
+    // A new file takes its short name, or its long one as typed; a long name
+    // the new-file rules refuse is only ever an existing file.
     const int handle = open_to_write(file.host_path, !file.long_name, NameRules::typed, where);
     bind(file_number, handle, FileKind::text_output, file.name, 0, where);
 }

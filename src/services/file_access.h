@@ -41,7 +41,7 @@ Error open_error(int host_error);
 Error transfer_error(int host_error);
 
 // Whether two names given on the command line reach the same file (device
-// and inode) on the host.
+// and inode) on the host, "-" being standard input; a device never counts.
 bool same_file(std::string_view name, std::string_view other);
 
 // A typed name, as the dialogue reads its palette.

@@ -74,7 +74,8 @@ std::string entry_by_name(const std::string& directory, const std::string& as_ty
 }  // namespace
 
 HostPath find_on_host(const ResolvedName& name, bool names_in_code_page) {
-    HostPath found{true, true, name.relative ? "" : "/"};
+    HostPath found{true, true,
+                   name.relative ? "" : (name.host_base.empty() ? "/" : name.host_base)};
     if (name.relative)
         for (std::size_t level = 0; level < name.levels_up; ++level) found.path += "../";
     std::vector<std::string> entries;

@@ -149,16 +149,18 @@ std::optional<Error> shorten(std::string_view text, TypedComponent& out) {
 
 // The short-name rules, or the host's names: the same drive, directory and
 // separators, with the short-name checks and cuts only for the former.
-enum class Rules : std::uint8_t { short_names, host_names };
+// The new long names keep every check of the short names but the cuts.
+enum class Rules : std::uint8_t { short_names, new_long_names, host_names };
 
 NameResolution resolve(std::string_view name, const std::optional<std::string>& current_directory,
                        Rules rules) {
     NameResolution result;
-    bool short_names = rules == Rules::short_names;
+    const bool short_names = rules == Rules::short_names;
+    const bool checked = rules != Rules::host_names;
     if (name.empty()) return {Error::bad_file_name_or_number, NameFault::none, {}};
     // The machine has none of these devices, and such a name is never a file.
     if (names_device(name)) return {Error::device_unavailable, NameFault::none, {}};
-    if (!short_names && name.find('\0') != std::string_view::npos)
+    if (!checked && name.find('\0') != std::string_view::npos)
         return {Error::bad_file_name, NameFault::short_form, {}};
 
     std::string_view rest = name;
@@ -181,7 +183,7 @@ NameResolution resolve(std::string_view name, const std::optional<std::string>& 
         while (end < rest.size() && !is_separator(rest[end])) ++end;
         std::string_view text = rest.substr(0, end);
         char separator = end < rest.size() ? rest[end] : '\0';
-        if (short_names)
+        if (checked)
             for (char c : text)
                 if (forbidden(c)) return {Error::bad_file_name, NameFault::short_form, {}};
 
@@ -189,14 +191,15 @@ NameResolution resolve(std::string_view name, const std::optional<std::string>& 
             if (!path.drop_last()) return {Error::bad_file_name, NameFault::above_root, {}};
         } else if (text != "." && !(text.empty() && separator == '\0')) {
             TypedComponent component{std::string(text), std::string(text)};
+            if (checked && text.starts_with('.'))
+                return {Error::bad_file_name, NameFault::short_form, {}};
             if (short_names) {
-                if (text.starts_with('.')) return {Error::bad_file_name, NameFault::short_form, {}};
                 component = {};
                 if (std::optional<Error> error = shorten(text, component))
                     return {error, NameFault::short_form, {}};
             }
             path.add(std::move(component), separator);
-            if (short_names && path.counted_length() > k_max_path_length)
+            if (checked && path.counted_length() > k_max_path_length)
                 return {Error::bad_file_name, NameFault::too_long, {}};
         }
 
@@ -205,8 +208,7 @@ NameResolution resolve(std::string_view name, const std::optional<std::string>& 
     }
     path.finish();
 
-    if (short_names &&
-        result.name.components.back().resolved.find_first_of("*?") != std::string::npos)
+    if (checked && result.name.components.back().resolved.find_first_of("*?") != std::string::npos)
         return {Error::bad_file_name, NameFault::short_form, {}};
     return result;
 }
@@ -216,6 +218,11 @@ NameResolution resolve(std::string_view name, const std::optional<std::string>& 
 NameResolution resolve_name(std::string_view name,
                             const std::optional<std::string>& current_directory) {
     return resolve(name, current_directory, Rules::short_names);
+}
+
+NameResolution resolve_new_long_name(std::string_view name,
+                                     const std::optional<std::string>& current_directory) {
+    return resolve(name, current_directory, Rules::new_long_names);
 }
 
 NameResolution resolve_long_name(std::string_view name,

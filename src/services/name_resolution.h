@@ -30,6 +30,9 @@ struct ResolvedName {
     // matters.
     bool relative = false;
     std::size_t levels_up = 0;
+    // A rooted name found below this host directory instead of the root
+    // ("/home/user/", for a name typed with "~/"); empty: the root.
+    std::string host_base;
     // The components below it, the last one naming the file; an empty last
     // component names the directory itself. Always at least one.
     std::vector<TypedComponent> components;
@@ -41,6 +44,7 @@ enum class NameFault : std::uint8_t {
     short_form,  // a character, a dot or a wildcard the short names do not take
     too_long,    // past the longest path
     above_root,  // ".." past the drive's root
+    host_limit,  // past what the host takes in a name or in one part of it
 };
 
 struct NameResolution {
@@ -56,6 +60,13 @@ constexpr std::size_t k_max_path_length = 129;
 // when the host cannot give it.
 NameResolution resolve_name(std::string_view name,
                             const std::optional<std::string>& current_directory);
+
+// A new file's name as typed, for one the short-name rules refuse only for
+// its length or its dots: each component whole and as typed, but every
+// other short-name rule kept (no forbidden character, no wildcard, no
+// leading dot, at most 129 characters).
+NameResolution resolve_new_long_name(std::string_view name,
+                                     const std::optional<std::string>& current_directory);
 
 // The same name as the host spells it: the drive, separators, "." and ".."
 // as above, but each component whole and as typed, with no character and no

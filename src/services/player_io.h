@@ -48,6 +48,15 @@ struct PlayerStatus {
 // A step as it shows: the 16 colours in PC order, 8 bits a component.
 using StepColours = std::array<Rgb, 16>;
 
+// A step as the player sets it: the 16 colours, and the default text colour
+// and background the screen shows them on.
+struct PlayerColours {
+    StepColours pc{};
+    Rgb foreground;
+    Rgb background;
+    bool operator==(const PlayerColours&) const = default;
+};
+
 // What the environment says of the terminal the player found.
 enum class PlayerTerminalKind : std::uint8_t {
     none,  // no terminal at all
@@ -67,6 +76,8 @@ struct ColourReport {
     QuestionEnd end = QuestionEnd::answered;
     int signal = 0;
     std::array<bool, k_colour_slots> reported{};
+    // The reported ones, rounded to 8 bits; black where none came.
+    std::array<Rgb, k_colour_slots> colours{};
     // The colours before the play are noted for --reset; else the note's
     // place that was refused as not safe (empty when there was none to try).
     bool note_kept = true;
@@ -84,13 +95,13 @@ class PlayerIo {
     virtual PlayerTerminalKind find_terminal() = 0;
     // Raw mode, the cursor hidden, the terminal's colours asked for; from
     // the first show every end gives back what it changed. The default
-    // colours follow PC colours 0 and 7 when `defaults`, each only where the
+    // colours are set with each step when `defaults`, each only where the
     // terminal reported it. `may_keep`: a whole play may keep its colours.
     virtual ColourReport take_terminal(bool defaults, bool may_keep) = 0;
     virtual int columns() = 0;
-    // The step's 16 colours and the status line, in one write; `whole`
-    // draws the whole line, else the lead alone.
-    virtual void show(const StepColours& colours, const PlayerStatus& status, bool whole) = 0;
+    // The step's colours and the status line, in one write; `whole` draws
+    // the whole line, else the lead alone.
+    virtual void show(const PlayerColours& colours, const PlayerStatus& status, bool whole) = 0;
     virtual Clock::time_point now() = 0;
     // Until `until` (Clock::time_point::max() for no time), or the next key or signal.
     virtual PlayerEvent wait_until(Clock::time_point until) = 0;

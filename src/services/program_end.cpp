@@ -141,6 +141,14 @@ std::string address_field(CallSite where) {
 }
 
 void raise_error(Error error, CallSite where) {
+    raise_error_with_line(error, {}, where);
+}
+
+void note_error_line(std::string_view line) {
+    platform::host().write_error_line(std::string(k_program_prefix) + std::string(line));
+}
+
+void raise_error_with_line(Error error, std::string_view line, CallSite where) {
     EndInProgress end;
     // Once SIGTERM or SIGHUP has come, a call given up for it is no error to
     // report: the run ends quietly.
@@ -153,7 +161,8 @@ void raise_error(Error error, CallSite where) {
 
     state.status = error_status(error);
     state.end_code = static_cast<std::uint16_t>(error);
-    state.error_line = error_line(error);
+    state.error_line =
+        line.empty() ? error_line(error) : std::string(k_program_prefix) + std::string(line);
     state.stage = Stage::writing_text;
     write_line_break(where);
     write_characters(report_line(error, where), where);

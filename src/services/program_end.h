@@ -16,6 +16,12 @@
 namespace services {
 
 [[noreturn]] void raise_error(Error error, CallSite where);
+// The error end with the report and the key wait, its standard-error line
+// "tarnvel: " and `line` in place of the error's own.
+[[noreturn]] void raise_error_with_line(Error error, std::string_view line, CallSite where);
+// A line for standard error that does not end the run: "tarnvel: " and
+// `line`, written once the terminal is given back (at once without one).
+void note_error_line(std::string_view line);
 [[noreturn]] void end_program(CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // The run ends at the user's word before a script was written: status 1,
 // and "tarnvel: " with the reason on standard error when one is given.

@@ -56,16 +56,18 @@ ColourReport RealPlayerIo::take_terminal(bool defaults, bool may_keep) {
     report.end = question_end(got.end);
     report.signal = platform::termination_signal_number();
     for (std::size_t slot = 0; slot < report.reported.size(); ++slot)
-        report.reported[slot] = got.colours[slot].has_value();
+        if ((report.reported[slot] = got.colours[slot].has_value()))
+            report.colours[slot] = got.colours[slot]->eight_bit();
     report.note_kept = terminal_.note_kept();
     if (!report.note_kept) report.note_refused = terminal_.note_refused();
     return report;
 }
 
-void RealPlayerIo::show(const StepColours& colours, const PlayerStatus& status, bool whole) {
+void RealPlayerIo::show(const PlayerColours& colours, const PlayerStatus& status, bool whole) {
     platform::PlayerFrame frame;
-    for (std::size_t c = 0; c < colours.size(); ++c)
-        frame.pc_colours[c] = {colours[c].red, colours[c].green, colours[c].blue};
+    frame.pc_colours = colours.pc;
+    frame.foreground = colours.foreground;
+    frame.background = colours.background;
     frame.lead = status.lead;
     frame.trail = status.trail;
     frame.cell_width = status.cell_width;

@@ -15,7 +15,7 @@ class RealPlayerIo final : public PlayerIo {
     PlayerTerminalKind find_terminal() override;
     ColourReport take_terminal(bool defaults, bool may_keep) override;
     int columns() override { return terminal_.columns(); }
-    void show(const StepColours& colours, const PlayerStatus& status, bool whole) override;
+    void show(const PlayerColours& colours, const PlayerStatus& status, bool whole) override;
     Clock::time_point now() override { return Clock::now(); }
     PlayerEvent wait_until(Clock::time_point until) override;
     void give_back(bool keep) override { terminal_.give_back(keep); }

@@ -1,18 +1,13 @@
 #include "services/streams.h"
 
-#include <vector>
-
 #include "platform/colour_sequences.h"
 #include "platform/cp437.h"
 
 namespace services {
 
 std::string swatches(std::span<const Rgb> colours, int width, bool gaps, bool direct_colour) {
-    std::vector<platform::Rgb> host;
-    host.reserve(colours.size());
-    for (const Rgb& c : colours) host.push_back({c.red, c.green, c.blue});
     std::string out;
-    platform::append_swatches(out, host, width, gaps, direct_colour);
+    platform::append_swatches(out, colours, width, gaps, direct_colour);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/colour.h"
 #include "services/terminal_colours.h"
 
 namespace services {
@@ -23,12 +24,7 @@ struct OutputFacts {
     bool direct_colour = false;  // it takes 24-bit colour
 };
 
-struct Rgb {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    bool operator==(const Rgb&) const = default;
-};
+using Rgb = base::Rgb;
 
 class Streams {
   public:

@@ -36,12 +36,16 @@ enum class QuestionEnd : std::uint8_t {
 // entry, else how many of them it did report (none, with no terminal).
 struct TerminalAnswer {
     std::optional<TerminalColours> colours;
+    // The default colours (OSC 10 and 11), where it reported them.
+    std::optional<ReportedRgb> foreground;
+    std::optional<ReportedRgb> background;
     int reported = 0;
     QuestionEnd end = QuestionEnd::answered;
     // Konsole answers from a built-in table, not from the colours it shows;
     // GNU screen answers no colour question: neither is asked.
     bool konsole = false;
     bool screen = false;
+    bool no_terminal = false;  // standard output and /dev/tty are none: nobody was asked
 };
 
 // Asks the terminal (standard output when it is one, else /dev/tty) with

@@ -16,8 +16,8 @@ services::LineRead FakePlayerIo::next_line(std::string& line, std::size_t keep) 
     return services::LineRead::line;
 }
 
-void FakePlayerIo::show(const services::StepColours& colours, const services::PlayerStatus& status,
-                        bool whole) {
+void FakePlayerIo::show(const services::PlayerColours& colours,
+                        const services::PlayerStatus& status, bool whole) {
     if (given_back > 0) shown_after_give_back = true;
     shown.push_back({std::chrono::duration_cast<Milliseconds>(now_), colours, status, whole});
     now_ += show_cost;

@@ -36,7 +36,7 @@ class FakePlayerIo : public services::PlayerIo, public services::FileRoad {
 
     struct Shown {
         Milliseconds at;
-        services::StepColours colours;
+        services::PlayerColours colours;
         services::PlayerStatus status;
         bool whole;
     };
@@ -64,7 +64,7 @@ class FakePlayerIo : public services::PlayerIo, public services::FileRoad {
         return report;
     }
     int columns() override { return terminal_columns; }
-    void show(const services::StepColours& colours, const services::PlayerStatus& status,
+    void show(const services::PlayerColours& colours, const services::PlayerStatus& status,
               bool whole) override;
     Clock::time_point now() override { return start_ + now_; }
     services::PlayerEvent wait_until(Clock::time_point until) override;
