@@ -490,6 +490,35 @@ std::string repeated(std::string_view piece, std::size_t times, std::string_view
     return out;
 }
 
+// A binary property list of `levels` arrays, each referring `refs` times to
+// the next, the last to an integer: refs^levels objects once copied.
+std::string binary_plist_chain(int levels, int refs) {
+    const auto big_endian = [](std::size_t value, int width) {
+        std::string bytes;
+        for (int n = width; n-- > 0;) bytes += static_cast<char>(value >> (8 * n) & 255);
+        return bytes;
+    };
+    std::string objects;
+    std::vector<std::size_t> offsets;
+    for (int level = 0; level <= levels; ++level) {
+        offsets.push_back(8 + objects.size());
+        if (level == levels) {
+            objects += "\x10\x01";
+            continue;
+        }
+        objects += static_cast<char>(0xA0 | refs);
+        for (int r = 0; r < refs; ++r)
+            objects += big_endian(static_cast<std::size_t>(level + 1), 2);
+    }
+    std::string table;
+    for (const std::size_t offset : offsets) table += big_endian(offset, 4);
+    // Offsets of 4 bytes, references of 2; the counts, the top object (0)
+    // and where the table is, in 8 bytes each.
+    const std::string trailer = std::string(6, '\0') + "\x04\x02" + big_endian(offsets.size(), 8) +
+                                big_endian(0, 8) + big_endian(8 + objects.size(), 8);
+    return "bplist00" + objects + table + trailer;
+}
+
 // Files made to break a parser: numbers too large to hold, keys and nesting
 // deep enough to overflow its stack, letters it cannot classify, a header
 // its assertion refuses, an alias bomb. Each ends of itself (the runner's
@@ -541,6 +570,11 @@ TEST_F(PaletteFormatsRun, AHostileThemeIsStatusSixtyFiveWithItsLineForEveryReade
         {"a TOML array's brace where its value should be", "wt.toml",
          "[colors]\nansi = [\"#000000\", # black\n  }]\n",
          "tarnvel: wt.toml:3: a '}' where the array's value should be\n"},
+        {"a binary plist of 14^20 objects as copied", "bomb.itermcolors",
+         binary_plist_chain(20, 14),
+         "tarnvel: bomb.itermcolors: a property list of more than 100000 objects\n"},
+        {"a binary plist nested 60,000 deep", "deep.itermcolors", binary_plist_chain(60000, 1),
+         "tarnvel: deep.itermcolors: a property list nested more than 32 deep\n"},
         {"TOML nested past the parser's limit", "deep.toml",
          "[colors.normal]\nblack = " + std::string(100000, '[') + std::string(100000, ']') + "\n",
          "tarnvel: deep.toml:2: Error while parsing value: exceeded maximum nested value depth of "

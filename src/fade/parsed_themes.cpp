@@ -642,6 +642,7 @@ Fault read_iterm2(const Source& source, SourcePalette& palette) {
                                  parsed.description());
         if (Fault fault = xml_number_fault(text, document)) return fault;
     }
+    if (text.starts_with(k_binary_plist)) bound_binary_plist(text);
     PlistTree tree;
     plist_from_memory(text.data(), static_cast<std::uint32_t>(text.size()), &tree.root);
     if (tree.root == nullptr) return whole_file("not a property list libplist reads");

@@ -341,7 +341,91 @@ class JsonBuilder {
     std::string key_;  // the key whose value comes next, if one does
 };
 
+// A binary property list: its trailer's sizes, and the objects reached
+// from the top one, counted as libplist would copy them.
+class PlistWalk {
+  public:
+    explicit PlistWalk(std::string_view bytes) : bytes_(bytes) {}
+
+    void run() {
+        if (bytes_.size() < 8 + 32) return;
+        const std::size_t trailer = bytes_.size() - 32;
+        offset_size_ = static_cast<unsigned char>(bytes_[trailer + 6]);
+        ref_size_ = static_cast<unsigned char>(bytes_[trailer + 7]);
+        const std::uint64_t objects = number(trailer + 8, 8);
+        const std::uint64_t top = number(trailer + 16, 8);
+        table_ = number(trailer + 24, 8);
+        if (offset_size_ == 0 || offset_size_ > 8 || ref_size_ == 0 || ref_size_ > 8 ||
+            objects == 0 || objects > bytes_.size() || top >= objects || table_ >= trailer ||
+            (trailer - table_) / offset_size_ < objects)
+            return;
+        copies_.assign(objects, 0);
+        count(top, 1);
+    }
+
+  private:
+    // The objects that `object` becomes, itself and all it refers to.
+    std::uint64_t count(std::uint64_t object, std::size_t depth) {
+        if (depth > k_most_plist_depth)
+            throw GuardRefusal{
+                0, "a property list nested more than " + number_text(k_most_plist_depth) + " deep"};
+        if (copies_[object] > 0) return copies_[object];
+        std::uint64_t total = 1;
+        for (const std::uint64_t child : children(object)) {
+            total += child < copies_.size() ? count(child, depth + 1) : 0;
+            if (total > k_most_plist_objects)
+                throw GuardRefusal{0, "a property list of more than " +
+                                          number_text(k_most_plist_objects) + " objects"};
+        }
+        copies_[object] = total;
+        return total;
+    }
+
+    // The objects an array, a set or a dict refers to; none for any other.
+    std::vector<std::uint64_t> children(std::uint64_t object) const {
+        const std::uint64_t at = number(table_ + object * offset_size_, offset_size_);
+        if (at >= bytes_.size()) return {};
+        const auto marker = static_cast<unsigned char>(bytes_[at]);
+        const unsigned kind = marker >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) return {};
+        std::uint64_t length = marker & 0xFu;
+        std::uint64_t refs = at + 1;
+        if (length == 0xF) {
+            // The length is an integer object of its own: 0x1N and 2^N bytes.
+            if (refs >= bytes_.size()) return {};
+            const unsigned width = 1u << (static_cast<unsigned char>(bytes_[refs]) & 0x3u);
+            length = number(refs + 1, width);
+            refs += 1 + width;
+        }
+        if (kind == 0xD) length *= 2;
+        if (refs > bytes_.size() || length > (bytes_.size() - refs) / ref_size_) return {};
+        std::vector<std::uint64_t> found;
+        for (std::uint64_t n = 0; n < length; ++n)
+            found.push_back(number(refs + n * ref_size_, ref_size_));
+        return found;
+    }
+
+    // The big-endian number of `width` bytes at `at`; 0 past the end.
+    std::uint64_t number(std::uint64_t at, std::size_t width) const {
+        if (at > bytes_.size() || width > bytes_.size() - at) return 0;
+        std::uint64_t value = 0;
+        for (std::size_t n = 0; n < width; ++n)
+            value = value << 8 | static_cast<unsigned char>(bytes_[at + n]);
+        return value;
+    }
+
+    std::string_view bytes_;
+    std::size_t offset_size_ = 0;
+    std::size_t ref_size_ = 0;
+    std::uint64_t table_ = 0;
+    std::vector<std::uint64_t> copies_;  // per object, once counted
+};
+
 }  // namespace
+
+void bound_binary_plist(std::string_view bytes) {
+    PlistWalk(bytes).run();
+}
 
 std::string toml_text_for_parser(std::string_view text) {
     return TomlGuard(text).run();

@@ -30,6 +30,16 @@ std::string toml_text_for_parser(std::string_view text);
 // colour fault at its line, under the key it is the value of.
 nlohmann::json json_document(std::string_view text);
 
+// A binary property list as libplist may be given it: libplist copies an
+// object for every reference to it, so a few objects that each refer many
+// times to the next would take it years. Refused by the same throw where
+// the tree it would build has more than k_most_plist_objects objects or is
+// nested deeper than k_most_plist_depth; a list it cannot walk is left for
+// libplist to refuse.
+inline constexpr std::size_t k_most_plist_objects = 100000;
+inline constexpr std::size_t k_most_plist_depth = 32;
+void bound_binary_plist(std::string_view bytes);
+
 // Called inside a catch: the fault of the exception in flight, at the line
 // of `bytes` that it names, its text cut short where a file gave it.
 Fault parser_fault(std::string_view bytes);
