@@ -8,17 +8,21 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export_fixtures.h"
@@ -43,6 +47,8 @@ struct GifFrameRead {
     ef::Shown table{};
     int delay = 0;                   // 1/100 s
     std::array<int, 16> swatches{};  // the colour number in the middle of each swatch
+    std::string comment;
+    std::vector<std::uint8_t> raster;
 };
 
 struct GifRead {
@@ -85,6 +91,12 @@ GifRead read_gif(const std::string& path) {
         GraphicsControlBlock control{};
         EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
         frame.delay = control.DelayTime;
+        for (int e = 0; e < image.ExtensionBlockCount; ++e)
+            if (image.ExtensionBlocks[e].Function == COMMENT_EXT_FUNC_CODE)
+                frame.comment.append(reinterpret_cast<const char*>(image.ExtensionBlocks[e].Bytes),
+                                     static_cast<std::size_t>(image.ExtensionBlocks[e].ByteCount));
+        frame.raster.assign(image.RasterBits,
+                            image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height);
         for (int c = 0; c < 16; ++c) {
             const fade::PixelPoint at = fade::gif_swatch_middle(c);
             frame.swatches[static_cast<std::size_t>(c)] =
@@ -176,6 +188,94 @@ TEST(ExportGif, AFramePerStepWithItsColoursTimedByTheWaits) {
             }
         }
         EXPECT_NEAR(total_delay(gif), c.total_centiseconds, 1.0);
+    }
+}
+
+// No frame under 2/100 s: a step that would be shorter is not shown and its
+// time goes to the next frame; the rounding carried so the whole lasts as
+// long as the fade and the hold. Each frame names its step in its comment,
+// over the one raster every frame shares.
+struct FrameRuleCase {
+    const char* rule;
+    std::vector<std::string> waits;  // ms, one per step
+    bool own_final;                  // a final block of colours of its own
+    std::vector<std::string> hold;   // the --hold arguments, if any
+    std::vector<int> shown;          // the step each frame shows, 0 the final block
+    std::vector<int> delays;
+};
+
+TEST(ExportGif, NoFrameUnderTwoHundredthsAndTheFadesWholeTime) {
+    ff::ScratchDirectory scratch;
+    const std::vector<std::string> fifteen(10, "15");
+    const std::vector<FrameRuleCase> cases{
+        {"15 ms steps: the last one not shown, the final colours take its time and one "
+         "from the frame before",
+         fifteen,
+         false,
+         {},
+         {1, 3, 5, 7, 9, 0},
+         {2, 3, 3, 3, 2, 2}},
+        {"mixed waits, short ones carried into the next frame",
+         {"5", "5", "5", "30", "12", "8", "100", "1"},
+         false,
+         {},
+         {3, 4, 6, 7, 0},
+         {2, 3, 2, 8, 2}},
+        {"every wait 20 ms or more: a frame each, halves rounded against the clock",
+         {"20", "25", "35", "40", "1000"},
+         false,
+         {},
+         {1, 2, 3, 4, 5},
+         {2, 3, 3, 4, 100}},
+        {"the hold lengthens the final frame, its rounding carried",
+         {"25", "25", "25"},
+         false,
+         {"--hold", "1234"},
+         {1, 2, 3},
+         {3, 2, 126}},
+        {"a final block of its own colours is held in its own frame",
+         {"100", "100"},
+         true,
+         {"--hold=500"},
+         {1, 2, 0},
+         {10, 10, 50}},
+        {"a final frame that cannot take its time from the one before takes its place",
+         {"20", "10"},
+         true,
+         {},
+         {0},
+         {3}},
+    };
+    for (const FrameRuleCase& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ef::Fade fade = ef::moving_fade(static_cast<int>(c.waits.size()), "");
+        fade.waits = c.waits;
+        if (c.own_final) fade = with_own_final(fade);
+        ff::write_file("FADE.TXT", ef::script_text(fade));
+        std::vector<std::string> arguments{"--export", "FADE.TXT", "--out", "FADE.GIF"};
+        arguments.insert(arguments.end(), c.hold.begin(), c.hold.end());
+        const testing_support::ProcessResult ran = run(arguments);
+        ASSERT_EQ(ran.status, 0) << ran.err;
+        const GifRead gif = read_gif("FADE.GIF");
+        std::vector<int> delays;
+        std::vector<std::string> comments;
+        std::vector<std::string> expected_comments;
+        for (const GifFrameRead& frame : gif.frames) {
+            delays.push_back(frame.delay);
+            comments.push_back(frame.comment);
+            EXPECT_EQ(frame.raster, gif.frames.front().raster);
+        }
+        for (std::size_t f = 0; f < c.shown.size() && f < gif.frames.size(); ++f) {
+            const int step = c.shown[f];
+            expected_comments.push_back(step == 0 ? std::string("final")
+                                                  : "step " + std::to_string(step) + "/" +
+                                                        std::to_string(c.waits.size()));
+            const ef::Colours& colours =
+                step == 0 ? fade.final_block : fade.steps[static_cast<std::size_t>(step - 1)];
+            EXPECT_EQ(gif.frames[f].table, ef::shown(colours)) << "frame " << f;
+        }
+        EXPECT_EQ(delays, c.delays);
+        EXPECT_EQ(comments, expected_comments);
     }
 }
 
@@ -339,7 +439,8 @@ TEST(Export, RefusalsTakeTheStatusesAndLinesOfEveryMode) {
     std::filesystem::create_directory("sub");
     const std::vector<std::string> before = ff::entries(scratch.path());
     const std::string usage =
-        " (usage: tarnvel --export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit U])\n";
+        " (usage: tarnvel --export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit U] [--hold "
+        "MS])\n";
     const std::vector<Refusal> cases{
         {{"--export", "BAD.TXT", "--out", "x.gif"}, 65, "tarnvel: BAD.TXT:1: "},
         {{"--export", "WORDS.TXT", "--out", "x.sh"},
@@ -365,6 +466,12 @@ TEST(Export, RefusalsTakeTheStatusesAndLinesOfEveryMode) {
          2,
          "tarnvel: --as: no such choice \"jpg\"" + usage},
         {{"--export", "FADE.TXT"}, 2, "tarnvel: --out is missing" + usage},
+        {{"--export", "FADE.TXT", "--out", "x.png", "--hold", "100"},
+         2,
+         "tarnvel: --hold: only a GIF loops" + usage},
+        {{"--export", "FADE.TXT", "--out", "x.gif", "--hold", "soon"},
+         2,
+         "tarnvel: --hold: \"soon\" is not a whole number of milliseconds"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);
@@ -411,6 +518,128 @@ TEST(Export, ASignalWhileThePipeIsReadEndsTheRun) {
     EXPECT_EQ(result.signal, SIGTERM);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ff::entries(scratch.path()), std::vector<std::string>{});
+}
+
+// The bytes the program has read so far, as /proc counts them.
+std::int64_t bytes_read(pid_t pid) {
+    const std::string io = testing_support::proc_file(pid, "io");
+    const std::size_t at = io.find("rchar: ");
+    return at == std::string::npos ? 0 : std::stoll(io.substr(at + 7));
+}
+
+// SIGINT, SIGTERM and SIGHUP while a long GIF is made: the run dies of the
+// signal at once, leaves nothing it began, and a file of the name as it was.
+TEST(Export, ASignalDuringALongExportLeavesNothingBegun) {
+    ff::ScratchDirectory scratch;
+    const std::string script = ef::script_text(ef::moving_fade(32767, "120"));
+    ff::write_file("LONG.TXT", script);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (existing ? ", over a file" : ""));
+            if (existing) ff::write_file("OUT.GIF", "the user's own");
+            const std::vector<std::string> before = ff::entries(scratch.path());
+            testing_support::ProcessSetup setup;
+            setup.arguments = {"--export", "LONG.TXT", "--out", "OUT.GIF"};
+            testing_support::RunningProcess running(setup);
+            ASSERT_TRUE(testing_support::comes_to(
+                [&] {
+                    return bytes_read(running.pid()) >= static_cast<std::int64_t>(script.size());
+                },
+                "the script read"));
+            const auto sent = std::chrono::steady_clock::now();
+            running.send(signal);
+            const testing_support::ProcessResult result = running.wait(std::chrono::seconds(10));
+            // Generous: the benchmark measures it; this only shows it does not run on.
+            EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+            EXPECT_EQ(result.signal, signal);
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(ff::entries(scratch.path()), before);
+            if (existing) {
+                EXPECT_EQ(ff::read_file("OUT.GIF"), "the user's own");
+            }
+            std::filesystem::remove("OUT.GIF");
+        }
+    }
+}
+
+// A small file system of its own, as root can mount one; removed at the end.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const std::string& path) : path_(path) {
+        std::filesystem::create_directory(path_);
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount(path_.c_str());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+  private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+// A disk that fills up: Disk full, and no part of the picture left behind;
+// a file of that name is kept as it was.
+TEST(Export, AFullDiskLeavesNoPartOfTheFile) {
+    ff::ScratchDirectory scratch;
+    ff::write_file("FADE.TXT", ef::script_text(ef::moving_fade(1000, "20")));
+    const SmallDisk disk("small");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over a file" : "a new file");
+        if (existing) ff::write_file("small/FADE.GIF", "the user's own");
+        const std::vector<std::string> before = ff::entries("small");
+        const testing_support::ProcessResult ran =
+            run({"--export", "FADE.TXT", "--out", "small/FADE.GIF"});
+        EXPECT_EQ(ran.status, 61);
+        EXPECT_EQ(ran.err, "tarnvel: small/FADE.GIF: Disk full\n");
+        EXPECT_EQ(ff::entries("small"), before);
+        if (existing) {
+            EXPECT_EQ(ff::read_file("small/FADE.GIF"), "the user's own");
+        }
+    }
+}
+
+// A FIFO named as the output has no place to take: it gets the bytes as
+// they come, and stays the FIFO it was.
+TEST(Export, AFifoNamedAsTheOutputGetsTheBytesAsTheyCome) {
+    ff::ScratchDirectory scratch;
+    ff::write_file("FADE.TXT", ef::script_text(ef::moving_fade(5, "40")));
+    const std::string expected = run({"--export", "FADE.TXT", "--out", "-", "--as", "gif"}).out;
+    ASSERT_EQ(::mkfifo("OUT.GIF", 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = ff::read_file("OUT.GIF"); });
+    const testing_support::ProcessResult ran = run({"--export", "FADE.TXT", "--out", "OUT.GIF"});
+    reader.join();
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(std::filesystem::is_fifo("OUT.GIF"));
+    EXPECT_EQ(ff::entries(scratch.path()), (std::vector<std::string>{"FADE.TXT", "OUT.GIF"}));
+}
+
+// The finished file takes the place of the one of that name, through a
+// symbolic link to it, the link kept; nothing else is left in the directory.
+TEST(Export, AFinishedFileTakesThePlaceOfTheOldOne) {
+    ff::ScratchDirectory scratch;
+    ff::write_file("FADE.TXT", ef::script_text(ef::moving_fade(3, "50")));
+    ASSERT_EQ(run({"--export", "FADE.TXT", "--out", "-", "--as", "sh"}).status, 0);
+    const std::string fresh = run({"--export", "FADE.TXT", "--out", "-", "--as", "sh"}).out;
+    std::filesystem::create_directory("shared");
+    ff::write_file("shared/PLAY.SH", "old");
+    std::filesystem::create_symlink("shared/PLAY.SH", "LINK.SH");
+    for (const char* out : {"shared/PLAY.SH", "LINK.SH"}) {
+        SCOPED_TRACE(out);
+        ff::write_file("shared/PLAY.SH", "old");
+        ASSERT_EQ(run({"--export", "FADE.TXT", "--out", out}).status, 0);
+        EXPECT_EQ(ff::read_file("shared/PLAY.SH"), fresh);
+        EXPECT_TRUE(std::filesystem::is_symlink("LINK.SH"));
+        EXPECT_EQ(ff::entries("shared"), std::vector<std::string>{"PLAY.SH"});
+        EXPECT_EQ(ff::entries(scratch.path()),
+                  (std::vector<std::string>{"FADE.TXT", "LINK.SH", "shared"}));
+    }
 }
 
 }  // namespace

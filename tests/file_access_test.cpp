@@ -114,6 +114,14 @@ class ScriptedFileSystem : public platform::RealFileSystem {
     SysResult entry_status(const std::string& path, platform::FileInfo& info) override {
         return RealFileSystem::entry_status(in_current(path), info);
     }
+    SysResult create_replacement(const std::string& path, platform::Replacement& made) override {
+        if (int e = take("create_replacement")) return {0, e};
+        return RealFileSystem::create_replacement(in_current(path), made);
+    }
+    SysResult rename(const std::string& from, const std::string& to) override {
+        if (int e = take("rename")) return {0, e};
+        return RealFileSystem::rename(from, to);
+    }
     SysResult set_raw_transfer(int fd) override {
         if (int e = take("raw")) return {0, e};
         return RealFileSystem::set_raw_transfer(fd);
@@ -650,6 +658,45 @@ TEST_F(FileAccess, ShortWriteClosesTheFileAndLeavesWhatWasWritten) {
     EXPECT_EQ(ended([] { services::write_text_line(1, "more"); }), 52);
     host_fs.disk_room.reset();
     services::open_text_output("full.txt", 1);  // the number is free again
+}
+
+// A file written whole takes its name only at its writer's close; a full
+// disk, a refused write or rename, or an end before the close leaves the
+// old file as it was and nothing beside it.
+TEST_F(FileAccess, AReplacementTakesTheNameOnlyWhenWhole) {
+    struct Case {
+        const char* rule;
+        std::function<void()> fault;
+        bool closed;  // the writer closes it; else the end closes every file
+        int status;   // -1: no error end
+        std::string text;
+    };
+    const std::string bytes(2000, 'x');
+    const std::vector<Case> cases{
+        {"whole", [] {}, true, -1, bytes},
+        {"a full disk", [&] { host_fs.disk_room = 700; }, true, 61, "old"},
+        {"a refused write", [&] { host_fs.fail("write", {EIO}); }, true, 57, "old"},
+        {"a refused rename", [&] { host_fs.fail("rename", {EACCES}); }, true, 75, "old"},
+        {"an end before the close", [] {}, false, -1, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        put_file("FADE.GIF", "old");
+        c.fault();
+        const int status = ended([&] {
+            services::open_replacing_output("fade.gif", 1);
+            services::write_file_bytes(1, bytes);
+            if (c.closed)
+                services::close_file(1);
+            else
+                services::close_all_files();
+        });
+        host_fs.disk_room.reset();
+        host_fs.faults.clear();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(file_text("FADE.GIF"), c.text);
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"FADE.GIF"});
+    }
 }
 
 TEST_F(FileAccess, RefusedWritesEndWithTheirError) {

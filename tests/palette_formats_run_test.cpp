@@ -467,7 +467,7 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
          "TARGET | --white) --steps N --wait TEXT --out FILE [--scheme NAME] or tarnvel --palette "
          "FILE [--scheme NAME | --schemes] [--out NAME [--as FORM]] or tarnvel --export SCRIPT "
          "--out NAME [--as "
-         "gif|png|sh] [--wait-unit U])\n"},
+         "gif|png|sh] [--wait-unit U] [--hold MS])\n"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);

@@ -186,6 +186,11 @@ constexpr std::array k_export_options{
                .value_name = "U",
                .help = "with --export: a wait's unit, as with --play",
                .words = k_wait_unit_names},
+    ModeOption{.name = "--hold",
+               .shape = ValueShape::number,
+               .value_name = "MS",
+               .help = "with --export: the GIF holds its final frame MS ms before it\n"
+                       "starts again (default 0)"},
 };
 
 constexpr std::array k_help_options{
@@ -239,9 +244,10 @@ constexpr std::string_view k_reset_help =
 constexpr std::string_view k_export_help =
     "With --export, makes the fade script SCRIPT something to show or to play where\n"
     "tarnvel is not installed: an animated GIF (a frame per step, timed by the\n"
-    "waits; a step under 2/100 s is merged into the next), a PNG of the whole fade\n"
-    "(a row per step; long fades show evenly spaced steps), or a POSIX shell script\n"
-    "that plays it on a terminal with printf and sleep and gives the colours back.\n";
+    "waits; a step under 2/100 s is not shown, its time going to the next frame),\n"
+    "a PNG of the whole fade (a row per step; long fades show evenly spaced steps),\n"
+    "or a POSIX shell script that plays it on a terminal with printf and sleep,\n"
+    "asks the terminal for its colours first and gives them back at every end.\n";
 
 constexpr std::string_view k_palette_help =
     "With --palette, shows the 16 colours of the palette FILE with their values,\n"

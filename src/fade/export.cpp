@@ -140,16 +140,22 @@ struct GifFrame {
     std::int64_t centiseconds = 0;
 };
 
-// One frame per step; a step shorter than browsers show goes into the next.
-// The final block ends it: in the last step's frame when the colours are the
-// same (as in every script tarnvel writes), else in a frame of its own that
-// takes the shortest delay from the one before it, or that frame's place.
-std::vector<GifFrame> gif_frames(std::span<const ExportBlock> blocks) {
-    const std::span<const ExportBlock> steps = blocks.first(blocks.size() - 1);
-    const std::vector<std::int64_t> delays = carried_delays(steps, std::chrono::milliseconds(10));
+// One frame per step; a step whose frame would be shorter than browsers
+// show is not shown, and its time goes to the next frame. The final block
+// ends it, held `hold` before the loop starts again: in the last step's
+// frame when the colours are the same (as in every script tarnvel writes),
+// else in a frame of its own that takes the shortest delay from the one
+// before it, or that frame's place.
+std::vector<GifFrame> gif_frames(std::span<const ExportBlock> blocks,
+                                 std::chrono::milliseconds hold) {
+    // The hold is the final block's wait, so its rounding is carried too.
+    std::vector<ExportBlock> timed(blocks.begin(), blocks.end());
+    timed.back().wait = hold;
+    const std::vector<std::int64_t> delays = carried_delays(timed, std::chrono::milliseconds(10));
+    const std::size_t final_block = blocks.size() - 1;
     std::vector<GifFrame> frames;
-    std::int64_t pending = 0;  // of the steps merged into the next
-    for (std::size_t at = 0; at < steps.size(); ++at) {
+    std::int64_t pending = 0;  // of the steps not shown
+    for (std::size_t at = 0; at < final_block; ++at) {
         const std::int64_t time = pending + delays[at];
         if (time < k_shortest_gif_delay) {
             pending = time;
@@ -158,7 +164,7 @@ std::vector<GifFrame> gif_frames(std::span<const ExportBlock> blocks) {
         frames.push_back({at, time});
         pending = 0;
     }
-    const std::size_t final_block = blocks.size() - 1;
+    pending += delays[final_block];
     if (frames.empty()) return {{final_block, pending}};
     GifFrame& last = frames.back();
     if (blocks[last.block].colours == blocks[final_block].colours) {
@@ -273,7 +279,11 @@ PixelPoint cell_middle(int column, int row, int columns, int rows) {
 }
 
 // The GIF: a frame as a PC screen shows it, on PC colour 0 with the text in
-// PC colour 7, so each frame's colour table is its 16 colours and nothing else.
+// PC colour 7, so each frame's colour table is its 16 colours and nothing
+// else. Every frame has the same pixels, so the raster is compressed once:
+// the picture names the fade's length, and each frame's step is its comment,
+// for a label drawn per frame would be a second image in it, whose delay of
+// its own viewers lengthen.
 constexpr int k_gif_columns = 1 + k_strip_cells + 1;
 constexpr int k_gif_rows = 7;
 constexpr int k_gif_label_row = 1;
@@ -284,13 +294,19 @@ constexpr int k_gif_strip_column = 1;
 constexpr std::uint8_t k_pc_black = 0;
 constexpr std::uint8_t k_pc_grey = 7;
 
-std::string frame_label(const ExportBlock& block, std::int64_t steps) {
+std::string steps_text(std::int64_t steps) {
+    if (steps == 0) return "final";
+    return number_text(steps) + (steps == 1 ? " step" : " steps");
+}
+
+std::string frame_comment(const ExportBlock& block, std::int64_t steps) {
     return block.step == 0 ? std::string("final")
                            : "step " + number_text(block.step) + "/" + number_text(steps);
 }
 
-std::optional<std::string> gif_bytes(std::span<const ExportBlock> blocks) {
+services::IndexedPicture gif_picture(std::int64_t steps) {
     Canvas<std::uint8_t> canvas(k_gif_columns, k_gif_rows, k_pc_black);
+    canvas.write(k_gif_strip_column, k_gif_label_row, steps_text(steps), k_pc_grey);
     canvas.write_colour_numbers(k_gif_strip_column, k_gif_numbers_row, k_pc_grey);
     // Each swatch in a frame of the text's colour, so colour 0 shows where
     // it lies on the paper of its own colour.
@@ -301,18 +317,21 @@ std::optional<std::string> gif_bytes(std::span<const ExportBlock> blocks) {
                     k_swatch_cells * k_cell_width - 2, k_gif_swatch_rows * k_cell_height - 2,
                     static_cast<std::uint8_t>(c));
     }
+    return {canvas.width, canvas.height, std::move(canvas.pixels)};
+}
+
+std::optional<std::string> gif_bytes(std::span<const ExportBlock> blocks,
+                                     std::chrono::milliseconds hold) {
     const auto steps = static_cast<std::int64_t>(blocks.size()) - 1;
-    services::AnimatedGif gif(canvas.width, canvas.height);
-    services::IndexedPicture picture{canvas.width, canvas.height, {}};
-    for (const GifFrame& frame : gif_frames(blocks)) {
+    services::PaletteAnimation gif(gif_picture(steps));
+    for (const GifFrame& frame : gif_frames(blocks, hold)) {
+        // A long fade is heard between frames, not after its last.
+        services::end_on_termination_signal();
         const ExportBlock& block = blocks[frame.block];
-        canvas.fill_cells(0, k_gif_label_row, k_gif_columns, 1, k_pc_black);
-        canvas.write(k_gif_strip_column, k_gif_label_row, frame_label(block, steps), k_pc_grey);
-        picture.pixels = canvas.pixels;
         // A frame holds at most 655.35 s; a longer wait is cut to that, for a
         // picture of frames repeated for hours would be no picture to share.
-        gif.add_frame(picture, block.colours,
-                      std::min(frame.centiseconds, services::k_longest_gif_delay));
+        gif.add_frame(block.colours, std::min(frame.centiseconds, services::k_longest_gif_delay),
+                      frame_comment(block, steps));
     }
     return gif.finish();
 }
@@ -342,9 +361,8 @@ std::vector<std::int64_t> png_steps(std::int64_t steps) {
 }
 
 std::string png_header(std::int64_t shown, std::int64_t steps) {
-    if (steps == 0) return "final";
     if (shown < steps) return number_text(shown) + " of " + number_text(steps) + " steps shown";
-    return number_text(steps) + (steps == 1 ? " step" : " steps");
+    return steps_text(steps);
 }
 
 std::string png_description(const std::vector<std::int64_t>& shown, std::int64_t steps) {
@@ -413,13 +431,20 @@ std::string shell_bytes(std::span<const ExportBlock> blocks, std::string_view sc
 
 // The bytes go out as a scripted run's script does: the name found or made
 // by the dialogue's rules, "-" standard output, and every fault a numbered
-// error end.
+// error end. A named file is written whole or not at all, so a signal or a
+// full disk leaves the file of that name as it was; a signal is heard
+// between pieces of a long file.
+constexpr std::size_t k_written_piece = 64 * 1024;
+
 [[noreturn]] void write_export(std::string_view out, std::string_view bytes) {
     if (out == "-")
         services::open_standard_output(1);
     else
-        services::open_text_output(out, 1, services::NameRules::command_line);
-    services::write_file_bytes(1, bytes);
+        services::open_replacing_output(out, 1);
+    for (std::size_t at = 0; at < bytes.size(); at += k_written_piece) {
+        services::write_file_bytes(1, bytes.substr(at, k_written_piece));
+        services::end_on_termination_signal();
+    }
     services::close_file(1);
     services::end_program();
 }
@@ -446,8 +471,12 @@ services::ExitStatus run_export_mode(const ModeArguments& arguments, ModeContext
     if (out != "-" && services::same_file(out, script))
         return refuse_value(streams, "--out: the same file as --export");
     // The unit as --play reads it; the still picture needs no waits.
-    const PlayRequestParse unit = parse_play_request(script, arguments.value("--wait-unit"), {});
+    const PlayRequestParse unit =
+        parse_play_request(script, arguments.value("--wait-unit"), arguments.value("--hold"));
     if (!unit.error.empty()) return refuse_value(streams, unit.error);
+    // Only the GIF starts again, so only it has a final frame to hold.
+    if (unit.request.hold && choice.form != ExportForm::gif)
+        return refuse_value(streams, usage_error(*arguments.mode, "--hold: only a GIF loops"));
     const ReadScript read = read_export_script(
         context.files, script,
         choice.form == ExportForm::png ? std::nullopt : std::optional(unit.request.unit));
@@ -455,7 +484,8 @@ services::ExitStatus run_export_mode(const ModeArguments& arguments, ModeContext
     std::optional<std::string> bytes;
     switch (choice.form) {
         case ExportForm::gif:
-            bytes = gif_bytes(read.blocks);
+            bytes =
+                gif_bytes(read.blocks, unit.request.hold.value_or(std::chrono::milliseconds(0)));
             break;
         case ExportForm::png:
             bytes = png_bytes(read.blocks);

@@ -2,8 +2,9 @@
 // The export mode: a fade script made into something to show or to play
 // where tarnvel is not installed, in the form the output's extension (or
 // --as) names: an animated GIF, a PNG of the whole fade, or a POSIX shell
-// script. The script is read whole before anything is written; the file is
-// written as a scripted run writes its script.
+// script. The script is read whole before anything is written; a named
+// file is found as a scripted run finds its script's, and written whole
+// under a temporary name beside it before it takes the name.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -15,7 +16,7 @@ namespace fade {
 
 // After "tarnvel ", as usage lines show it.
 inline constexpr std::string_view k_export_usage =
-    "--export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit U]";
+    "--export SCRIPT --out NAME [--as gif|png|sh] [--wait-unit U] [--hold MS]";
 
 // The forms, as --as names them and as the output's extension tells them.
 inline constexpr std::array<std::string_view, 3> k_export_forms{"gif", "png", "sh"};
@@ -35,7 +36,7 @@ inline constexpr int k_cell_height = 18;
 // as --preview picks them, the first and the last among them.
 inline constexpr std::int64_t k_picture_rows = 64;
 // GIF frames shorter than this (in 1/100 s) are shown slower by browsers:
-// such a step is merged into the next.
+// such a step is not shown, and its time goes to the next frame.
 inline constexpr std::int64_t k_shortest_gif_delay = 2;
 
 struct PixelPoint {

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -116,6 +118,39 @@ SysResult RealFileSystem::create(const std::string& path) {
         return ::openat(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | k_common_flags,
                         k_normal_attributes);
     }));
+}
+
+// Beside the file, so the rename stays on its file system; hidden and named
+// after it and the process, so a user who sees it knows whose it is.
+SysResult RealFileSystem::create_replacement(const std::string& path, Replacement& made) {
+    made.target = path;
+    std::array<char, PATH_MAX> resolved{};
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::realpath(path.c_str(), resolved.data()) != nullptr)
+        made.target = resolved.data();
+    const std::size_t slash = made.target.find_last_of('/');
+    const std::string directory =
+        slash == std::string::npos ? std::string() : made.target.substr(0, slash + 1);
+    // Short enough for any name the directory takes.
+    const std::string base = made.target.substr(slash + 1).substr(0, 200);
+    for (int attempt = 0;; ++attempt) {
+        made.temporary = directory + "." + base + "." + std::to_string(::getpid()) + "-" +
+                         std::to_string(attempt) + ".part";
+        const std::int64_t fd = opening([&] {
+            return ::openat(AT_FDCWD, made.temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | k_common_flags, k_normal_attributes);
+        });
+        if (fd >= 0 || errno != EEXIST || attempt == 99) return from_call(fd);
+    }
+}
+
+SysResult RealFileSystem::rename(const std::string& from, const std::string& to) {
+    return from_call(::rename(from.c_str(), to.c_str()));
+}
+
+SysResult RealFileSystem::remove(const std::string& path) {
+    return from_call(::unlink(path.c_str()));
 }
 
 SysResult RealFileSystem::read(int fd, std::uint8_t* destination, std::size_t count) {

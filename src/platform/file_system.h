@@ -29,6 +29,13 @@ struct FileInfo {
     std::uint64_t inode = 0;
 };
 
+// A file made to take another's place whole: `temporary` is open for writing,
+// and renamed to `target` once it is complete.
+struct Replacement {
+    std::string temporary;
+    std::string target;  // the path, after the symbolic link it may be
+};
+
 // A relative path is taken from the working directory, whatever its depth;
 // an absolute one from the root.
 class FileSystem {
@@ -40,6 +47,12 @@ class FileSystem {
     // Creates the file empty when it is missing (an existing one is left as it
     // is) and gives a descriptor open for writing.
     virtual SysResult create(const std::string& path) = 0;
+    // Creates a file no name had, in the directory of `path` (or of the file
+    // a symbolic link `path` is names), with the mode a new file gets, and
+    // gives a descriptor open for writing.
+    virtual SysResult create_replacement(const std::string& path, Replacement& made) = 0;
+    virtual SysResult rename(const std::string& from, const std::string& to) = 0;
+    virtual SysResult remove(const std::string& path) = 0;
     virtual SysResult read(int fd, std::uint8_t* destination, std::size_t count) = 0;
     virtual SysResult write(int fd, const std::uint8_t* bytes, std::size_t count) = 0;
     // Moves to an offset from the start of the file; gives the new position.
@@ -74,6 +87,9 @@ class RealFileSystem : public FileSystem {
   public:
     SysResult open(const std::string& path, Access access) override;
     SysResult create(const std::string& path) override;
+    SysResult create_replacement(const std::string& path, Replacement& made) override;
+    SysResult rename(const std::string& from, const std::string& to) override;
+    SysResult remove(const std::string& path) override;
     SysResult read(int fd, std::uint8_t* destination, std::size_t count) override;
     SysResult write(int fd, const std::uint8_t* bytes, std::size_t count) override;
     SysResult seek(int fd, std::int64_t position) override;

@@ -1,8 +1,11 @@
 #pragma once
 // A fade as a POSIX shell script that plays it on any terminal with printf
 // and sleep: the sequences the player sends (OSC 4, or the Linux console's
-// own when TERM=linux), and a trap that gives every colour it changed back
-// at its end and at INT, TERM and HUP. It runs under dash, bash and busybox sh.
+// own when TERM=linux), each step in one write that makes every terminal
+// draw it. It asks the terminal for its colours first, as the player asks,
+// and gives back exactly what was reported at its end, at INT, TERM and HUP
+// and at Ctrl+Z (setting the step again at fg). It runs under dash, bash and
+// busybox sh with stty, dd, tr, grep and sed.
 #include <array>
 #include <cstdint>
 #include <span>

@@ -33,18 +33,18 @@ struct RgbPicture {
 // The longest delay one GIF frame holds, in 1/100 s.
 inline constexpr std::int64_t k_longest_gif_delay = 65535;
 
-// A GIF89a animation that loops for ever: each frame a whole picture with a
-// local colour table of its own 16 colours and its delay.
-class AnimatedGif {
+// A GIF89a palette animation that loops for ever: one picture, its raster
+// compressed once and written again for every frame, each frame with a
+// local colour table of its own 16 colours, its delay and a comment.
+class PaletteAnimation {
   public:
-    AnimatedGif(int width, int height);
-    ~AnimatedGif();
-    AnimatedGif(const AnimatedGif&) = delete;
-    AnimatedGif& operator=(const AnimatedGif&) = delete;
+    explicit PaletteAnimation(const IndexedPicture& picture);
+    ~PaletteAnimation();
+    PaletteAnimation(const PaletteAnimation&) = delete;
+    PaletteAnimation& operator=(const PaletteAnimation&) = delete;
 
-    // `centiseconds` from 0 to k_longest_gif_delay.
-    void add_frame(const IndexedPicture& picture, const StepColours& colours,
-                   std::int64_t centiseconds);
+    // `centiseconds` from 0 to k_longest_gif_delay; `comment` is plain text.
+    void add_frame(const StepColours& colours, std::int64_t centiseconds, std::string_view comment);
     // The file's bytes; none when the library could not make them (memory).
     std::optional<std::string> finish();
 

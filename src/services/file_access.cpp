@@ -39,6 +39,9 @@ struct OpenFile {
     std::size_t buffer_size = k_text_buffer_size;
     std::size_t fill = 0;
     bool cut_pending = false;
+    // A file written whole under a temporary name (resolved_path): where it
+    // goes when its writer closes it. Any other end removes it.
+    std::string replaces;
 };
 
 // Every number's state lives here from the start, so opening a file never
@@ -401,6 +404,13 @@ struct WriteOutcome {
     bool ok() const { return host_error == 0 && !short_write; }
 };
 
+WriteOutcome outcome_of(platform::SysResult written, std::size_t wanted) {
+    if (written.ok() && static_cast<std::size_t>(written.value) == wanted) return {};
+    if (!written.ok())
+        return {written.error, condition_of(written.error) == Condition::out_of_room};
+    return {0, true};
+}
+
 // A refused block is dropped, so the close that follows does not write it
 // (and report it) again.
 WriteOutcome write_out(OpenFile& file) {
@@ -416,15 +426,9 @@ WriteOutcome write_out(OpenFile& file) {
         }
     }
     if (file.fill == 0) return {};
-    platform::SysResult written = fs.write(file.handle, file.buffer.data(), file.fill);
-    if (written.ok() && static_cast<std::size_t>(written.value) == file.fill) {
-        file.fill = 0;
-        return {};
-    }
+    const std::size_t wanted = file.fill;
     file.fill = 0;
-    if (!written.ok())
-        return {written.error, condition_of(written.error) == Condition::out_of_room};
-    return {0, true};
+    return outcome_of(fs.write(file.handle, file.buffer.data(), wanted), wanted);
 }
 
 [[noreturn]] void fail_write(const WriteOutcome& outcome, bool character_device, CallSite where) {
@@ -432,11 +436,22 @@ WriteOutcome write_out(OpenFile& file) {
     raise_error(short_write_error(character_device), where);
 }
 
+// A replacement that will never be whole goes at once, leaving the file
+// whose place it was to take as it was.
+void discard_replacement(OpenFile& file) {
+    const std::string temporary = file.resolved_path;
+    platform::file_system().close(release(file));
+    platform::file_system().remove(temporary);
+}
+
 void write_out_or_end(OpenFile& file, CallSite where) {
     WriteOutcome outcome = write_out(file);
     if (outcome.ok()) return;
     bool device = file.character_device;
-    if (outcome.short_write) platform::file_system().close(release(file));
+    if (!file.replaces.empty())
+        discard_replacement(file);
+    else if (outcome.short_write)
+        platform::file_system().close(release(file));
     fail_write(outcome, device, where);
 }
 
@@ -452,9 +467,50 @@ void put(OpenFile& file, const std::uint8_t* bytes, std::size_t count, CallSite 
     }
 }
 
+// A replacement is a new file, with nothing to cut and no device to pace:
+// what it is given goes out in as few writes as the host takes, not in
+// blocks; a write that takes nothing is a full disk.
+void write_replacement(OpenFile& file, std::string_view bytes, CallSite where) {
+    if (file.fill > 0) write_out_or_end(file, where);
+    const auto* next = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t left = bytes.size();
+    WriteOutcome outcome;
+    while (left > 0 && outcome.ok()) {
+        const platform::SysResult written = platform::file_system().write(file.handle, next, left);
+        const auto taken = static_cast<std::size_t>(written.ok() ? written.value : 0);
+        outcome = outcome_of(written, taken == 0 ? left : taken);
+        next += taken;
+        left -= taken;
+    }
+    if (outcome.ok()) return;
+    discard_replacement(file);
+    fail_write(outcome, false, where);
+}
+
+// The writer's close of a replacement: complete, it takes the place of the
+// file it replaces; else it goes.
+void close_replacement(OpenFile& file, CallSite where) {
+    platform::FileSystem& fs = platform::file_system();
+    const WriteOutcome outcome = write_out(file);
+    const std::string temporary = file.resolved_path;
+    const std::string target = file.replaces;
+    const platform::SysResult closed = fs.close(release(file));
+    platform::SysResult placed;
+    if (outcome.ok() && closed.ok()) placed = fs.rename(temporary, target);
+    if (outcome.ok() && closed.ok() && placed.ok()) return;
+    fs.remove(temporary);
+    if (!outcome.ok()) fail_write(outcome, false, where);
+    if (!closed.ok()) fail(closed.error, Call::transfer, where);
+    fail(placed.error, Call::create, where);
+}
+
 // A file being closed is released whatever happens; a failure is reported
 // after that.
 void close_open_file(OpenFile& file, CallSite where) {
+    if (!file.replaces.empty()) {
+        close_replacement(file, where);
+        return;
+    }
     WriteOutcome outcome;
     if (file.kind == FileKind::text_output) outcome = write_out(file);
     bool device = file.character_device;
@@ -515,10 +571,10 @@ int open_to_write(const std::string& path, bool may_create, NameRules rules, Cal
     return static_cast<int>(opened.value);
 }
 
-// A name given on the command line as a file to write: the file of that
-// name, else the existing one the dialogue would find for it, else a new
-// file with the name exactly as given.
-void open_named_output(std::string_view name, int number, CallSite where) {
+// Where a name given on the command line leads for writing: the file of
+// that name, else the existing one the dialogue would find for it, else a
+// new file with the name exactly as given.
+ResolvedName output_path(std::string_view name, int number, CallSite where) {
     note_file_subject(name);
     // The name no file can have is refused as the dialogue refuses it.
     if (name.empty()) raise_error(Error::bad_file_name_or_number, where);
@@ -530,6 +586,14 @@ void open_named_output(std::string_view name, int number, CallSite where) {
         if (!found.error && exists_as_given(found.host_path)) resolved.path = found.host_path;
     }
     if (disk_file_open(resolved.path, nullptr)) raise_error(Error::file_already_open, where);
+    return resolved;
+}
+
+// A name given on the command line as a file to write: the file of that
+// name, else the existing one the dialogue would find for it, else a new
+// file with the name exactly as given.
+void open_named_output(std::string_view name, int number, CallSite where) {
+    ResolvedName resolved = output_path(name, number, where);
     const int handle = open_to_write(resolved.path, true, NameRules::command_line, where);
     bind(number, handle, FileKind::text_output, resolved, 0, where);
 }
@@ -680,6 +744,36 @@ void open_text_output(std::string_view name, int file_number, NameRules rules, C
     bind(file_number, handle, FileKind::text_output, file.name, 0, where);
 }
 
+void open_replacing_output(std::string_view name, int file_number, CallSite where) {
+    ResolvedName resolved = output_path(name, file_number, where);
+    platform::FileSystem& fs = platform::file_system();
+    platform::FileInfo kind;
+    const platform::SysResult found = fs.entry_status(resolved.path, kind);
+    // A device or a FIFO has no place to take: it is written as it is.
+    if (found.ok() && !kind.regular_file) {
+        open_named_output(name, file_number, where);
+        return;
+    }
+    platform::Replacement made;
+    const platform::SysResult created = fs.create_replacement(resolved.path, made);
+    if (!created.ok()) {
+        // A file the user may write in a directory they may not: in place.
+        if (found.ok() && access_denied(created.error)) {
+            open_named_output(name, file_number, where);
+            return;
+        }
+        if (created.error == ENOENT || created.error == ENOTDIR)
+            raise_error(Error::path_not_found, where);
+        fail(created.error, Call::create, where);
+    }
+    ResolvedName temporary;
+    temporary.path = made.temporary;
+    bind(file_number, static_cast<int>(created.value), FileKind::text_output, temporary, 0, where);
+    OpenFile& file = files[static_cast<std::size_t>(file_number)];
+    file.replaces = made.target;
+    file.cut_pending = false;
+}
+
 void open_standard_output(int file_number, CallSite where) {
     note_standard_output_subject();
     if (file_number < 1 || file_number > k_highest_file_number)
@@ -717,8 +811,14 @@ void close_file(int file_number, CallSite where) {
     clear_file_subject();
 }
 
+// An end that closes every file is not the writer's close: a replacement
+// still open is unfinished, and goes.
 void close_all_files(CallSite where) {
-    for (int number = 1; number <= k_highest_file_number; ++number) close_file(number, where);
+    for (int number = 1; number <= k_highest_file_number; ++number) {
+        if (OpenFile* file = open_file(number); file != nullptr && !file->replaces.empty())
+            discard_replacement(*file);
+        close_file(number, where);
+    }
 }
 
 std::size_t read_file_bytes(int file_number, std::uint8_t* destination, std::size_t most,
@@ -741,6 +841,10 @@ void write_file_bytes(int file_number, std::string_view bytes, CallSite where) {
     OpenFile* file = open_file(file_number);
     if (file == nullptr) raise_error(Error::bad_file_name_or_number, where);
     if (file->kind != FileKind::text_output) raise_error(Error::bad_file_mode, where);
+    if (!file->replaces.empty()) {
+        write_replacement(*file, bytes, where);
+        return;
+    }
     put(*file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), where);
     if (file->character_device) write_out_or_end(*file, where);
 }

@@ -51,6 +51,14 @@ void read_record(int file_number, std::int32_t record_number, std::uint8_t* dest
                  CallSite where = {__builtin_FILE(), __builtin_LINE()});
 void open_text_output(std::string_view name, int file_number, NameRules rules = NameRules::typed,
                       CallSite where = {__builtin_FILE(), __builtin_LINE()});
+// A name given on the command line as a file to write whole, found as
+// open_text_output finds it: written under a temporary name in its
+// directory, which takes its place only when close_file closes it complete.
+// Every other end (an error, a signal, close_all_files) removes what was
+// written, leaving a file of that name as it was. A device or a FIFO, and
+// a file in a directory the user may not write, are written in place.
+void open_replacing_output(std::string_view name, int file_number,
+                           CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // Standard output as a text output file: a disk file it was redirected to
 // keeps what it holds, as any pipe or device is never cut.
 void open_standard_output(int file_number, CallSite where = {__builtin_FILE(), __builtin_LINE()});
