@@ -568,11 +568,11 @@ TEST_F(EndsOnTerminal, AFloodOfKeysTakesBoundedMemory) {
     ASSERT_TRUE(waiting_for_a_key(session.pid()));
     const long peak = peak_resident_kib(session.pid());
     // Growth shows a queue that is not bounded; the whole run's bound holds
-    // where no sanitizer adds its own memory. The code of the theme files'
-    // parsers and the picture writers the program links is about 500 KiB of it.
+    // where no sanitizer adds its own memory, and is the one the dialogue
+    // had before the theme files' parsers and the picture writers came.
     EXPECT_LE(peak - at_start, 1024) << "KiB more than at the start, of " << peak;
 #ifndef __SANITIZE_ADDRESS__
-    EXPECT_LE(peak, 5120) << "KiB";
+    EXPECT_LE(peak, 4096) << "KiB";
 #endif
     EXPECT_TRUE(session.screen().contains("xxxxx*Break*"));
     session.send("x");

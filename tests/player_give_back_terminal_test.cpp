@@ -206,12 +206,15 @@ TEST_F(GiveBack, ResetAfterTwoKilledPlaysGivesTheColoursBeforeTheFirst) {
         options(far));
     for (std::size_t play = 1; play <= 2; ++play) {
         ASSERT_TRUE(steps_shown(session, play));
+        // Seen before the kill: once the play has gone, the shell starts the
+        // next command, and the last one, --reset, may already have written.
+        ASSERT_TRUE(session.wait_for([&](const VtermScreen&) {
+            return far.colours() != ColourFarSide::theme();
+        })) << "killed mid-fade";
         const pid_t child = only_child(session.pid());
         ASSERT_GT(child, 0);
         ::kill(child, SIGKILL);
         ASSERT_TRUE(comes_to([&] { return only_child(session.pid()) != child; }, "its end"));
-        session.read_pending();
-        EXPECT_NE(far.colours(), ColourFarSide::theme()) << "killed mid-fade";
     }
     EXPECT_EQ(session.wait_exit().code, 0);
     EXPECT_EQ(far.colours(), ColourFarSide::theme());

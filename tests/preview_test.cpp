@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,27 @@ TEST(ScriptReader, HandsOnEachBlockWithItsColoursAndWaitText) {
     }
 }
 
+// However a number is spelt, the colour it sets is its value.
+TEST(ScriptReader, ReadsEverySpellingOfANumberAsItsValue) {
+    struct Case {
+        const char* line;
+        std::array<std::int16_t, 3> colour;
+    };
+    const std::vector<Case> cases{
+        {"set color 3 -32768 32767 -0", {-32768, 32767, 0}},
+        {"set color 3 007 0000000000063 00000", {7, 63, 0}},
+        {"set color 03 1 22 333", {1, 22, 333}},
+        {"set color 3 -00001 99 -7", {-1, 99, -7}},
+    };
+    for (const Case& c : cases) {
+        ReadOutcome outcome = read(with_line(script(1), 4, c.line));
+        ASSERT_TRUE(outcome.good) << c.line << ": " << outcome.fault.what;
+        const auto colour = outcome.blocks[0].palette.colour(3);
+        EXPECT_EQ((std::array<std::int16_t, 3>{colour[0], colour[1], colour[2]}), c.colour)
+            << c.line;
+    }
+}
+
 struct FaultCase {
     const char* name;
     std::string text;
@@ -174,6 +196,16 @@ TEST(ScriptReader, NamesTheLineAndTheFault) {
          "green component \"2.5\" is not a whole number"},
         {"outside 16 bits", with_line(one, 4, "set color 3 1 2 40000"), 4,
          "blue component 40000 is outside -32768 to 32767"},
+        {"just past 16 bits", with_line(one, 4, "set color 3 32768 2 3"), 4,
+         "red component 32768 is outside -32768 to 32767"},
+        {"just below 16 bits", with_line(one, 4, "set color 3 1 -32769 3"), 4,
+         "green component -32769 is outside -32768 to 32767"},
+        {"a minus alone", with_line(one, 4, "set color 3 - 2 3"), 4,
+         "red component \"-\" is not a whole number"},
+        {"a plus sign", with_line(one, 4, "set color 3 +1 2 3"), 4,
+         "red component \"+1\" is not a whole number"},
+        {"a tab after the blue", with_line(one, 4, "set color 3 1 2 3\t"), 4,
+         "blue component \"3\\x09\" is not a whole number"},
         {"two blanks", with_line(one, 4, "set color 3  1 2 3"), 4,
          "two blanks before the red component"},
         {"text after the blue", with_line(one, 4, "set color 3 1 2 3 4"), 4,
@@ -539,6 +571,38 @@ TEST(Preview, WritesTheSameBytesInEachOutputMode) {
         ASSERT_EQ(testing_support::run_preview({"fade.txt"}, c.io), 0) << c.name;
         EXPECT_EQ(c.io.output, c.bytes) << c.name;
     }
+}
+
+// Lines taken as views into the read buffer are the lines a copy takes,
+// wherever they fall against the buffer's edges: lines that cross it, lines
+// cut at the kept length, empty lines, and a last line without a line end.
+TEST(ShownLineFile, GivesTheSameLinesAsViewsAsItCopies) {
+    constexpr std::size_t keep = 100;
+    std::string text;
+    for (std::size_t i = 0; text.size() < 300000; ++i)
+        text += std::string(i % 251, static_cast<char>('a' + i % 26)) + "\n";
+    text += std::string(70000, 'z') + "\n" + "last";
+    char name[] = "/tmp/tarnvel-lines-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+    platform::LineFile copied, viewed;
+    ASSERT_TRUE(copied.open(name));
+    ASSERT_TRUE(viewed.open(name));
+    std::string copy, space, last;
+    std::string_view view;
+    std::size_t lines = 0;
+    for (;; ++lines) {
+        const platform::LineRead want = copied.next_line(copy, keep);
+        ASSERT_EQ(viewed.next_line_view(view, space, keep), want) << "line " << lines;
+        if (want != platform::LineRead::line) break;
+        ASSERT_EQ(view, copy) << "line " << lines;
+        last = copy;
+    }
+    ::unlink(name);
+    EXPECT_GT(lines, 3000u);
+    EXPECT_EQ(last, "last");
 }
 
 // Standard input that was partly read before the program started (a file

@@ -79,6 +79,22 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
         {"Alacritty TOML: a letter in a colour's string, shown as it is",
          "[colors.normal]\nblack = \"\xe3\x81\x82\"\n", PaletteFormat::alacritty_toml,
          R"(pal:2: colors.normal.black: "\xe3\x81\x82" is not a colour: give #rrggbb)"},
+        {"Alacritty TOML: a letter of the second or third range toml++ cannot class",
+         "[colors.normal]\nblack = \"#000000\" \xe2\xb2\x8e\nred = \"#aa0000\" \xef\xbb\x82\n",
+         PaletteFormat::alacritty_toml,
+         "pal:2: Error while parsing key-value pair: expected a comment or whitespace, saw "
+         "'\xef\xbf\xbd' (column 19)"},
+        {"Alacritty TOML: a letter toml++ cannot class where a key begins",
+         "[colors.normal]\xef\xbb\x82"
+         "cockrs.normal\n",
+         PaletteFormat::alacritty_toml,
+         "pal:1: Error while parsing table header: expected a comment or whitespace, saw "
+         "'\xef\xbf\xbd' (column 16)"},
+        {"Alacritty TOML: the first letters of the second and third ranges, U+2C5E and U+FB26",
+         "[colors.normal]\nblack = \"#000000\" \xe2\xb1\x9e\nred = \"#aa0000\" \xef\xac\xa6\n",
+         PaletteFormat::alacritty_toml,
+         "pal:2: Error while parsing key-value pair: expected a comment or whitespace, saw "
+         "'\xef\xbf\xbd' (column 19)"},
         {"Alacritty TOML: a number for a colour", "[colors.normal]\nblack = 0\n",
          PaletteFormat::alacritty_toml,
          "pal:2: colors.normal.black: not a text such as \"#rrggbb\""},

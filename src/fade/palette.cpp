@@ -127,10 +127,6 @@ std::array<services::Rgb, k_colour_count> shown_colours(const Palette& palette) 
     return colours;
 }
 
-bool in_range(std::int16_t component) {
-    return component >= 0 && component <= 63;
-}
-
 std::uint8_t eight_bit(std::int16_t component) {
     return base::eight_bit_of_six_bit(component);
 }

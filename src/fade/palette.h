@@ -53,7 +53,10 @@ SourcePalette source_of_bytes(std::string_view bytes);
 // A component as the 8-bit value it shows as: scaled by 255/63 and rounded,
 // clamped to 0-63 first.
 std::uint8_t eight_bit(std::int16_t component);
-bool in_range(std::int16_t component);  // 0 to 63
+// 0 to 63; in the header, as the preview asks it of every component it shows.
+inline bool in_range(std::int16_t component) {
+    return component >= 0 && component <= 63;
+}
 // The 16 colours as they show, each component as eight_bit gives it.
 std::array<services::Rgb, k_colour_count> shown_colours(const Palette& palette);
 // A value of 0 to `most` (255 for 8 bits, 15, 4095 or 65535 for other widths)

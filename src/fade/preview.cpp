@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "fade/palette.h"
 #include "fade/script_format.h"
@@ -20,13 +21,13 @@ constexpr std::int64_t k_other_lines = 3;
 // Streamed output goes out in batches of this size, at row ends.
 constexpr std::size_t k_batch = 1 << 16;
 
-void append_number(std::string& out, std::uint8_t value) {
-    std::array<char, 3> digits;
-    out.append(digits.data(), std::to_chars(digits.data(), digits.data() + 3, value).ptr);
+bool has_clamped_component(const ScriptBlock& block) {
+    return !std::all_of(block.palette.components.begin(), block.palette.components.end(),
+                        [](std::int16_t component) { return in_range(component); });
 }
 
-bool has_clamped_component(const ScriptBlock& block) {
-    return !std::all_of(block.palette.components.begin(), block.palette.components.end(), in_range);
+std::string step_label(std::int64_t step) {
+    return step == 0 ? std::string("final") : number_text(step);
 }
 
 // What the first pass learns, and the layout needs.
@@ -94,26 +95,6 @@ Layout choose_layout(const services::OutputFacts& facts, const ScriptSummary& su
     return laid_out_with(2, false, std::clamp((facts.columns - fixed) / 2, 1, 16));
 }
 
-// A row of the preview as data: what it shows, not how a terminal is told.
-struct PreviewRow {
-    std::string step_label;
-    bool marked = false;  // a component lies outside 0-63
-    std::array<services::Rgb, 16> colours{};
-    std::string wait_text;
-};
-
-PreviewRow preview_row(const ScriptBlock& block) {
-    PreviewRow row;
-    row.step_label = block.step == 0 ? std::string("final") : number_text(block.step);
-    row.marked = has_clamped_component(block);
-    for (std::size_t c = 0; c < row.colours.size(); ++c) {
-        const auto colour = block.palette.colour(static_cast<int>(c));
-        row.colours[c] = {eight_bit(colour[0]), eight_bit(colour[1]), eight_bit(colour[2])};
-    }
-    row.wait_text = block.wait_text;
-    return row;
-}
-
 // The wait text as the PC showed it, cut to `width` cells.
 std::string wait_glyphs(std::string_view text, std::size_t width) {
     bool cut = text.size() > width;
@@ -121,15 +102,15 @@ std::string wait_glyphs(std::string_view text, std::size_t width) {
     return cut ? out + "\u2026" : out;
 }
 
-void append_terminal_row(std::string& out, const Layout& layout, const PreviewRow& row) {
-    out += padded_left(row.step_label, layout.step_width);
-    out += row.marked ? " ! " : "   ";
-    out +=
-        services::swatches(std::span(row.colours).first(static_cast<std::size_t>(layout.colours)),
-                           layout.swatch_width, layout.gaps, layout.direct_colour);
-    if (layout.wait_width > 0 && !row.wait_text.empty()) {
+void append_terminal_row(std::string& out, const Layout& layout, const ScriptBlock& block) {
+    out += padded_left(step_label(block.step), layout.step_width);
+    out += has_clamped_component(block) ? " ! " : "   ";
+    const std::array<services::Rgb, k_colour_count> colours = shown_colours(block.palette);
+    out += services::swatches(std::span(colours).first(static_cast<std::size_t>(layout.colours)),
+                              layout.swatch_width, layout.gaps, layout.direct_colour);
+    if (layout.wait_width > 0 && !block.wait_text.empty()) {
         out += ' ';
-        out += wait_glyphs(row.wait_text, static_cast<std::size_t>(layout.wait_width));
+        out += wait_glyphs(block.wait_text, static_cast<std::size_t>(layout.wait_width));
     }
     out += '\n';
 }
@@ -185,20 +166,71 @@ std::string table_heading() {
     return out + "\twait\n";
 }
 
-void append_table_row(std::string& out, const PreviewRow& row) {
-    out += row.step_label;
-    out += row.marked ? "\tclamped" : "\t";
-    for (const services::Rgb& colour : row.colours) {
-        // Appended piece by piece: a long table is most of the preview's time.
-        out += '\t';
-        append_number(out, colour.red);
-        out += ',';
-        append_number(out, colour.green);
-        out += ',';
-        append_number(out, colour.blue);
+// The decimal spelling of each 8-bit value, padded to three characters so
+// that one fixed copy places any of them.
+struct Decimal {
+    std::array<char, 3> digits{};
+    std::uint8_t length = 0;
+};
+
+constexpr std::array<Decimal, 256> k_decimals = [] {
+    std::array<Decimal, 256> table{};
+    for (int value = 0; value < 256; ++value) {
+        Decimal& decimal = table[static_cast<std::size_t>(value)];
+        if (value >= 100) decimal.digits[decimal.length++] = static_cast<char>('0' + value / 100);
+        if (value >= 10)
+            decimal.digits[decimal.length++] = static_cast<char>('0' + value / 10 % 10);
+        decimal.digits[decimal.length++] = static_cast<char>('0' + value % 10);
     }
-    out += '\t';
-    out += row.wait_text;
+    return table;
+}();
+
+// The spelling of each 0-63 component's 8-bit value, made once from
+// eight_bit, so a row asks it only of a component outside 0-63.
+const std::array<Decimal, 64>& shown_decimals() {
+    static const std::array<Decimal, 64> table = [] {
+        std::array<Decimal, 64> shown{};
+        for (std::size_t c = 0; c < shown.size(); ++c)
+            shown[c] = k_decimals[eight_bit(static_cast<std::int16_t>(c))];
+        return shown;
+    }();
+    return table;
+}
+
+char* put_component(char* at, std::int16_t component, const std::array<Decimal, 64>& shown) {
+    const Decimal& decimal = in_range(component) ? shown[static_cast<std::size_t>(component)]
+                                                 : k_decimals[eight_bit(component)];
+    std::memcpy(at, decimal.digits.data(), decimal.digits.size());
+    return at + decimal.length;
+}
+
+// A table row before its wait text: the step, the mark, 16 colours of at
+// most "\t255,255,255", and the tab before the wait text. A three-byte copy
+// of a shorter number never reaches past where the longest row's ends.
+constexpr std::size_t k_table_row_most = 20 + 8 + k_colour_count * 12 + 1;
+
+// Laid out in a row of its own and appended once: a long table is most of
+// the preview's time.
+void append_table_row(std::string& out, const ScriptBlock& block) {
+    std::array<char, k_table_row_most> row;
+    char* const end = row.data() + row.size();
+    const std::string_view mark = has_clamped_component(block) ? "\tclamped" : "\t";
+    char* at = block.step == 0 ? std::copy_n("final", 5, row.data())
+                               : std::to_chars(row.data(), end, block.step).ptr;
+    at = std::copy(mark.begin(), mark.end(), at);
+    const std::array<Decimal, 64>& shown = shown_decimals();
+    for (int c = 0; c < k_colour_count; ++c) {
+        const auto colour = block.palette.colour(c);
+        *at++ = '\t';
+        at = put_component(at, colour[0], shown);
+        *at++ = ',';
+        at = put_component(at, colour[1], shown);
+        *at++ = ',';
+        at = put_component(at, colour[2], shown);
+    }
+    *at++ = '\t';
+    out.append(row.data(), at);
+    out += block.wait_text;
     out += '\n';
 }
 
@@ -284,9 +316,9 @@ Outcome draw_rows(ModeContext& context, const Plan& plan, const ScriptSummary& s
             ++next_row;
         }
         if (plan.facts.terminal)
-            append_terminal_row(output.text(), plan.layout, preview_row(block));
+            append_terminal_row(output.text(), plan.layout, block);
         else
-            append_table_row(output.text(), preview_row(block));
+            append_table_row(output.text(), block);
         output.row_done();
         return std::string();
     });

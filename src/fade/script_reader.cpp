@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "fade/script_format.h"
@@ -16,8 +17,12 @@ namespace {
 
 // Whether a line is the keyword alone or the keyword and a blank; the text
 // after the blank in `rest`.
-bool starts_with_keyword(std::string_view line, std::string_view keyword, std::string_view& rest) {
-    if (!line.starts_with(keyword) || (line.size() > keyword.size() && line[keyword.size()] != ' '))
+inline bool starts_with_keyword(std::string_view line, std::string_view keyword,
+                                std::string_view& rest) {
+    // Compared byte by byte: a call to compare the keyword's few bytes costs
+    // as much as reading the rest of a colour line.
+    if (line.size() < keyword.size() || !std::equal(keyword.begin(), keyword.end(), line.begin()) ||
+        (line.size() > keyword.size() && line[keyword.size()] != ' '))
         return false;
     rest = line.substr(std::min(line.size(), keyword.size() + 1));
     return true;
@@ -39,21 +44,50 @@ std::int64_t longest_script(std::size_t wait) {
 // The dialogue's longest wait text; a longer one raises the bound to match.
 constexpr std::size_t k_dialogue_wait = 255;
 
+// A colour line's four numbers as the writer spells them: each a minus or
+// none and one to five digits, within -32768 to 32767, one blank apart and
+// nothing after them, with the colour number 0 to 15. The common line, read
+// from a copy ended by a NUL, which no digit or blank matches, without
+// building a message; any other spelling is left to the reader that names
+// the fault.
+bool plain_colour_fields(std::string_view fields, std::array<int, 4>& values) {
+    std::array<char, 32> text{};
+    if (fields.size() >= text.size()) return false;
+    std::memcpy(text.data(), fields.data(), fields.size());
+    const char* at = text.data();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0 && *at++ != ' ') return false;
+        const bool negative = *at == '-';
+        if (negative) ++at;
+        const char* const first = at;
+        unsigned magnitude = 0;  // wraps on a long run of digits, which is refused
+        for (unsigned digit; (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at)
+            magnitude = magnitude * 10 + digit;
+        if (at == first || at - first > 5 || magnitude > (negative ? 32768u : 32767u)) return false;
+        values[i] = negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
+    }
+    return at == text.data() + fields.size() && values[0] >= 0 && values[0] <= 15;
+}
+
 }  // namespace
 
 Outcome read_script(services::FileRoad& file, std::string_view name, ScriptReader& reader,
                     const std::function<bool()>& stop) {
-    std::string line;
+    std::string space;
+    std::string_view line;
     std::int64_t bytes = 0;
     std::size_t longest_wait = k_dialogue_wait;
+    std::int64_t most_bytes = longest_script(longest_wait);
     for (;;) {
-        const services::LineRead got = file.next_line(line, k_line_keep);
+        const services::LineRead got = file.next_line_view(line, space, k_line_keep);
         if (got == services::LineRead::failed) return file_fault(name, file.fault());
         bytes += static_cast<std::int64_t>(line.size()) + 1;
         // The whole line stands for its wait text: the bound errs on the long side.
-        if (line.starts_with(k_wait_keyword)) longest_wait = std::max(longest_wait, line.size());
-        if (bytes > longest_script(longest_wait))
-            return content_fault(name, 0, "longer than any fade script");
+        if (line.size() > longest_wait && line.starts_with(k_wait_keyword)) {
+            longest_wait = line.size();
+            most_bytes = longest_script(longest_wait);
+        }
+        if (bytes > most_bytes) return content_fault(name, 0, "longer than any fade script");
         if (got == services::LineRead::end ? !reader.finish() : !reader.take_line(line))
             return content_fault(name, reader.fault().line, reader.fault().what);
         // With the final block still to come.
@@ -106,9 +140,22 @@ bool ScriptReader::take_line(std::string_view line) {
 }
 
 bool ScriptReader::take_colour_line(std::string_view fields) {
+    std::array<int, 4> values{};
+    if (!plain_colour_fields(fields, values) && !colour_fields(fields, values)) return false;
+    if (colours_in_block_ == 16)
+        return fail("a 17th colour line: a block has one line for each colour 0-15");
+    if (values[0] != colours_in_block_)
+        return fail("colour " + number_text(values[0]) + " where colour " +
+                    number_text(colours_in_block_) + " comes next");
+    const auto colour = block_.palette.colour(values[0]);
+    for (std::size_t k = 0; k < 3; ++k) colour[k] = static_cast<std::int16_t>(values[k + 1]);
+    ++colours_in_block_;
+    return true;
+}
+
+bool ScriptReader::colour_fields(std::string_view fields, std::array<int, 4>& values) {
     constexpr std::array<std::string_view, 4> names{"colour number", "red component",
                                                     "green component", "blue component"};
-    std::array<int, 4> values{};
     std::size_t at = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string name(names[i]);
@@ -132,14 +179,6 @@ bool ScriptReader::take_colour_line(std::string_view fields) {
     }
     if (at != fields.size())
         return fail("text after the blue component: " + quoted(fields.substr(at)));
-    if (colours_in_block_ == 16)
-        return fail("a 17th colour line: a block has one line for each colour 0-15");
-    if (values[0] != colours_in_block_)
-        return fail("colour " + number_text(values[0]) + " where colour " +
-                    number_text(colours_in_block_) + " comes next");
-    const auto colour = block_.palette.colour(static_cast<int>(values[0]));
-    for (std::size_t k = 0; k < 3; ++k) colour[k] = static_cast<std::int16_t>(values[k + 1]);
-    ++colours_in_block_;
     return true;
 }
 

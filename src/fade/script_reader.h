@@ -2,6 +2,7 @@
 // The reader of fade scripts: it checks a script line by line, as the player
 // would take it, and hands on each block once it is whole; and the one read
 // of a script from the road that every mode that reads a script takes.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,8 @@ class ScriptReader {
 
   private:
     bool take_colour_line(std::string_view fields);
+    // The numbers of a colour line of any spelling, or the fault named.
+    bool colour_fields(std::string_view fields, std::array<int, 4>& values);
     bool take_wait_line(std::string_view text);
     bool fail(std::string what);
 

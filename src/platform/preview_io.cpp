@@ -116,6 +116,7 @@ bool LineFile::open_standard_input() {
 }
 
 bool LineFile::start() {
+    buffer_.resize(65536);
     origin_ = ::lseek(fd_, 0, SEEK_CUR);
     if (origin_ < 0) {
         origin_ = 0;
@@ -177,6 +178,24 @@ LineRead LineFile::next_line(std::string& line, std::size_t keep) {
             return LineRead::line;
         }
     }
+}
+
+LineRead LineFile::next_line_view(std::string_view& line, std::string& space, std::size_t keep) {
+    const char* from = buffer_.data() + begin_;
+    const std::size_t available = end_ - begin_;
+    const void* found =
+        available == 0 ? nullptr : std::memchr(from, '\n', std::min(available, keep + 1));
+    if (found != nullptr || available > keep) {
+        const std::size_t length =
+            found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - from)
+                             : keep;
+        line = {from, length};
+        begin_ += length + (found != nullptr ? 1 : 0);
+        return LineRead::line;
+    }
+    const LineRead got = next_line(space, keep);
+    line = space;
+    return got;
 }
 
 bool LineFile::read_bytes(std::string& bytes, std::size_t most) {

@@ -66,6 +66,9 @@ class LineFile {
     // back cut to that length and the rest of it as the next line, so a file
     // without line ends (/dev/zero) costs no more memory or time than that.
     LineRead next_line(std::string& line, std::size_t keep);
+    // The same, as a view into the buffer where the line lies whole in it,
+    // else gathered in `space`; good until the next read.
+    LineRead next_line_view(std::string_view& line, std::string& space, std::size_t keep);
     // Up to `most` bytes from where the reading stands; fewer at the end.
     bool read_bytes(std::string& bytes, std::size_t most);
     // Back to where the file stood when it was opened, for a second pass.
@@ -86,7 +89,7 @@ class LineFile {
     off_t origin_ = 0;
     std::FILE* spool_ = nullptr;  // the copy of a file that cannot seek
     bool spooling_ = false;
-    std::vector<char> buffer_ = std::vector<char>(65536);
+    std::vector<char> buffer_;  // made at the first open: most runs read no file by it
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool at_end_ = false;

@@ -44,13 +44,14 @@ struct OpenFile {
     std::string replaces;
 };
 
-// Every number's state lives here from the start, so opening a file never
-// needs memory.
-std::array<OpenFile, k_highest_file_number + 1> files;
+// Every number's state lives here, so opening a file never needs memory;
+// made at the first open, so a run that opens no numbered file never
+// touches its pages (a sixth of the program's start-up floor).
+std::optional<std::array<OpenFile, k_highest_file_number + 1>> files;
 
 OpenFile* open_file(int number) {
-    if (number < 1 || number > k_highest_file_number) return nullptr;
-    OpenFile& file = files[static_cast<std::size_t>(number)];
+    if (number < 1 || number > k_highest_file_number || !files) return nullptr;
+    OpenFile& file = (*files)[static_cast<std::size_t>(number)];
     return file.kind == FileKind::free ? nullptr : &file;
 }
 
@@ -384,7 +385,8 @@ void bind(int number, int handle, FileKind kind, ResolvedName& name, int record_
         fail(refusal, Call::transfer, where);
     }
 
-    OpenFile& file = files[static_cast<std::size_t>(number)];
+    if (!files) files.emplace();
+    OpenFile& file = (*files)[static_cast<std::size_t>(number)];
     file.kind = kind;
     file.handle = handle;
     file.character_device = info.character_device;
@@ -769,7 +771,7 @@ void open_replacing_output(std::string_view name, int file_number, CallSite wher
     ResolvedName temporary;
     temporary.path = made.temporary;
     bind(file_number, static_cast<int>(created.value), FileKind::text_output, temporary, 0, where);
-    OpenFile& file = files[static_cast<std::size_t>(file_number)];
+    OpenFile& file = (*files)[static_cast<std::size_t>(file_number)];
     file.replaces = made.target;
     file.cut_pending = false;
 }
@@ -783,7 +785,7 @@ void open_standard_output(int file_number, CallSite where) {
     if (!opened.ok()) fail(opened.error, Call::transfer, where);
     ResolvedName name;
     bind(file_number, static_cast<int>(opened.value), FileKind::text_output, name, 0, where);
-    files[static_cast<std::size_t>(file_number)].cut_pending = false;
+    (*files)[static_cast<std::size_t>(file_number)].cut_pending = false;
 }
 
 void write_text_line(int file_number, std::string_view text, CallSite where) {

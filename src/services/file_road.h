@@ -34,6 +34,13 @@ class FileRoad {
     // The next line, without its LF; one longer than `keep` bytes comes back
     // cut to that length and the rest of it as the next line.
     virtual LineRead next_line(std::string& line, std::size_t keep) = 0;
+    // The same line as a view, good until the next read: where the road
+    // holds the line whole it is not copied, else it is gathered in `space`.
+    virtual LineRead next_line_view(std::string_view& line, std::string& space, std::size_t keep) {
+        const LineRead got = next_line(space, keep);
+        line = space;
+        return got;
+    }
     // Up to `most` bytes from where the reading stands; fewer at the end.
     virtual bool read_bytes(std::string& bytes, std::size_t most) = 0;
     // Back to the first line, for a second pass.

@@ -22,7 +22,16 @@ bool RealFileRoad::open(std::string_view name) {
 }
 
 LineRead RealFileRoad::next_line(std::string& line, std::size_t keep) {
-    switch (file_.next_line(line, keep)) {
+    return taken(file_.next_line(line, keep));
+}
+
+LineRead RealFileRoad::next_line_view(std::string_view& line, std::string& space,
+                                      std::size_t keep) {
+    return taken(file_.next_line_view(line, space, keep));
+}
+
+LineRead RealFileRoad::taken(platform::LineRead got) {
+    switch (got) {
         case platform::LineRead::line:
             return LineRead::line;
         case platform::LineRead::end:

@@ -9,6 +9,7 @@ class RealFileRoad final : public FileRoad {
   public:
     bool open(std::string_view name) override;
     LineRead next_line(std::string& line, std::size_t keep) override;
+    LineRead next_line_view(std::string_view& line, std::string& space, std::size_t keep) override;
     bool read_bytes(std::string& bytes, std::size_t most) override;
     bool rewind() override;
     bool input_kept() const override { return file_.kept(); }
@@ -16,6 +17,7 @@ class RealFileRoad final : public FileRoad {
 
   private:
     bool failed();
+    LineRead taken(platform::LineRead got);
 
     platform::LineFile file_;
     FileFault fault_;
