@@ -200,16 +200,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (!named.fault || named.fault->kind != fade::FaultKind::one_palette))
         std::abort();
 
-    // A 48-byte file of 0-63 values is the palette file, whatever it spells:
-    // the line ends that make a text that long or longer change what it is;
-    // so may they make it a binary format's size (swatches cut short, not
-    // a colour table's 768 bytes).
+    // A 48-byte file of 0-63 values is the palette file, whatever it spells,
+    // and a binary format is told by its bytes and its size: the line ends
+    // that make a text one of those change what it is.
     const std::string crlf = with_cr_lf(bytes);
-    const fade::PaletteReading crlf_reading = fade::read_palette(crlf, {.name = k_name});
     if (!is_binary(reading.format) && !is_parsed(reading.format) && !bytes.starts_with("RIFF") &&
-        !palette_file_sized(crlf) && !is_binary(crlf_reading.format) &&
-        !same(reading, crlf_reading))
-        std::abort();
+        !palette_file_sized(crlf)) {
+        const fade::PaletteReading again = fade::read_palette(crlf, {.name = k_name});
+        if (!is_binary(again.format) && !same(reading, again)) std::abort();
+    }
     reads_back(reading);
     return 0;
 }

@@ -480,6 +480,141 @@ TEST_F(PaletteFormatsRun, PaletteOutRefusesTheFileItReadsAndTakesTheDialoguesFil
     }
 }
 
+// `piece` `times` times over, `between` between each two.
+std::string repeated(std::string_view piece, std::size_t times, std::string_view between = "") {
+    std::string out;
+    for (std::size_t n = 0; n < times; ++n) {
+        if (n > 0) out += between;
+        out += piece;
+    }
+    return out;
+}
+
+// A binary property list of `levels` arrays, each referring `refs` times to
+// the next, the last to an integer: refs^levels objects once copied.
+std::string binary_plist_chain(int levels, int refs) {
+    const auto big_endian = [](std::size_t value, int width) {
+        std::string bytes;
+        for (int n = width; n-- > 0;) bytes += static_cast<char>(value >> (8 * n) & 255);
+        return bytes;
+    };
+    std::string objects;
+    std::vector<std::size_t> offsets;
+    for (int level = 0; level <= levels; ++level) {
+        offsets.push_back(8 + objects.size());
+        if (level == levels) {
+            objects += "\x10\x01";
+            continue;
+        }
+        objects += static_cast<char>(0xA0 | refs);
+        for (int r = 0; r < refs; ++r)
+            objects += big_endian(static_cast<std::size_t>(level + 1), 2);
+    }
+    std::string table;
+    for (const std::size_t offset : offsets) table += big_endian(offset, 4);
+    // Offsets of 4 bytes, references of 2; the counts, the top object (0)
+    // and where the table is, in 8 bytes each.
+    const std::string trailer = std::string(6, '\0') + "\x04\x02" + big_endian(offsets.size(), 8) +
+                                big_endian(0, 8) + big_endian(8 + objects.size(), 8);
+    return "bplist00" + objects + table + trailer;
+}
+
+// Files made to break a parser: numbers too large to hold, keys and nesting
+// deep enough to overflow its stack, letters it cannot classify, a header
+// its assertion refuses, an alias bomb. Each ends of itself (the runner's
+// limit is generous) with its line and 65 behind arguments, the dialogue's
+// 54 there, and no file is written.
+TEST_F(PaletteFormatsRun, AHostileThemeIsStatusSixtyFiveWithItsLineForEveryReader) {
+    const std::string toml_head = "[colors.normal]\nblack = \"#000000\"\n";
+    const std::string not_classified =
+        "Error while parsing root table: expected keys, tables, whitespace or comments, saw "
+        "'\xef\xbf\xbd' (column 1)\n";
+    std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x]\n";
+    for (int n = 1; n <= 30; ++n)
+        bomb += "b" + std::to_string(n) + ": &b" + std::to_string(n) + " [" +
+                repeated(n == 1 ? "*a" : "*b" + std::to_string(n - 1), 9, ", ") + "]\n";
+    const std::vector<Broken> cases{
+        {"a JSON number past any double", "wt.json",
+         R"({"name":"X","black":1e400,"brightWhite":"#ffffff"})",
+         "tarnvel: wt.json:1: black: \"1e400\" is not a colour: give #rrggbb\n"},
+        {"a JSON number past any negative double", "wt.json",
+         "{\"name\":\"X\",\n\"black\":-1e999,\"brightWhite\":\"#ffffff\"}",
+         "tarnvel: wt.json:2: black: \"-1e999\" is not a colour: give #rrggbb\n"},
+        {"a JSON integer of 100,000 digits, cut short", "wt.json",
+         "{\"name\":\"X\",\n\n\"red\":" + std::string(100000, '9') +
+             ",\"brightWhite\":\"#ffffff\"}",
+         "tarnvel: wt.json:3: red: \"" + std::string(32, '9') +
+             "...\" is not a colour: give #rrggbb\n"},
+        {"a YAML number of 100,000 digits, cut short", "gogh.yml",
+         "color_01: " + std::string(100000, '9') + "\n",
+         "tarnvel: gogh.yml:1: color_01: \"" + std::string(32, '9') +
+             "...\" is not a colour: give #rrggbb\n"},
+        {"a TOML key of 300,000 parts", "deep.toml",
+         toml_head + repeated("a", 300000, ".") + " = \"#000000\"\n",
+         "tarnvel: deep.toml:3: a dotted key of more than 16 parts\n"},
+        {"a TOML table header of 300,000 parts", "deep.toml",
+         toml_head + "[" + repeated("a", 300000, ".") + "]\n",
+         "tarnvel: deep.toml:3: a table header of more than 16 parts\n"},
+        {"a letter of U+2C5E-U+2FFF outside a string", "letter.toml",
+         "[colors.normal]\n\xe2\xb1\x9e = 1\n", "tarnvel: letter.toml:2: " + not_classified},
+        {"a letter of U+3001-U+3057 outside a string", "letter.toml",
+         "[colors.normal]\n\xe3\x81\x82 = 1\n", "tarnvel: letter.toml:2: " + not_classified},
+        {"a letter of U+FB26-U+FEFE outside a string", "letter.toml",
+         "[colors.normal]\n\xef\xbb\xbe = 1\n", "tarnvel: letter.toml:2: " + not_classified},
+        {"a letter after a line-ending backslash", "letter.toml",
+         "[colors.normal]\nblack = \"\"\"\\\n   \xe3\x81\x82\"\"\"\n",
+         "tarnvel: letter.toml:2: colors.normal.black: \"\\xef\\xbf\\xbd\" is not a colour: give "
+         "#rrggbb\n"},
+        {"a TOML table header without a key", "at.toml", toml_head + "[@]\n",
+         "tarnvel: at.toml:3: a table header without a key\n"},
+        {"a TOML array's brace where its value should be", "wt.toml",
+         "[colors]\nansi = [\"#000000\", # black\n  }]\n",
+         "tarnvel: wt.toml:3: a '}' where the array's value should be\n"},
+        {"a binary plist of 14^20 objects as copied", "bomb.itermcolors",
+         binary_plist_chain(20, 14),
+         "tarnvel: bomb.itermcolors: a property list of more than 100000 objects\n"},
+        {"a binary plist nested 60,000 deep", "deep.itermcolors", binary_plist_chain(60000, 1),
+         "tarnvel: deep.itermcolors: a property list nested more than 32 deep\n"},
+        {"TOML nested past the parser's limit", "deep.toml",
+         "[colors.normal]\nblack = " + std::string(100000, '[') + std::string(100000, ']') + "\n",
+         "tarnvel: deep.toml:2: Error while parsing value: exceeded maximum nested value depth of "
+         "256 (TOML_MAX_NESTED_VALUES) (column 265)\n"},
+        {"a YAML alias bomb", "bomb.yaml", bomb + "base00: *b30\n",
+         "tarnvel: bomb.yaml:32: base00 has no colour (in YAML a # begins a comment: quote the "
+         "colour)\n"},
+        {"YAML nested 100,000 deep", "deep.yaml",
+         "base00: " + std::string(100000, '[') + std::string(100000, ']') + "\n",
+         "tarnvel: deep.yaml:1: collections nested too deeply to read\n"},
+        {"JSON nested 500,000 deep", "wt.json",
+         "{\"name\":\"X\",\"brightWhite\":\"#ffffff\",\n\"black\": " + std::string(500000, '[') +
+             std::string(500000, ']') + "}\n",
+         "tarnvel: wt.json: scheme \"X\", black: not a text such as \"#rrggbb\"\n"},
+        {"a plist nested 60,000 deep", "deep.itermcolors",
+         "<?xml version=\"1.0\"?>\n<plist>\n<dict>\n<key>Ansi 0 Color</key>\n" +
+             repeated("<dict>", 60000) + "\n</plist>\n",
+         "tarnvel: deep.itermcolors:6: Start-end tags mismatch\n"},
+    };
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ff::write_file(c.name, c.bytes);
+        for (const std::vector<std::string>& reader : std::vector<std::vector<std::string>>{
+                 {"--palette", c.name},
+                 {"--from", c.name, "--white", "--steps", "3", "--wait", "1", "--out", "fade.txt"},
+             }) {
+            SCOPED_TRACE(reader.front());
+            const Ran ran = run(reader);
+            EXPECT_EQ(ran.status, 65);
+            EXPECT_EQ(ran.out, "");
+            EXPECT_EQ(ran.err, c.line);
+        }
+        const Ran typed = dialogue(c.name);
+        EXPECT_EQ(typed.status, 54) << "the dialogue's Bad file mode";
+        EXPECT_EQ(typed.err, c.line);
+        fs::remove(c.name);
+        EXPECT_EQ(ff::entries(dir.path()), std::vector<std::string>{}) << "nothing written";
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "fade/palette_formats.h"
 #include "fade/palette_writers.h"
+#include "fade/parser_guard.h"
 #include "palette_fixtures.h"
 #include "theme_fixtures.h"
 
@@ -75,6 +76,9 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
          "[colors.normal]\nblack = \"#000000\" \xc3\xa9\n", PaletteFormat::alacritty_toml,
          "pal:2: Error while parsing key-value pair: expected a comment or whitespace, saw "
          "'\xef\xbf\xbd' (column 19)"},
+        {"Alacritty TOML: a letter in a colour's string, shown as it is",
+         "[colors.normal]\nblack = \"\xe3\x81\x82\"\n", PaletteFormat::alacritty_toml,
+         R"(pal:2: colors.normal.black: "\xe3\x81\x82" is not a colour: give #rrggbb)"},
         {"Alacritty TOML: a letter of the second or third range toml++ cannot class",
          "[colors.normal]\nblack = \"#000000\" \xe2\xb2\x8e\nred = \"#aa0000\" \xef\xbb\x82\n",
          PaletteFormat::alacritty_toml,
@@ -130,7 +134,7 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
          PaletteFormat::iterm2, "pal:4: \"abc\" is not a number"},
         {"Windows Terminal: a number past what a double holds",
          "{\"schemes\": [{\"name\": 1e999, \"black\": \"#000000\"}]}",
-         PaletteFormat::windows_terminal, "pal: number overflow parsing '1e999'"},
+         PaletteFormat::windows_terminal, "pal:1: name: \"1e999\" is not a colour: give #rrggbb"},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,6 +144,45 @@ TEST(ThemeFormats, ABrokenThemeIsAFaultAtItsLineOrTheParsersPosition) {
         EXPECT_EQ(reading.message, c.message);
         EXPECT_EQ(reading.palette.components, fade::Palette{}.components);
     }
+}
+
+// What toml++ is handed differs from the file only where toml++ would fail
+// on it, so letters it cannot classify in comments and strings, keys of the
+// most parts and arrays over lines read as they are.
+TEST(ThemeFormats, TomlReadsLettersInStringsAndCommentsAndKeysOfSixteenParts) {
+    const fade::PaletteReading reading = read(R"(# あ ⱞ ﻾
+[colors.normal]
+black = "#000000" # あ
+"あ" = 'ⱞ'
+note = """﻾
+あ \\あ \"あ"""" # """
+quoted = '''あ'''
+list = [ # あ
+  1.5, { a.b = 'あ' }, "ⱞ",
+]
+a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p = 1
+[colors.bright]
+white = "#ffffff"
+)");
+    ASSERT_FALSE(reading.fault) << reading.message;
+    EXPECT_EQ(reading.format, PaletteFormat::alacritty_toml);
+    std::string colours;
+    for (int c = 0; c < 15; ++c) colours += "000000 ";
+    EXPECT_EQ(fade::palette_file_bytes(reading.palette), palette_file_of(colours + "ffffff"));
+}
+
+// The deepest tree the limits let toml++ build: a key of the most parts at
+// each of its 256 levels of nesting, which it walks by recursion.
+TEST(ThemeFormats, TheDeepestTomlTheLimitsAllowReads) {
+    std::string key = "a";
+    for (std::size_t part = 1; part < fade::format_reading::k_most_key_parts; ++part) key += ".a";
+    std::string deep = "[colors.normal]\n" + key + " = ";
+    for (int level = 1; level < 256; ++level) deep += "{" + key + " = ";
+    deep += "1" + std::string(255, '}') + "\nblack = \"#000000\"\nwhite = \"#aaaaaa\"\n";
+    const fade::PaletteReading reading = read(deep);
+    ASSERT_FALSE(reading.fault) << reading.message;
+    EXPECT_EQ(fade::palette_file_bytes(reading.palette),
+              palette_file_of("000000 000000 000000 000000 000000 000000 000000 aaaaaa"));
 }
 
 // settings.json: comments, other settings, and two schemes.

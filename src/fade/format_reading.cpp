@@ -188,7 +188,13 @@ void take_named_default(std::span<const DefaultKey> keys, std::string_view key,
 }
 
 std::string not_a_colour(std::string_view value, std::string_view shape) {
-    return quoted(value) + " is not a colour: give " + std::string(shape);
+    return quoted(shortened(value, 32)) + " is not a colour: give " + std::string(shape);
+}
+
+std::string shortened(std::string_view text, std::size_t most) {
+    if (text.size() <= most) return std::string(text);
+    while (most > 0 && (static_cast<unsigned char>(text[most]) & 0xC0u) == 0x80u) --most;
+    return std::string(text.substr(0, most)) + "...";
 }
 
 std::int64_t line_of_offset(std::string_view bytes, std::size_t offset) {

@@ -148,9 +148,14 @@ void take_named_default(std::span<const DefaultKey> keys, std::string_view key,
                         std::string_view value, SourcePalette& palette,
                         BareHex bare = BareHex::refused);
 
-// What a value that is not such a colour is called in a fault; the hint
-// spells a colour as the format writes one.
+// What a value that is not such a colour is called in a fault, cut to the
+// first 32 characters (no colour is longer); the hint spells a colour as
+// the format writes one.
 std::string not_a_colour(std::string_view value, std::string_view shape = "#rrggbb");
+
+// A file's text for a message, cut after `most` bytes (back to the start of
+// a character) with "..." where it was longer.
+std::string shortened(std::string_view text, std::size_t most);
 
 // The line of a byte offset, from 1.
 std::int64_t line_of_offset(std::string_view bytes, std::size_t offset);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fade/format_reading.h"
+#include "fade/parser_guard.h"
 #include "fade/script_reader.h"
 #include "fade/theme_formats.h"
 #include "services/error_subject.h"
@@ -597,9 +598,18 @@ PaletteReading read_palette(std::string_view bytes, const PaletteRequest& reques
     }
     SourcePalette palette;
     for (base::Colour& colour : palette.colours) colour.components.fill(k_unread);
-    Fault fault = bytes.size() > k_longest_palette_file
-                      ? whole_file("longer than any palette, more than 1 MiB")
-                      : row->read(source, palette);
+    Fault fault;
+    if (bytes.size() > k_longest_palette_file) {
+        fault = whole_file("longer than any palette, more than 1 MiB");
+    } else {
+        // What a parser's tree throws as a reader walks it is the file's
+        // fault as much as what the parser throws.
+        try {
+            fault = row->read(source, palette);
+        } catch (...) {
+            fault = parser_fault(bytes);
+        }
+    }
     // A file of one palette has no scheme to name.
     if (!fault && request.scheme && source.schemes_found.empty())
         fault = PaletteFault{0, {}, FaultKind::one_palette};

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "fade/parser_guard.h"
 #include "fade/script_reader.h"
 #include "fade/theme_formats.h"
 
@@ -67,68 +68,11 @@ Fault text_colour(std::int64_t line, std::string_view where, const std::optional
 // TOML: Alacritty's [colors.normal] and [colors.bright] of colour names,
 // WezTerm's [colors] with the lists ansi and brights.
 
-// toml++ 3.3 reaches a point it marks unreachable when it asks whether a
-// letter of three of its search blocks is white space, as it does wherever
-// one stands outside a string or a comment (where TOML takes none): U+00A1
-// to U+0499, U+2C5E to U+3057 and U+FB26 to U+FEFE, but for U+3000, which
-// it knows. Each such letter is read as U+FFFD: one letter for another, so
-// every line and column stands, and a fault still shows where the letter was.
-struct LetterRange {
-    char32_t first;
-    char32_t last;
-};
-
-constexpr std::array k_unreachable_letters{LetterRange{0xA1, 0x499}, LetterRange{0x2C5E, 0x2FFF},
-                                           LetterRange{0x3001, 0x3057},
-                                           LetterRange{0xFB26, 0xFEFE}};
-
-bool is_continuation(std::string_view text, std::size_t at) {
-    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0u) == 0x80;
-}
-
-// The letter a UTF-8 sequence of two or three bytes at `at` spells, and
-// its length; none for any other byte.
-std::optional<std::pair<char32_t, std::size_t>> letter_at(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const auto part = [&](std::size_t n) {
-        return static_cast<char32_t>(static_cast<unsigned char>(text[at + n]) & 0x3Fu);
-    };
-    if (lead >= 0xC2 && lead <= 0xDF && is_continuation(text, at + 1))
-        return std::pair{static_cast<char32_t>(lead & 0x1Fu) << 6 | part(1), std::size_t{2}};
-    if (lead >= 0xE0 && lead <= 0xEF && is_continuation(text, at + 1) &&
-        is_continuation(text, at + 2)) {
-        const char32_t letter = static_cast<char32_t>(lead & 0x0Fu) << 12 | part(1) << 6 | part(2);
-        if (letter >= 0x800) return std::pair{letter, std::size_t{3}};
-    }
-    return std::nullopt;
-}
-
-std::string without_unreachable_letters(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const auto letter = letter_at(text, at);
-        const bool unreachable =
-            letter && std::ranges::any_of(k_unreachable_letters, [&](const LetterRange& range) {
-                return letter->first >= range.first && letter->first <= range.last;
-            });
-        if (unreachable) {
-            out += "\xEF\xBF\xBD";
-            at += letter->second;
-        } else {
-            out += text[at++];
-        }
-    }
-    return out;
-}
-
 std::optional<toml::table> toml_of(const Source& source, Fault& fault) {
     try {
-        return toml::parse(without_unreachable_letters(text_of(source.bytes)));
-    } catch (const toml::parse_error& error) {
-        fault = fault_at_line(static_cast<std::int64_t>(error.source().begin.line),
-                              std::string(error.description()) + " (column " +
-                                  number_text(error.source().begin.column) + ")");
+        return toml::parse(toml_text_for_parser(text_of(source.bytes)));
+    } catch (...) {
+        fault = parser_fault(source.bytes);
         return std::nullopt;
     }
 }
@@ -237,12 +181,8 @@ namespace {
 std::optional<YAML::Node> yaml_of(const Source& source, Fault& fault) {
     try {
         return YAML::Load(std::string(text_of(source.bytes)));
-    } catch (const YAML::Exception& error) {
-        fault = fault_at_line(
-            error.mark.is_null() ? 0 : error.mark.line + 1,
-            error.msg + (error.mark.is_null()
-                             ? std::string()
-                             : " (column " + number_text(error.mark.column + 1) + ")"));
+    } catch (...) {
+        fault = parser_fault(source.bytes);
         return std::nullopt;
     }
 }
@@ -257,24 +197,10 @@ std::optional<std::string> yaml_text(const YAML::Node& node) {
 }
 
 std::optional<Json> json_of(const Source& source, Fault& fault) {
-    const std::string_view text = text_of(source.bytes);
     try {
-        return Json::parse(text, nullptr, true, true);
-    } catch (const Json::parse_error& error) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: what"
-        const std::string what = error.what();
-        const std::size_t column = what.find("column ");
-        const std::size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
-        const std::string cause = colon == std::string::npos ? what : what.substr(colon + 2);
-        const std::size_t at = error.byte > 0 ? error.byte - 1 : 0;
-        fault = fault_at_line(line_of_offset(text, at), cause);
-        return std::nullopt;
-    } catch (const Json::out_of_range& error) {
-        // A number past what a double holds ("1e999"): the parser gives no
-        // position. "[json.exception.out_of_range.406] number overflow ..."
-        const std::string what = error.what();
-        const std::size_t after = what.find("] ");
-        fault = whole_file(after == std::string::npos ? what : what.substr(after + 2));
+        return json_document(text_of(source.bytes));
+    } catch (...) {
+        fault = parser_fault(source.bytes);
         return std::nullopt;
     }
 }
@@ -716,6 +642,7 @@ Fault read_iterm2(const Source& source, SourcePalette& palette) {
                                  parsed.description());
         if (Fault fault = xml_number_fault(text, document)) return fault;
     }
+    if (text.starts_with(k_binary_plist)) bound_binary_plist(text);
     PlistTree tree;
     plist_from_memory(text.data(), static_cast<std::uint32_t>(text.size()), &tree.root);
     if (tree.root == nullptr) return whole_file("not a property list libplist reads");
