@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "fade/palette_formats.h"
-#include "fade/palette_writers.h"
+#include "formats/palette_formats.h"
+#include "formats/palette_writers.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "fade/command_line.h"
-#include "platform/standard_streams.h"
+#include "modes/command_line.h"
 #include "platform/real_host.h"
+#include "platform/standard_streams.h"
 #include "services/console.h"
 #include "services/exit_status.h"
 #include "services/real_file_road.h"

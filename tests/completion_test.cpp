@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "fade/command_line.h"
 #include "fade_files.h"
+#include "modes/command_line.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // libraries' own readers (frames, colour tables, delays, the loop; the pixel
 // of every cell), standard output as a file, and the refusals with the
 // statuses and lines every mode gives.
-#include "fade/export.h"
+#include "modes/export.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>

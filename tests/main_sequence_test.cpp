@@ -1,4 +1,4 @@
-#include "fade/main_sequence.h"
+#include "modes/main_sequence.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

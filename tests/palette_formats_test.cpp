@@ -1,4 +1,4 @@
-#include "fade/palette_formats.h"
+#include "formats/palette_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "fade/palette.h"
+#include "formats/palette_formats.h"
 
 #include <gtest/gtest.h>
 

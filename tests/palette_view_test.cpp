@@ -1,4 +1,4 @@
-#include "fade/palette_view.h"
+#include "modes/palette_view.h"
 
 #include <gtest/gtest.h>
 

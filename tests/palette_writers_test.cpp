@@ -1,6 +1,6 @@
 // Every form tarnvel writes: the form a name and --as choose, the refusals,
 // and each written file read back as the palette it was given.
-#include "fade/palette_writers.h"
+#include "formats/palette_writers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fade/palette_formats.h"
+#include "formats/palette_formats.h"
 
 namespace {
 

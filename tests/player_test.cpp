@@ -1,4 +1,4 @@
-#include "fade/player.h"
+#include "modes/player.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fade/command_line.h"
 #include "fake_player_io.h"
+#include "modes/command_line.h"
 
 namespace {
 

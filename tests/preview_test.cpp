@@ -1,4 +1,4 @@
-#include "fade/preview.h"
+#include "modes/preview.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

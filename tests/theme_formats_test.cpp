@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fade/palette_formats.h"
-#include "fade/palette_writers.h"
-#include "fade/parser_guard.h"
+#include "formats/palette_formats.h"
+#include "formats/palette_writers.h"
+#include "formats/parser_guard.h"
 #include "palette_fixtures.h"
 #include "theme_fixtures.h"
 

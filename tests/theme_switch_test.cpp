@@ -1,4 +1,4 @@
-#include "fade/theme_switch.h"
+#include "modes/theme_switch.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fade/command_line.h"
 #include "fake_mode_io.h"
 #include "fake_player_io.h"
+#include "modes/command_line.h"
 
 namespace {
 

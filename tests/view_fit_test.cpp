@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "fade/palette_view.h"
-#include "fade/preview.h"
 #include "fake_mode_io.h"
 #include "mode_runs.h"
+#include "modes/palette_view.h"
+#include "modes/preview.h"
 
 namespace {
 

@@ -10,9 +10,7 @@
 #include <string_view>
 
 #include "base/colour.h"
-#include "services/file_road.h"
 #include "services/streams.h"
-#include "services/terminal_colours.h"
 
 namespace fade {
 
@@ -66,19 +64,6 @@ std::int16_t six_bit(std::uint32_t value, std::uint32_t most = 255);
 // A palette file's bytes: the first 48 are the components; those a shorter
 // file lacks are 0.
 Palette palette_from_bytes(std::string_view bytes);
-// The dialogue's palette: the file read whole through file number 1, which
-// is closed again; a file no format claims is read as its 48 bytes always
-// were. A format's fault ends the run with status 65 and its line.
-Palette load_palette_file(std::string_view name);
-// The name that stands for the terminal's own colours, in place of a file.
-inline constexpr std::string_view k_terminal_palette = "terminal";
-// What standard error says when the terminal gave not all of its colours:
-// none, or only some (tmux, for one, may answer for the first eight alone).
-std::string terminal_refusal(const services::TerminalAnswer& answer);
-
-// The terminal's colours as it reported them, in the PC's order, with the
-// default colours it reported; `answer` holds every colour.
-SourcePalette palette_of_terminal(const services::TerminalAnswer& answer);
 // 63 in every component.
 Palette white_palette();
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "fade/preview.h"
 #include "mode_runs.h"
+#include "modes/preview.h"
 #include "services/real_file_road.h"
 #include "services/real_streams.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "fade/command_line.h"
+#include "modes/command_line.h"
 #include "services/file_road.h"
 #include "services/streams.h"
 

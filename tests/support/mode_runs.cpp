@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "fade/command_line.h"
+#include "modes/command_line.h"
 
 namespace testing_support {
 

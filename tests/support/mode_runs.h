@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fade/command_line.h"
+#include "modes/command_line.h"
 
 namespace testing_support {
 

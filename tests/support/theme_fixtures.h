@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fade/palette_formats.h"
+#include "formats/palette_formats.h"
 #include "palette_fixtures.h"
 
 namespace theme_fixtures {

@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "fade/format_reading.h"
 #include "fade/palette.h"
 #include "fade/shown_file.h"
+#include "formats/format_reading.h"
 #include "services/file_road.h"
+#include "services/terminal_colours.h"
 
 namespace fade {
 
@@ -129,4 +130,19 @@ std::string named_format(PaletteFormat format);
 // palette_from_bytes reads back as it is; each component clamped to 0-255.
 std::string palette_file_bytes(const Palette& palette);
 
+// Palettes from a file the user names or from the terminal
+// (palette_sources.cpp).
+// The dialogue's palette: the file read whole through file number 1, which
+// is closed again; a file no format claims is read as its 48 bytes always
+// were. A format's fault ends the run with status 65 and its line.
+Palette load_palette_file(std::string_view name);
+// The name that stands for the terminal's own colours, in place of a file.
+inline constexpr std::string_view k_terminal_palette = "terminal";
+// What standard error says when the terminal gave not all of its colours:
+// none, or only some (tmux, for one, may answer for the first eight alone).
+std::string terminal_refusal(const services::TerminalAnswer& answer);
+
+// The terminal's colours as it reported them, in the PC's order, with the
+// default colours it reported; `answer` holds every colour.
+SourcePalette palette_of_terminal(const services::TerminalAnswer& answer);
 }  // namespace fade

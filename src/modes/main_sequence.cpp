@@ -1,4 +1,4 @@
-#include "fade/main_sequence.h"
+#include "modes/main_sequence.h"
 
 #include <string_view>
 
@@ -6,6 +6,7 @@
 #include "fade/fade_settings.h"
 #include "fade/palette.h"
 #include "fade/script_writer.h"
+#include "formats/palette_formats.h"
 #include "services/console.h"
 #include "services/line_input.h"
 #include "services/program_end.h"

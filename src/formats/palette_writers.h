@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fade/palette.h"
-#include "fade/palette_formats.h"
+#include "formats/palette_formats.h"
 
 namespace fade {
 

@@ -1,15 +1,15 @@
-#include "fade/theme_switch.h"
+#include "modes/theme_switch.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 
-#include "fade/command_line.h"
 #include "fade/interpolation.h"
-#include "fade/palette_formats.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
 #include "fade/view_text.h"
+#include "formats/palette_formats.h"
+#include "modes/command_line.h"
 #include "services/error_subject.h"
 #include "services/messages.h"
 

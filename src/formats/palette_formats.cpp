@@ -1,4 +1,4 @@
-#include "fade/palette_formats.h"
+#include "formats/palette_formats.h"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "fade/format_reading.h"
-#include "fade/parser_guard.h"
 #include "fade/script_reader.h"
-#include "fade/theme_formats.h"
+#include "formats/format_reading.h"
+#include "formats/parser_guard.h"
+#include "formats/theme_formats.h"
 #include "services/error_subject.h"
 #include "services/terminal_colours.h"
 

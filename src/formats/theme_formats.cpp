@@ -1,4 +1,4 @@
-#include "fade/theme_formats.h"
+#include "formats/theme_formats.h"
 
 #include <algorithm>
 #include <array>

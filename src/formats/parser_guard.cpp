@@ -1,4 +1,4 @@
-#include "fade/parser_guard.h"
+#include "formats/parser_guard.h"
 
 #include <toml++/toml.h>
 #include <yaml-cpp/depthguard.h>

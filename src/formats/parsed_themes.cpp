@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "fade/parser_guard.h"
 #include "fade/script_reader.h"
-#include "fade/theme_formats.h"
+#include "formats/parser_guard.h"
+#include "formats/theme_formats.h"
 
 namespace fade {
 

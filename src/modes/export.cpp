@@ -1,4 +1,4 @@
-#include "fade/export.h"
+#include "modes/export.h"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "fade/palette.h"
-#include "fade/player.h"
-#include "fade/preview.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
 #include "fade/view_text.h"
+#include "modes/player.h"
+#include "modes/preview.h"
 #include "services/error_subject.h"
 #include "services/export_forms.h"
 #include "services/file_access.h"

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "fade/command_line.h"
 #include "fade/fade_settings.h"
 #include "fade/shown_file.h"
+#include "modes/command_line.h"
 
 namespace fade {
 

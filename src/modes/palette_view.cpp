@@ -1,4 +1,4 @@
-#include "fade/palette_view.h"
+#include "modes/palette_view.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +8,11 @@
 #include <variant>
 
 #include "fade/palette.h"
-#include "fade/palette_formats.h"
-#include "fade/palette_writers.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
 #include "fade/view_text.h"
+#include "formats/palette_formats.h"
+#include "formats/palette_writers.h"
 #include "services/error_subject.h"
 #include "services/file_access.h"
 

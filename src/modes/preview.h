@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fade/command_line.h"
 #include "fade/script_reader.h"
+#include "modes/command_line.h"
 #include "services/streams.h"
 
 namespace fade {

@@ -1,4 +1,4 @@
-#include "fade/palette_writers.h"
+#include "formats/palette_writers.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "fade/format_reading.h"
 #include "fade/script_reader.h"
+#include "formats/format_reading.h"
 #include "services/error_subject.h"
 
 namespace fade {

@@ -1,4 +1,4 @@
-#include "fade/format_reading.h"
+#include "formats/format_reading.h"
 
 #include <algorithm>
 #include <utility>

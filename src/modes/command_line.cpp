@@ -1,20 +1,21 @@
-#include "fade/command_line.h"
+#include "modes/command_line.h"
 
 #include <algorithm>
 #include <array>
 
-#include "fade/export.h"
-#include "fade/main_sequence.h"
 #include "fade/palette.h"
-#include "fade/palette_view.h"
-#include "fade/palette_writers.h"
-#include "fade/player.h"
-#include "fade/preview.h"
 #include "fade/script_reader.h"
-#include "fade/scripted_run.h"
 #include "fade/shown_file.h"
-#include "fade/terminal_reset.h"
-#include "fade/theme_switch.h"
+#include "formats/palette_formats.h"
+#include "formats/palette_writers.h"
+#include "modes/export.h"
+#include "modes/main_sequence.h"
+#include "modes/palette_view.h"
+#include "modes/player.h"
+#include "modes/preview.h"
+#include "modes/scripted_run.h"
+#include "modes/terminal_reset.h"
+#include "modes/theme_switch.h"
 #include "services/messages.h"
 
 namespace fade {

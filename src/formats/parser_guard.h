@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "fade/format_reading.h"
+#include "formats/format_reading.h"
 
 namespace fade::format_reading {
 

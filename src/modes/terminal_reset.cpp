@@ -1,6 +1,6 @@
-#include "fade/terminal_reset.h"
+#include "modes/terminal_reset.h"
 
-#include "fade/command_line.h"
+#include "modes/command_line.h"
 #include "fade/shown_file.h"
 #include "services/terminal_colours.h"
 

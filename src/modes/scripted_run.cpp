@@ -1,12 +1,12 @@
-#include "fade/scripted_run.h"
+#include "modes/scripted_run.h"
 
 #include <cstddef>
 #include <optional>
 
 #include "fade/palette.h"
-#include "fade/palette_formats.h"
 #include "fade/script_writer.h"
 #include "fade/shown_file.h"
+#include "formats/palette_formats.h"
 #include "services/answer.h"
 #include "services/error_subject.h"
 #include "services/file_access.h"

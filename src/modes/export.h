@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fade/command_line.h"
+#include "modes/command_line.h"
 #include "services/exit_status.h"
 
 namespace fade {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fade/command_line.h"
+#include "modes/command_line.h"
 #include "services/streams.h"
 
 namespace fade {

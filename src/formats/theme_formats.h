@@ -11,7 +11,7 @@
 // Alacritty (TOML and YAML), WezTerm (TOML), Windows Terminal (JSON with
 // comments), iTerm2 (a property list, XML or binary), Gogh (YAML or JSON,
 // or a JSON list of themes), base16 (YAML or JSON) and pywal (JSON).
-#include "fade/format_reading.h"
+#include "formats/format_reading.h"
 
 namespace fade {
 

@@ -1,4 +1,4 @@
-#include "fade/preview.h"
+#include "modes/preview.h"
 
 #include <algorithm>
 #include <array>

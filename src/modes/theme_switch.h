@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fade/palette.h"
-#include "fade/player.h"
+#include "modes/player.h"
 #include "services/exit_status.h"
 #include "services/file_road.h"
 #include "services/player_io.h"

@@ -1,14 +1,14 @@
-#include "fade/player.h"
+#include "modes/player.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
 
-#include "fade/command_line.h"
 #include "fade/palette.h"
 #include "fade/script_reader.h"
 #include "fade/shown_file.h"
 #include "fade/view_text.h"
+#include "modes/command_line.h"
 #include "services/error_subject.h"
 #include "services/messages.h"
 
