@@ -1,6 +1,7 @@
 #include "base/colour.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 
 namespace base {
@@ -127,6 +128,29 @@ Colour eight_bit_colour(Rgb rgb) {
 
 Colour six_bit_colour(std::int16_t red, std::int16_t green, std::int16_t blue) {
     return {{six_bit_component(red), six_bit_component(green), six_bit_component(blue)}};
+}
+
+Rgb ReportedColour::eight_bit() const {
+    const std::uint32_t scale = most();
+    auto scaled = [&](std::uint16_t v) {
+        return static_cast<std::uint8_t>((v * 255u + scale / 2) / scale);
+    };
+    return {scaled(value[0]), scaled(value[1]), scaled(value[2])};
+}
+
+std::array<std::uint16_t, 3> ReportedColour::sixteen_bit() const {
+    const std::uint32_t scale = most();
+    std::array<std::uint16_t, 3> out{};
+    for (std::size_t k = 0; k < 3; ++k)
+        out[k] = static_cast<std::uint16_t>((value[k] * 65535u + scale / 2) / scale);
+    return out;
+}
+
+Colour ReportedColour::colour() const {
+    Colour colour;
+    for (std::size_t k = 0; k < 3; ++k)
+        colour.components[k] = fraction_component(value[k], most());
+    return colour;
 }
 
 }  // namespace base

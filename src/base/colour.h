@@ -63,6 +63,19 @@ struct Colour {
 Colour eight_bit_colour(Rgb rgb);
 Colour six_bit_colour(std::int16_t red, std::int16_t green, std::int16_t blue);
 
+// A colour as a terminal reported it: each component as the hex digits it
+// gave (1 to 4 of them), so it can be sent back exactly.
+struct ReportedColour {
+    std::array<std::uint16_t, 3> value{};  // red, green, blue, of 16^digits - 1
+    std::uint8_t digits = 4;
+
+    std::uint32_t most() const { return (std::uint32_t{1} << (4 * digits)) - 1; }
+    Rgb eight_bit() const;                             // rounded to 0-255
+    std::array<std::uint16_t, 3> sixteen_bit() const;  // scaled to 0-65535
+    Colour colour() const;                             // at its own digits
+    bool operator==(const ReportedColour&) const = default;
+};
+
 // An 8-bit value on the 0-63 scale, rounded; the exact inverse of a 0-63
 // value's 8-bit one.
 std::int16_t six_bit_of(std::uint32_t value, std::uint32_t most = 255);

@@ -29,23 +29,12 @@ Palette load_palette_file(std::string_view name) {
     return reading.palette;
 }
 
-namespace {
-
-base::Colour reported_colour(const services::ReportedRgb& rgb) {
-    base::Colour colour;
-    for (std::size_t k = 0; k < 3; ++k)
-        colour.components[k] = base::fraction_component(rgb.value[k], rgb.most);
-    return colour;
-}
-
-}  // namespace
-
 SourcePalette palette_of_terminal(const services::TerminalAnswer& answer) {
     SourcePalette ansi;
     for (std::size_t entry = 0; entry < answer.colours->size(); ++entry)
-        ansi.colours[entry] = reported_colour((*answer.colours)[entry]);
-    if (answer.foreground) ansi.foreground = reported_colour(*answer.foreground);
-    if (answer.background) ansi.background = reported_colour(*answer.background);
+        ansi.colours[entry] = (*answer.colours)[entry].colour();
+    if (answer.foreground) ansi.foreground = answer.foreground->colour();
+    if (answer.background) ansi.background = answer.background->colour();
     return pc_order(ansi);
 }
 

@@ -30,10 +30,6 @@ void append_slot_start(std::string& out, int slot) {
     out += ';';
 }
 
-unsigned full_scale(std::uint8_t digits) {
-    return (1u << (4 * digits)) - 1;
-}
-
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -69,22 +65,6 @@ std::optional<ReportedColour> parse_components(std::string_view text, bool alpha
 }
 
 }  // namespace
-
-Rgb ReportedColour::eight_bit() const {
-    unsigned scale = full_scale(digits);
-    auto scaled = [&](std::uint16_t v) {
-        return static_cast<std::uint8_t>((v * 255u + scale / 2) / scale);
-    };
-    return {scaled(value[0]), scaled(value[1]), scaled(value[2])};
-}
-
-std::array<std::uint16_t, 3> ReportedColour::sixteen_bit() const {
-    unsigned scale = full_scale(digits);
-    std::array<std::uint16_t, 3> out{};
-    for (std::size_t k = 0; k < 3; ++k)
-        out[k] = static_cast<std::uint16_t>((value[k] * 65535u + scale / 2) / scale);
-    return out;
-}
 
 void append_set_colour(std::string& out, int slot, Rgb colour) {
     append_slot_start(out, slot);

@@ -27,16 +27,7 @@ inline constexpr int k_colour_slots = 18;
 inline constexpr std::array<int, k_palette_entries> k_entry_of_pc_colour{
     0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
-// A colour as a terminal reported it: each component as the hex digits it
-// gave (1 to 4 of them), so it can be sent back exactly.
-struct ReportedColour {
-    std::array<std::uint16_t, 3> value{};  // red, green, blue, of 16^digits - 1
-    std::uint8_t digits = 4;
-
-    Rgb eight_bit() const;                             // rounded to 0-255
-    std::array<std::uint16_t, 3> sixteen_bit() const;  // scaled to 0-65535
-    bool operator==(const ReportedColour&) const = default;
-};
+using ReportedColour = base::ReportedColour;
 
 // By slot; none where the terminal reported nothing.
 using ReportedPalette = std::array<std::optional<ReportedColour>, k_colour_slots>;

@@ -8,19 +8,6 @@ namespace services {
 
 const std::array<int, 16> k_entry_of_pc_colour = platform::k_entry_of_pc_colour;
 
-namespace {
-
-// A colour as it was reported, each component of its own digits.
-std::optional<ReportedRgb> reported(const std::optional<platform::ReportedColour>& colour) {
-    if (!colour) return std::nullopt;
-    ReportedRgb rgb;
-    rgb.most = (std::uint32_t{1} << (4 * colour->digits)) - 1;
-    for (std::size_t k = 0; k < 3; ++k) rgb.value[k] = colour->value[k];
-    return rgb;
-}
-
-}  // namespace
-
 TerminalAnswer terminal_colours() {
     const std::optional<platform::TerminalColourReading> reading =
         platform::ask_terminal_colours(k_colour_answer_wait);
@@ -32,14 +19,14 @@ TerminalAnswer terminal_colours() {
     answer.end = reading->report.end;
     TerminalColours colours;
     for (std::size_t entry = 0; entry < colours.size(); ++entry) {
-        const std::optional<ReportedRgb> colour = reported(reading->report.colours[entry]);
+        const std::optional<ReportedColour>& colour = reading->report.colours[entry];
         if (!colour) continue;
         ++answer.reported;
         colours[entry] = *colour;
     }
     if (answer.reported == static_cast<int>(colours.size())) answer.colours = colours;
-    answer.foreground = reported(reading->report.colours[platform::k_foreground_slot]);
-    answer.background = reported(reading->report.colours[platform::k_background_slot]);
+    answer.foreground = reading->report.colours[platform::k_foreground_slot];
+    answer.background = reading->report.colours[platform::k_background_slot];
     return answer;
 }
 

@@ -16,15 +16,10 @@ extern const std::array<int, 16> k_entry_of_pc_colour;
 // How long the terminal's answers to the colour questions are awaited.
 inline constexpr std::chrono::milliseconds k_colour_answer_wait{1000};
 
-// A colour as the terminal reported it: each component of 0 to `most`
-// (15, 255, 4095 or 65535, for 1 to 4 hex digits).
-struct ReportedRgb {
-    std::array<std::uint32_t, 3> value{};
-    std::uint32_t most = 255;
-};
+using ReportedColour = base::ReportedColour;
 
 // The terminal's entries, in its own order (ANSI: black, red, green, ...).
-using TerminalColours = std::array<ReportedRgb, 16>;
+using TerminalColours = std::array<ReportedColour, 16>;
 
 using QuestionEnd = base::QuestionEnd;
 using TerminalKind = base::TerminalKind;
@@ -34,8 +29,8 @@ using TerminalKind = base::TerminalKind;
 struct TerminalAnswer {
     std::optional<TerminalColours> colours;
     // The default colours (OSC 10 and 11), where it reported them.
-    std::optional<ReportedRgb> foreground;
-    std::optional<ReportedRgb> background;
+    std::optional<ReportedColour> foreground;
+    std::optional<ReportedColour> background;
     int reported = 0;
     QuestionEnd end = QuestionEnd::answered;
     // Konsole answers from a built-in table, not from the colours it shows;
