@@ -39,13 +39,13 @@ constexpr std::string_view k_body = R"sh(changed= sleeper= saved= due=0 slept=0
 terminal() {
     stty "$@" </dev/tty 2>/dev/null
 }
-# The answers, a line each: F for a DA1 answer, C NUMBER SPEC for a colour
+# The answers, a line each: F for a DA1 answer, C NUMBER RGB for a colour
 # (NUMBER - when the terminal left it out). ESC and BEL end every sequence.
 answers() {
     hex='[0-9a-fA-F]\{1,4\}'
-    spec="rgba\{0,1\}:$hex/$hex/$hex\(/$hex\)\{0,1\}"
+    answer_rgb="rgba\{0,1\}:$hex/$hex/$hex\(/$hex\)\{0,1\}"
     printf '%s\n' "$1" | sed -n -e 's/^\[?[0-9;]*c.*/F/p' \
-        -e "s|^]4;\([0-9]\{1,2\}\);\($spec\)\$|C \1 \2|p" -e "s|^]4;\($spec\)\$|C - \1|p"
+        -e "s|^]4;\([0-9]\{1,2\}\);\($answer_rgb\)\$|C \1 \2|p" -e "s|^]4;\($answer_rgb\)\$|C - \1|p"
 }
 ask() {
     back=$back_unasked
@@ -69,7 +69,7 @@ ask() {
     terminal "$saved"
     saved=
     replied=0
-    while read -r kind number spec; do
+    while read -r kind number rgb; do
         case $kind in
         F) replied=$((replied + 1)) ;;
         C)
@@ -80,7 +80,7 @@ ask() {
                 shift "$replied"
                 number=$1
             fi
-            eval "reported_$number=\$spec"
+            eval "reported_$number=\$rgb"
             ;;
         esac
     done <<EOF
@@ -88,9 +88,9 @@ $(answers "$got")
 EOF
     back='\033[?2026h'
     for entry in $asked; do
-        eval "spec=\${reported_$entry-}"
-        if [ -n "$spec" ]; then
-            back="$back\\033]4;$entry;$spec\\033\\\\"
+        eval "rgb=\${reported_$entry-}"
+        if [ -n "$rgb" ]; then
+            back="$back\\033]4;$entry;$rgb\\033\\\\"
         else
             back="$back\\033]104;$entry\\033\\\\"
         fi

@@ -18,15 +18,15 @@ FarColour grey(std::uint16_t level) {
 }
 
 // "R/G/B", 1 to 4 hex digits each, scaled to 16 bits.
-std::optional<FarColour> parse_spec(std::string_view spec) {
-    if (!spec.starts_with("rgb:")) return std::nullopt;
-    spec.remove_prefix(4);
+std::optional<FarColour> parse_rgb(std::string_view text) {
+    if (!text.starts_with("rgb:")) return std::nullopt;
+    text.remove_prefix(4);
     FarColour colour{};
     for (std::size_t k = 0; k < 3; ++k) {
-        const std::size_t end = k < 2 ? spec.find('/') : spec.size();
+        const std::size_t end = k < 2 ? text.find('/') : text.size();
         if (end == std::string_view::npos || end == 0 || end > 4) return std::nullopt;
         unsigned value = 0;
-        for (char c : spec.substr(0, end)) {
+        for (char c : text.substr(0, end)) {
             const int digit = c >= '0' && c <= '9'   ? c - '0'
                               : c >= 'a' && c <= 'f' ? c - 'a' + 10
                               : c >= 'A' && c <= 'F' ? c - 'A' + 10
@@ -36,7 +36,7 @@ std::optional<FarColour> parse_spec(std::string_view spec) {
         }
         const unsigned most = (1u << (4 * end)) - 1;
         colour[k] = static_cast<std::uint16_t>((value * 65535u + most / 2) / most);
-        spec.remove_prefix(k < 2 ? end + 1 : end);
+        text.remove_prefix(k < 2 ? end + 1 : end);
     }
     return colour;
 }
@@ -116,7 +116,7 @@ void take_osc(Reading& r, std::string_view body) {
             if (!entry) continue;
             if (parts[k + 1] == "?")
                 answer_colour(r, "4;" + std::string(parts[k]), r.colours[*entry]);
-            else if (const auto colour = parse_spec(parts[k + 1]))
+            else if (const auto colour = parse_rgb(parts[k + 1]))
                 r.colours[*entry] = *colour;
         }
     } else if (code == "10" || code == "11") {
@@ -125,7 +125,7 @@ void take_osc(Reading& r, std::string_view body) {
         if (parts[1] == "?") {
             ++r.default_questions;
             if (r.options.defaults_answered) answer_colour(r, std::string(code), r.colours[slot]);
-        } else if (const auto colour = parse_spec(parts[1])) {
+        } else if (const auto colour = parse_rgb(parts[1])) {
             ++r.default_sets;
             r.colours[slot] = *colour;
         }
