@@ -33,6 +33,7 @@ using testing_support::comes_to;
 using testing_support::new_terminal_modes;
 using testing_support::same_modes;
 
+using testing_support::only_child;
 using testing_support::proc_file;
 using testing_support::process_state;
 using testing_support::signal_pending;
@@ -87,14 +88,6 @@ testing::AssertionResult waiting_for_a_key(pid_t pid) {
         std::this_thread::sleep_for(1ms);
     }
     return testing::AssertionSuccess();
-}
-
-// The one program `pid` has started.
-pid_t only_child(pid_t pid) {
-    std::istringstream children(proc_file(pid, "task/" + std::to_string(pid) + "/children"));
-    pid_t child = -1;
-    children >> child;
-    return child;
 }
 
 class EndsOnTerminal : public testing::Test {

@@ -25,6 +25,7 @@
 namespace {
 
 namespace ff = fade_files;
+using testing_support::waiting_input;
 using testing_support::PtyOptions;
 using testing_support::PtySession;
 
@@ -117,15 +118,6 @@ std::function<std::string(std::string_view)> test_terminal(Answers kind) {
     };
 }
 
-// Bytes waiting in the terminal's input, for the shell to read.
-int waiting_input(const PtySession& session) {
-    const int device = ::open(session.device_name().c_str(), O_RDWR | O_NOCTTY);
-    int waiting = -1;
-    ::ioctl(device, FIONREAD, &waiting);
-    ::close(device);
-    return waiting;
-}
-
 class TerminalPalette : public testing::Test {
   protected:
     PtyOptions options(Answers kind) const {
@@ -143,7 +135,7 @@ class TerminalPalette : public testing::Test {
         PtySession session(TARNVEL_BINARY, arguments, options(kind));
         const testing_support::ExitStatus status = session.wait_exit();
         EXPECT_TRUE(testing_support::same_modes(session.terminal_modes(), before));
-        EXPECT_EQ(waiting_input(session), 0) << "nothing is left for the shell";
+        EXPECT_EQ(waiting_input(session.device_name()), 0) << "nothing is left for the shell";
         if (output != nullptr) *output = session.output();
         return status;
     }
@@ -241,7 +233,7 @@ TEST_F(TerminalPalette, CtrlCAndEscDuringTheQuestionEndTheRunAtOnce) {
             EXPECT_EQ(session.wait_exit().code, status);
             EXPECT_TRUE(session.output().ends_with(question_end)) << session.output();
             EXPECT_TRUE(testing_support::same_modes(session.terminal_modes(), before));
-            EXPECT_EQ(waiting_input(session), 0);
+            EXPECT_EQ(waiting_input(session.device_name()), 0);
             EXPECT_TRUE(ff::entries(dir_.path()).empty());
         }
     }

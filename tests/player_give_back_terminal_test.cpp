@@ -21,6 +21,7 @@
 #include "fade_files.h"
 #include "process_checks.h"
 #include "pty_session.h"
+#include "terminal_modes.h"
 #include "unprivileged_scene.h"
 
 namespace {
@@ -28,6 +29,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::ColourFarSide;
 using testing_support::comes_to;
+using testing_support::count_of;
+using testing_support::only_child;
+using testing_support::waiting_input;
 using testing_support::FarColours;
 using testing_support::FarSideOptions;
 using testing_support::process_state;
@@ -52,29 +56,6 @@ std::string script(int steps, int wait) {
         if (!last) text += "wait " + std::to_string(wait) + "\r\n";
     }
     return text;
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t found = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++found;
-    return found;
-}
-
-pid_t only_child(pid_t pid) {
-    std::istringstream children(
-        testing_support::proc_file(pid, "task/" + std::to_string(pid) + "/children"));
-    pid_t child = -1;
-    children >> child;
-    return child;
-}
-
-int waiting_input(const std::string& device) {
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
-    int waiting = -1;
-    ::ioctl(fd, FIONREAD, &waiting);
-    ::close(fd);
-    return waiting;
 }
 
 class GiveBack : public testing::Test {

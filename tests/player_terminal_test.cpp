@@ -31,6 +31,8 @@
 namespace {
 
 using testing_support::comes_to;
+using testing_support::only_child;
+using testing_support::waiting_input;
 using testing_support::new_terminal_modes;
 using testing_support::same_modes;
 
@@ -211,21 +213,6 @@ std::string step_sets(int j, bool palette_only = false) {
 
 bool raw(const termios& mode) {
     return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0;
-}
-
-// Bytes waiting in the terminal's input, for the shell to read.
-int waiting_input(int device) {
-    int waiting = -1;
-    ::ioctl(device, FIONREAD, &waiting);
-    return waiting;
-}
-
-pid_t only_child(pid_t pid) {
-    std::istringstream children(
-        testing_support::proc_file(pid, "task/" + std::to_string(pid) + "/children"));
-    pid_t child = -1;
-    children >> child;
-    return child;
 }
 
 class PlayerOnTerminal : public testing::Test {

@@ -17,6 +17,7 @@
 namespace {
 
 using testing_support::ColourFarSide;
+using testing_support::count_of;
 using testing_support::FarColour;
 using testing_support::FarColours;
 using testing_support::FarSideOptions;
@@ -70,13 +71,6 @@ FarColours colours_before() {
 std::string hex_pair(int n) {
     const char* digits = "0123456789abcdef";
     return {digits[n / 16], digits[n % 16]};
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t found = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++found;
-    return found;
 }
 
 class SwitchOnTerminal : public testing::Test {

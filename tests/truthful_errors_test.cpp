@@ -33,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::count_of;
 using testing_support::ProcessResult;
 using testing_support::ProcessSetup;
 using testing_support::Stream;
@@ -55,13 +56,6 @@ std::vector<std::string> entries(const fs::path& in) {
     for (const auto& e : fs::directory_iterator(in)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 // The dialogue's answers for a white target: source, "2", steps, wait, output.

@@ -86,4 +86,20 @@ inline testing::AssertionResult comes_to(const std::function<bool()>& done, cons
     return testing::AssertionSuccess();
 }
 
+// The one program `pid` has started.
+inline pid_t only_child(pid_t pid) {
+    std::istringstream children(proc_file(pid, "task/" + std::to_string(pid) + "/children"));
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// How often `part` stands in what a program wrote.
+inline std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 }  // namespace testing_support

@@ -2,11 +2,14 @@
 // The modes a shell leaves on a new terminal, to compare a session's
 // terminal with after the program has ended.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 
 namespace testing_support {
 
@@ -36,6 +39,19 @@ inline testing::AssertionResult same_modes(const termios& now, const termios& be
            << std::hex << "lflag " << now.c_lflag << " (was " << before.c_lflag << "), iflag "
            << now.c_iflag << " (was " << before.c_iflag << "), oflag " << now.c_oflag << " (was "
            << before.c_oflag << ")";
+}
+
+// Bytes waiting in a terminal's input, for the shell to read.
+inline int waiting_input(int device) {
+    int waiting = -1;
+    ::ioctl(device, FIONREAD, &waiting);
+    return waiting;
+}
+inline int waiting_input(const std::string& device_name) {
+    const int device = ::open(device_name.c_str(), O_RDWR | O_NOCTTY);
+    const int waiting = waiting_input(device);
+    ::close(device);
+    return waiting;
 }
 
 }  // namespace testing_support
