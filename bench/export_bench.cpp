@@ -30,9 +30,7 @@ using bench_support::spawn;
 class Workspace {
   public:
     Workspace() {
-        std::string pattern = (fs::temp_directory_path() / "tarnvel-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        path_ = bench_support::new_scratch_directory();
         const std::string pc_colours{0,  0,  0,  0,  0,  42, 0,  42, 0,  0,  42, 42,
                                      42, 0,  0,  42, 0,  42, 42, 21, 0,  42, 42, 42,
                                      21, 21, 21, 21, 21, 63, 21, 63, 21, 21, 63, 63,

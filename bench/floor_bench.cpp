@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using bench_support::Finished;
+using bench_support::median;
 using bench_support::Output;
 
 const std::string k_cat = "/bin/cat";
@@ -37,9 +38,7 @@ const std::string k_cat = "/bin/cat";
 class Workspace {
   public:
     Workspace() {
-        std::string pattern = (fs::temp_directory_path() / "tarnvel-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        path_ = bench_support::new_scratch_directory();
         std::ofstream(path_ / "SRC.PAL", std::ios::binary) << std::string(48, '\0');
         bench_support::spawn(scripted("LONGEST.TXT"), path_);
     }
@@ -64,12 +63,6 @@ Workspace& workspace() {
 
 Finished spawn(const std::vector<std::string>& argv, Output output = Output::discarded) {
     return bench_support::spawn(argv, workspace().path(), "/dev/null", output);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void preview_beside_cat(benchmark::State& state) {

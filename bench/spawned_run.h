@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -79,6 +81,21 @@ inline Finished spawn(const std::vector<std::string>& argv, const std::filesyste
                         static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
     return {std::chrono::duration<double>(end - start).count(), user, usage.ru_maxrss,
             output_bytes};
+}
+
+// A new directory of the benchmark's own on the temporary disk.
+inline std::filesystem::path new_scratch_directory() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tarnvel-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+// The middle of a run's figures, which one slow turn does not move.
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace bench_support

@@ -29,9 +29,7 @@ namespace fs = std::filesystem;
 class Workspace {
   public:
     Workspace() {
-        std::string pattern = (fs::temp_directory_path() / "tarnvel-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        path_ = bench_support::new_scratch_directory();
         write("SRC.PAL", std::string(48, '\0'));
         write("DST.PAL", std::string(48, '\x3f'));
         write("answers", "SRC.PAL\r1DST.PAL\r32767\r10\rOUT.TXT\r");
@@ -55,16 +53,11 @@ Workspace& workspace() {
 }
 
 using bench_support::Finished;
+using bench_support::median;
 
 // A run in the workspace with the given standard input.
 Finished spawn(const std::vector<std::string>& argv, const fs::path& input) {
     return bench_support::spawn(argv, workspace() / ".", input);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The dialogue fed the answers, the scripted run given them as options, and
