@@ -486,6 +486,17 @@ bool takes_extension(const WriterRow& row, std::string_view extension) {
            std::ranges::any_of(words(row.extensions), [&](auto word) { return word == extension; });
 }
 
+// --as takes the names of k_palette_forms, which the command line's table
+// needs before this file's rows: the two say the same names.
+constexpr bool every_form_named_once() {
+    for (const WriterRow& row : k_writers)
+        if (std::ranges::find(k_palette_forms, row.as) == k_palette_forms.end()) return false;
+    for (std::string_view name : k_palette_forms)
+        if (std::ranges::find(k_writers, name, &WriterRow::as) == k_writers.end()) return false;
+    return true;
+}
+static_assert(every_form_named_once());
+
 const WriterRow& row_of(WrittenForm form) {
     return *std::ranges::find(k_writers, form, &WriterRow::form);
 }
