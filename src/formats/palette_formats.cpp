@@ -641,6 +641,7 @@ NamedPalette read_named_palette(services::FileRoad& files, std::string_view name
         named.outcome = read.outcome;
         return named;
     }
+    named.size = read.bytes.size();
     named.reading = read_palette(
         read.bytes, {services::shown_name(name), UnclaimedFile::palette_file_if_it_is_one, scheme});
     if (named.reading.fault)

@@ -98,6 +98,7 @@ PaletteReading read_palette(std::string_view bytes, const PaletteRequest& reques
 struct NamedPalette {
     PaletteReading reading;
     Outcome outcome;
+    std::size_t size = 0;  // the file's bytes
 };
 NamedPalette read_named_palette(services::FileRoad& files, std::string_view name,
                                 std::optional<std::string_view> scheme);

@@ -311,33 +311,21 @@ std::variant<ShownPalette, services::ExitStatus> read_shown_palette(
     std::string_view name, std::optional<std::string_view> scheme, ModeContext& context,
     bool listing) {
     if (name == k_terminal_palette) {
-        const services::TerminalAnswer answer = context.streams.terminal_colours();
-        if (answer.end == services::QuestionEnd::interrupted) return services::ExitStatus::broken;
-        if (answer.end == services::QuestionEnd::stopped) return services::ExitStatus::stopped;
-        if (!answer.colours) {
-            report(context.streams, terminal_refusal(answer));
-            return services::ExitStatus::colours_unreported;
-        }
-        return ShownPalette{std::string(name), "the terminal's own 16 colours",
-                            palette_of_terminal(answer)};
+        const ArgumentPalette terminal =
+            read_argument_palette(context.streams, context.files, name, scheme);
+        if (terminal.outcome.failed()) return report(context.streams, terminal.outcome);
+        return ShownPalette{std::string(name), "the terminal's own 16 colours", terminal.palette};
     }
-    // One byte more than any format takes, so a longer file is seen to be.
-    const NamedBytes read = read_named_bytes(context.files, name, k_longest_palette_file + 1);
-    if (read.outcome.failed()) return report(context.streams, read.outcome);
+    const NamedPalette named = read_named_palette(context.files, name, scheme);
+    const PaletteReading& reading = named.reading;
     const std::string shown = services::shown_name(name);
-    const PaletteReading reading =
-        read_palette(read.bytes, {shown, UnclaimedFile::palette_file_if_it_is_one, scheme});
     // A file of several schemes is listed, though it cannot be shown.
     if (listing && reading.fault && reading.fault->kind == FaultKind::several_schemes)
         return ShownPalette{shown, {}, {}, reading.schemes};
-    if (reading.fault) {
-        report(context.streams, reading.message);
-        return reading.fault->kind == FaultKind::one_palette ? services::ExitStatus::usage
-                                                             : services::ExitStatus::malformed;
-    }
+    if (named.outcome.failed()) return report(context.streams, named.outcome);
     if (!reading.missing.empty() && !listing)
         report(context.streams, shown + ": " + reading.missing);
-    return ShownPalette{shown, description(reading.format, read.bytes.size(), reading.given),
+    return ShownPalette{shown, description(reading.format, named.size, reading.given),
                         reading.source, reading.schemes};
 }
 
