@@ -45,7 +45,9 @@ FakePlayerIo::Arrival at(long ms, PlayerEvent event) {
 
 fade::PlayRequest request(fade::WaitUnit unit = fade::WaitUnit::milliseconds,
                           std::optional<std::chrono::milliseconds> hold = std::nullopt) {
-    return {"FADE.TXT", unit, hold, false, false};
+    fade::PlayRequest r{"FADE.TXT", unit, {}};
+    r.options.hold = hold;
+    return r;
 }
 
 ExitStatus play(FakePlayerIo& io, const fade::PlayRequest& r = request()) {
@@ -372,7 +374,7 @@ TEST(PlayerQuestion, ColoursNotReportedAreNamedBeforeTheFirstChange) {
         for (int slot : c.missing) io.report.reported[static_cast<std::size_t>(slot)] = false;
         io.arrivals = {at(500, key(PlayerKey::other))};
         fade::PlayRequest r = request();
-        r.palette_only = c.palette_only;
+        r.options.palette_only = c.palette_only;
         EXPECT_EQ(play(io, r), ExitStatus::success) << c.name;
         EXPECT_EQ(io.notes, c.note) << c.name;
         EXPECT_EQ(io.defaults, !c.palette_only) << c.name;
@@ -403,7 +405,7 @@ TEST(PlayerKeep, OnlyAWholePlayKeepsTheFinalColours) {
         FakePlayerIo io(script({"10"}));
         io.arrivals = {at(c.at, c.event)};
         fade::PlayRequest r = request();
-        r.keep = true;
+        r.options.keep = true;
         EXPECT_EQ(play(io, r), c.status) << c.name;
         EXPECT_EQ(io.kept, c.kept) << c.name;
         EXPECT_TRUE(io.may_keep) << "told before the first change, so nothing is pushed";
@@ -506,9 +508,9 @@ TEST(PlayRequest, TheCommandLineGivesTheScriptTheUnitAndTheHold) {
         if (!c.error.empty()) continue;
         EXPECT_EQ(parsed.request.script, *given.value("--play")) << name;
         EXPECT_EQ(parsed.request.unit, c.unit) << name;
-        EXPECT_EQ(parsed.request.hold.has_value(), c.hold.has_value()) << name;
+        EXPECT_EQ(parsed.request.options.hold.has_value(), c.hold.has_value()) << name;
         if (c.hold) {
-            EXPECT_EQ(parsed.request.hold->count(), *c.hold) << name;
+            EXPECT_EQ(parsed.request.options.hold->count(), *c.hold) << name;
         }
     }
 }

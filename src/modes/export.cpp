@@ -449,7 +449,7 @@ Outcome run_export_mode(const ModeArguments& arguments, ModeContext& context) {
         parse_play_request(script, arguments.value("--wait-unit"), arguments.value("--hold"));
     if (!unit.error.empty()) return refuse_value(streams, unit.error);
     // Only the GIF starts again, so only it has a final frame to hold.
-    if (unit.request.hold && choice.form != ExportForm::gif)
+    if (unit.request.options.hold && choice.form != ExportForm::gif)
         return refuse_value(streams, usage_error(*arguments.mode, "--hold: only a GIF loops"));
     const ReadScript read = read_export_script(
         context.files, script,
@@ -459,7 +459,7 @@ Outcome run_export_mode(const ModeArguments& arguments, ModeContext& context) {
     switch (choice.form) {
         case ExportForm::gif:
             bytes =
-                gif_bytes(read.blocks, unit.request.hold.value_or(std::chrono::milliseconds(0)));
+                gif_bytes(read.blocks, unit.request.options.hold.value_or(std::chrono::milliseconds(0)));
             break;
         case ExportForm::png:
             bytes = png_bytes(read.blocks);

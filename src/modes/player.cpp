@@ -336,8 +336,8 @@ PlayRequestParse parse_play_request(std::string_view script,
     for (const WaitUnitRow& row : k_wait_units)
         if (wait_unit == row.name) parsed.request.unit = row.unit;
     if (hold) {
-        parsed.request.hold = milliseconds_value(*hold);
-        if (!parsed.request.hold)
+        parsed.request.options.hold = milliseconds_value(*hold);
+        if (!parsed.request.options.hold)
             parsed.error = "--hold: " + quoted(*hold) + " is not a whole number of milliseconds";
     }
     return parsed;
@@ -379,8 +379,7 @@ services::ExitStatus run_play(const PlayRequest& request, services::FileRoad& fi
         report_line(io,
                     "--play: Konsole takes colour changes but never shows them: the fade will "
                     "not show");
-    const PlayOptions options{"--play", request.hold, request.keep, request.palette_only};
-    return play_steps(options, io, kind == Kind::linux_console, [&](const services::ColourReport&) {
+    return play_steps(request.options, io, kind == Kind::linux_console, [&](const services::ColourReport&) {
         return PlannedSteps{std::move(script.blocks), {}};
     });
 }
@@ -389,8 +388,8 @@ Outcome run_play_mode(const ModeArguments& arguments, ModeContext& context) {
     PlayRequestParse parsed = parse_play_request(
         *arguments.value("--play"), arguments.value("--wait-unit"), arguments.value("--hold"));
     if (!parsed.error.empty()) return refuse_value(context.streams, parsed.error);
-    parsed.request.keep = arguments.has("--keep");
-    parsed.request.palette_only = arguments.has("--palette-only");
+    parsed.request.options.keep = arguments.has("--keep");
+    parsed.request.options.palette_only = arguments.has("--palette-only");
     return run_play(parsed.request, context.files, *context.terminal);
 }
 

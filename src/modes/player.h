@@ -85,9 +85,7 @@ std::optional<std::chrono::milliseconds> milliseconds_value(std::string_view tex
 struct PlayRequest {
     std::string script;  // "-" for standard input
     WaitUnit unit = WaitUnit::milliseconds;
-    std::optional<std::chrono::milliseconds> hold;  // none: the final colours wait for a key
-    bool keep = false;                              // after a whole play the final colours stay
-    bool palette_only = false;                      // the default colours are left alone
+    PlayOptions options;
 };
 
 // After "tarnvel ", as usage lines show it.
